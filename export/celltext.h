@@ -1,0 +1,62 @@
+// A cell's text: the fixed conversion of a value into the text the
+// JavaScript file and the data grid show, and its escaping for a JavaScript
+// string literal.
+//
+// The regional parts (decimal separator, short date, long time) come from a
+// CellFormat built once from a QLocale, so formatting a cell allocates
+// nothing once the caller's buffer has grown.
+#pragma once
+
+#include "query/fieldkind.h"
+
+#include <string>
+#include <vector>
+
+class QLocale;
+
+class CellFormat
+{
+public:
+    // The settings of `locale`; the C locale stands for "no regional settings"
+    // and gives month/day/two-digit year and h:mm:ss AM/PM.
+    explicit CellFormat(const QLocale &locale);
+    // The user's regional settings.
+    static CellFormat system();
+
+    // Appends the text of `cell` (empty for null) to `out`.
+    void append(std::string &out, const Cell &cell) const;
+
+    // Pieces of the layout, exposed for tests of the locale reading.
+    const std::string &decimalSeparator() const { return m_decimal; }
+
+private:
+    struct DateToken
+    {
+        enum Kind { Literal, Day, Day2, DayName, DayNameLong, Month, Month2, MonthName,
+                    MonthNameLong, Year2, Year4 } kind;
+        std::string literal;
+    };
+
+    void appendFloat(std::string &out, double value) const;
+    void appendDecimal(std::string &out, std::string_view digits) const;
+    void appendDate(std::string &out, const DateTimeParts &when) const;
+    void appendTime(std::string &out, const DateTimeParts &when) const;
+
+    std::string m_decimal;
+    std::vector<DateToken> m_date;
+    bool m_hourLeadingZero = false;
+    bool m_twelveHour = false;
+    bool m_markerFirst = false;
+    std::string m_am, m_pm;
+    std::string m_dayNames[7], m_dayNamesLong[7], m_monthNames[12], m_monthNamesLong[12];
+};
+
+class OutputBuffer;
+
+// Writes `text` as the inside of a double-quoted JavaScript string literal, so
+// that a JavaScript engine reads back exactly the cell's text. Text keeps its
+// UTF-8 characters; a byte that is not valid UTF-8 becomes \xHH.
+void appendJsTextEscaped(OutputBuffer &out, std::string_view text);
+// Binary content: every byte outside printable ASCII becomes \xHH, so each
+// byte comes back as one code unit of the same value.
+void appendJsBytesEscaped(OutputBuffer &out, std::string_view bytes);

@@ -1,0 +1,38 @@
+// Exporting a dataset's result into a .js file, committed atomically: the
+// file is written beside the target under a temporary name and renamed over
+// it only when complete, so a failed export leaves the previous file as it
+// was and nothing half-written behind.
+#pragma once
+
+#include "export/jswriter.h"
+
+#include <string>
+
+class QueryDataset;
+
+struct ExportCounts
+{
+    int fields = 0;
+    std::int64_t records = 0;
+};
+
+class ExportJob
+{
+public:
+    // `path` is the target file; "-" writes to standard output (not atomic).
+    ExportJob(QueryDataset &dataset, std::string path);
+
+    // Called once the output file exists and F and R are known, before any
+    // record is written (the window fills its counters here).
+    std::function<void(const ExportCounts &)> onStarted;
+    ProgressReceiver onProgress;
+
+    // Reads F and R, writes the file and commits it. Throws QueryError for the
+    // dataset's failures and std::runtime_error for the file's, with a message
+    // that names the file.
+    ExportCounts run(const CellFormat &format);
+
+private:
+    QueryDataset &m_dataset;
+    std::string m_path;
+};

@@ -1,0 +1,38 @@
+// A connection to one database, as named by the user's database string.
+#pragma once
+
+#include "query/cursor.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class LoginPrompt;
+
+class Connection
+{
+public:
+    virtual ~Connection() = default;
+
+    // Runs the statement text. When it holds several statements separated by
+    // semicolons, all but the last run once for their effect and the last one
+    // gives the result. A failure names the statement that failed.
+    virtual std::unique_ptr<Cursor> run(std::string_view statementText) = 0;
+};
+
+// Opens the database the string names:
+//   ""                            the built-in demo database, read-only
+//   postgresql://... postgres://  a PostgreSQL server (URI)
+//   host=... dbname=... service=  a PostgreSQL server (libpq keywords)
+//   anything else                 an existing SQLite file or a file: URI
+// `prompt` may be null; then a server that wants a password is an error.
+std::unique_ptr<Connection> openConnection(const std::string &database, LoginPrompt *prompt);
+
+// True when the string names a PostgreSQL server rather than an SQLite file.
+bool isServerDatabase(const std::string &database);
+
+// The database string fit to show or store: any password removed.
+std::string redactedDatabase(const std::string &database);
+
+// Where the demo database lives: beside the executable, or in the build tree.
+std::string demoDatabasePath();

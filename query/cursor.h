@@ -1,0 +1,42 @@
+// The one interface through which the program reads a query result.
+//
+// A Cursor is an open result: ordered fields, an exact record count, and a
+// forward-only position with first, next and end-of-data. Each engine has one
+// implementation; nothing outside query/ knows which engine is behind it.
+// Every operation reports failure by throwing QueryError with the engine's
+// message.
+#pragma once
+
+#include "query/fieldkind.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Cursor
+{
+public:
+    virtual ~Cursor() = default;
+
+    virtual int fieldCount() const = 0;
+    // Field names are UTF-8.
+    virtual const std::string &fieldName(int field) const = 0;
+    virtual FieldKind fieldKind(int field) const = 0;
+
+    // The exact number of records that first()/next() will visit. Counted in
+    // the same snapshot that the records are read from.
+    virtual std::int64_t recordCount() = 0;
+
+    // Moves to the first record (again). eof() is true at once when empty.
+    virtual void first() = 0;
+    virtual void next() = 0;
+    virtual bool eof() const = 0;
+
+    // The current record's value of `field`; valid until the cursor moves.
+    virtual Cell cell(int field) const = 0;
+
+    // A second, independent cursor over the same result and snapshot, standing
+    // on its first record. The data grid reads through one while an export
+    // reads through the other.
+    virtual std::unique_ptr<Cursor> clone() = 0;
+};

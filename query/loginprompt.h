@@ -1,0 +1,24 @@
+// How an engine asks the person at the keyboard for a login.
+//
+// The window answers with a dialog, the batch exporter with a terminal prompt.
+// A password lives only in memory: it is never logged, shown or stored.
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct Login
+{
+    std::string user;
+    std::string password;
+};
+
+class LoginPrompt
+{
+public:
+    virtual ~LoginPrompt() = default;
+    // `database` is the database string with any password removed; `user` the
+    // user name the engine would use. Returns nothing when the user cancels.
+    virtual std::optional<Login> askLogin(const std::string &database,
+                                          const std::string &user) = 0;
+};
