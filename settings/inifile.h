@@ -1,0 +1,49 @@
+// An INI file in the Windows profile format, reached one call at a time.
+//
+// Every read and every write goes to the file itself: nothing is cached, so
+// two stores on the same path never disagree. A write rewrites the whole file
+// through a temporary file and a rename, so the file on disk is always either
+// the old one or the new one. Lines that the write does not concern (other
+// sections, other keys, comments) are kept as they were. Section and key
+// names compare without regard to case, as in the profile functions.
+#pragma once
+
+#include <QString>
+
+class IniFile
+{
+public:
+    explicit IniFile(QString path);
+
+    const QString &path() const { return m_path; }
+
+    // The value of `key` in `section`, or `defaultValue` when the file, the
+    // section or the key is missing. The whole value, whatever its length.
+    QString readString(const QString &section, const QString &key,
+                       const QString &defaultValue) const;
+
+    // The value read as an integer: optional leading blanks, an optional sign,
+    // then decimal digits, or hexadecimal digits behind "$" or "0x"/"0X".
+    // Anything else (trailing text, an empty value, an overflow) gives
+    // `defaultValue`.
+    int readInteger(const QString &section, const QString &key, int defaultValue) const;
+
+    // Replaces the line of `key` or adds it at the end of its section (adding
+    // the section at the end of the file when missing). The value is written
+    // as it stands; it must not hold a line break. Throws std::runtime_error
+    // "Unable to write to PATH" when the file cannot be written.
+    void writeString(const QString &section, const QString &key, const QString &value);
+    // Writes the value in decimal.
+    void writeInteger(const QString &section, const QString &key, int value);
+
+    // The integer syntax of readInteger, on its own.
+    static bool parseInteger(const QString &text, int *value);
+
+private:
+    QString m_path;
+};
+
+// Reversible one-line form of a multi-line text: backslash becomes "\\", CR
+// becomes "\r" and LF "\n". Unknown escapes are read back as they stand.
+QString escapeLineBreaks(const QString &text);
+QString unescapeLineBreaks(const QString &text);

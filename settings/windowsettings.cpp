@@ -1,0 +1,54 @@
+// Loading and saving the main window's settings through the INI store.
+#include "settings/windowsettings.h"
+
+#include "query/connection.h"
+#include "settings/inifile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+const QString kSection = QStringLiteral("Form1");
+} // namespace
+
+WindowSettings loadWindowSettings(const IniFile &ini, const WindowSettings &defaults)
+{
+    WindowSettings s;
+    s.statement = unescapeLineBreaks(
+        ini.readString(kSection, QStringLiteral("SQLFile"), escapeLineBreaks(defaults.statement)));
+    s.left = ini.readInteger(kSection, QStringLiteral("Left"), defaults.left);
+    s.top = ini.readInteger(kSection, QStringLiteral("Top"), defaults.top);
+    s.width = ini.readInteger(kSection, QStringLiteral("Width"), defaults.width);
+    s.exportFile = ini.readString(kSection, QStringLiteral("VarFileSave"), defaults.exportFile);
+    s.sqlSaveFile = ini.readString(kSection, QStringLiteral("SQLFileSave"), defaults.sqlSaveFile);
+    s.sqlOpenFile = ini.readString(kSection, QStringLiteral("SQLFileOpen"), defaults.sqlOpenFile);
+    s.database = unescapeLineBreaks(
+        ini.readString(kSection, QStringLiteral("Database"), escapeLineBreaks(defaults.database)));
+    return s;
+}
+
+void saveWindowSettings(IniFile &ini, const WindowSettings &s)
+{
+    ini.writeString(kSection, QStringLiteral("SQLFile"), escapeLineBreaks(s.statement));
+    ini.writeInteger(kSection, QStringLiteral("Left"), s.left);
+    ini.writeInteger(kSection, QStringLiteral("Top"), s.top);
+    ini.writeInteger(kSection, QStringLiteral("Width"), s.width);
+    ini.writeString(kSection, QStringLiteral("VarFileSave"), s.exportFile);
+    ini.writeString(kSection, QStringLiteral("SQLFileSave"), s.sqlSaveFile);
+    ini.writeString(kSection, QStringLiteral("SQLFileOpen"), s.sqlOpenFile);
+    const std::string database = redactedDatabase(s.database.toStdString());
+    ini.writeString(kSection, QStringLiteral("Database"),
+                    escapeLineBreaks(QString::fromStdString(database)));
+}
+
+QString settingsFilePath()
+{
+    const QString beside = QCoreApplication::applicationDirPath();
+    if (QFileInfo(beside).isWritable())
+        return QDir(beside).filePath(QStringLiteral("settings.ini"));
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(config);
+    return QDir(config).filePath(QStringLiteral("settings.ini"));
+}

@@ -1,0 +1,31 @@
+// What the main window keeps from one run to the next, and its place in the
+// settings file: section "Form1", the seven keys in a fixed order, then the
+// database the statement ran against.
+#pragma once
+
+#include <QString>
+
+class IniFile;
+
+struct WindowSettings
+{
+    QString statement; // the editor's whole text, line breaks included
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    QString exportFile;  // the export dialog's last file name
+    QString sqlSaveFile; // the Save SQL dialog's last file name
+    QString sqlOpenFile; // the Open SQL dialog's last file name
+    QString database;    // the database string; stored without a password
+};
+
+// Reads every key, each with the matching member of `defaults` as its default.
+WindowSettings loadWindowSettings(const IniFile &ini, const WindowSettings &defaults);
+
+// Writes the keys in order. Throws "Unable to write to PATH" at the first
+// write that fails; the keys after it are not written.
+void saveWindowSettings(IniFile &ini, const WindowSettings &settings);
+
+// Where settings.ini lives: beside the executable when that directory is
+// writable, otherwise in the user's configuration directory.
+QString settingsFilePath();

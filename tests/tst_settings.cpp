@@ -1,0 +1,224 @@
+// The INI store and the window's settings on real files.
+#include "settings/inifile.h"
+#include "settings/windowsettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readInteger_data();
+    void readInteger();
+    void missingFileGivesDefaults();
+    void writeKeepsOtherLines();
+    void writeAddsSection();
+    void longValueComesBackWhole();
+    void failedWriteNamesTheFile();
+    void escaping_data();
+    void escaping();
+    void firstSaveWritesKeysInOrder();
+    void roundTrip();
+    void passwordIsNeverStored();
+};
+
+void TestSettings::readInteger_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("decimal") << QByteArray("191") << 191;
+    QTest::newRow("leading blanks") << QByteArray("   42") << 42;
+    QTest::newRow("minus") << QByteArray("-12") << -12;
+    QTest::newRow("plus") << QByteArray("+12") << 12;
+    QTest::newRow("dollar hex") << QByteArray("$1F") << 31;
+    QTest::newRow("0x hex") << QByteArray("0x1f") << 31;
+    QTest::newRow("0X hex") << QByteArray("0X10") << 16;
+    QTest::newRow("negative hex") << QByteArray("-$10") << -16;
+    QTest::newRow("int min") << QByteArray("-2147483648") << -2147483647 - 1;
+    QTest::newRow("empty") << QByteArray("") << 77;
+    QTest::newRow("letters") << QByteArray("abc") << 77;
+    QTest::newRow("trailing text") << QByteArray("12px") << 77;
+    QTest::newRow("hex without 0x") << QByteArray("1F") << 77;
+    QTest::newRow("dollar alone") << QByteArray("$") << 77;
+    QTest::newRow("sign alone") << QByteArray("-") << 77;
+    QTest::newRow("overflow") << QByteArray("2147483648") << 77;
+    QTest::newRow("decimal point") << QByteArray("1.5") << 77;
+}
+
+void TestSettings::readInteger()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    writeAll(path, "[Form1]\r\nLeft=" + stored + "\r\n");
+    QCOMPARE(IniFile(path).readInteger("Form1", "Left", 77), expected);
+}
+
+void TestSettings::missingFileGivesDefaults()
+{
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath("settings.ini"));
+    QCOMPARE(ini.readString("Form1", "SQLFile", "dflt"), QString("dflt"));
+    QCOMPARE(ini.readInteger("Form1", "Left", 5), 5);
+    QVERIFY2(!QFile::exists(ini.path()), "reading must not create the file");
+}
+
+void TestSettings::writeKeepsOtherLines()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    writeAll(path,
+             "; mine\r\n[Other]\r\nLeft=1\r\n\r\n[form1]\r\nTop=3\r\nleft=9\r\n[Last]\r\nx=y\r\n");
+    IniFile ini(path);
+    ini.writeInteger("Form1", "Left", -40);
+    ini.writeString("Form1", "New", "a=b");
+    QCOMPARE(readAll(path), QByteArray("; mine\r\n[Other]\r\nLeft=1\r\n\r\n[form1]\r\nTop=3\r\n"
+                                       "Left=-40\r\nNew=a=b\r\n[Last]\r\nx=y\r\n"));
+    QCOMPARE(ini.readString("FORM1", "new", ""), QString("a=b"));
+    QCOMPARE(ini.readInteger("Other", "Left", 0), 1);
+}
+
+void TestSettings::writeAddsSection()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    writeAll(path, "[Other]\nk=v");
+    IniFile(path).writeString("Form1", "Width", "");
+    QCOMPARE(readAll(path), QByteArray("[Other]\r\nk=v\r\n[Form1]\r\nWidth=\r\n"));
+}
+
+void TestSettings::longValueComesBackWhole()
+{
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath("settings.ini"));
+    const QString value = QString("SELECT 'x' ").repeated(500) + QString::fromUtf8("\u00e9\u4e2d");
+    ini.writeString("Form1", "SQLFile", value);
+    QCOMPARE(ini.readString("Form1", "SQLFile", ""), value);
+}
+
+void TestSettings::failedWriteNamesTheFile()
+{
+    QTemporaryDir dir;
+    // A directory where the file should be: no user, root included, can write it.
+    const QString path = dir.filePath("settings.ini");
+    QVERIFY(QDir().mkdir(path));
+    IniFile ini(path);
+    try {
+        ini.writeString("Form1", "Left", "1");
+        QFAIL("the write did not fail");
+    } catch (const std::runtime_error &e) {
+        QCOMPARE(QString::fromUtf8(e.what()), "Unable to write to " + path);
+    }
+}
+
+void TestSettings::escaping_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("plain") << "SELECT 1"
+                           << "SELECT 1";
+    QTest::newRow("LF") << "SELECT 1\nFROM t"
+                        << "SELECT 1\\nFROM t";
+    QTest::newRow("CR LF") << "a\r\nb"
+                           << "a\\r\\nb";
+    QTest::newRow("backslash") << "LIKE 'a\\b'"
+                               << "LIKE 'a\\\\b'";
+    QTest::newRow("backslash n literal") << "x\\n"
+                                         << "x\\\\n";
+    QTest::newRow("trailing backslash") << "x\\"
+                                        << "x\\\\";
+}
+
+void TestSettings::escaping()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    QCOMPARE(escapeLineBreaks(text), stored);
+    QCOMPARE(unescapeLineBreaks(stored), text);
+}
+
+void TestSettings::firstSaveWritesKeysInOrder()
+{
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath("settings.ini"));
+    WindowSettings s;
+    s.left = 191;
+    s.top = 119;
+    s.width = 544;
+    saveWindowSettings(ini, s);
+    QCOMPARE(readAll(ini.path()), QByteArray("[Form1]\r\nSQLFile=\r\nLeft=191\r\nTop=119\r\n"
+                                             "Width=544\r\nVarFileSave=\r\nSQLFileSave=\r\n"
+                                             "SQLFileOpen=\r\nDatabase=\r\n"));
+}
+
+void TestSettings::roundTrip()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    writeAll(path, "[Form1]\r\nLeft=oops\r\nTop=0x20\r\n");
+    WindowSettings defaults;
+    defaults.left = 191;
+    defaults.width = 544;
+    IniFile ini(path);
+    WindowSettings s = loadWindowSettings(ini, defaults);
+    QCOMPARE(s.left, 191);
+    QCOMPARE(s.top, 32);
+    QCOMPARE(s.width, 544);
+    QVERIFY(s.statement.isEmpty());
+
+    s.statement = "SELECT 'C:\\temp'\r\nFROM t\n-- \\n stays";
+    s.exportFile = "/tmp/out.js";
+    s.sqlSaveFile = "/tmp/s.sql";
+    s.sqlOpenFile = "/tmp/o.sql";
+    s.database = "/data/shop.sqlite";
+    s.width = -3;
+    saveWindowSettings(ini, s);
+    QVERIFY2(readAll(path).count('\n') == 9, "the statement landed on lines of its own");
+    const WindowSettings back = loadWindowSettings(ini, defaults);
+    QCOMPARE(back.statement, s.statement);
+    QCOMPARE(back.top, 32);
+    QCOMPARE(back.width, -3);
+    QCOMPARE(back.exportFile, s.exportFile);
+    QCOMPARE(back.sqlSaveFile, s.sqlSaveFile);
+    QCOMPARE(back.sqlOpenFile, s.sqlOpenFile);
+    QCOMPARE(back.database, s.database);
+}
+
+void TestSettings::passwordIsNeverStored()
+{
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath("settings.ini"));
+    WindowSettings s;
+    s.database = "postgresql://ann:hunter2@127.0.0.1/shop";
+    saveWindowSettings(ini, s);
+    const QByteArray stored = readAll(ini.path());
+    QVERIFY2(!stored.contains("hunter2"), stored.constData());
+    QVERIFY2(stored.contains("127.0.0.1/shop"), stored.constData());
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"

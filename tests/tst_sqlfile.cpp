@@ -1,0 +1,117 @@
+// Loading and saving SQL text files.
+#include "query/sqlfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QString messageOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const std::runtime_error &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestSqlFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void load_data();
+    void load();
+    void save_data();
+    void save();
+    void saveReplacesFile();
+    void failures();
+};
+
+void TestSqlFile::load_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("CR LF") << QByteArray("SELECT 1\r\nFROM t\r\n") << "SELECT 1\nFROM t\n";
+    QTest::newRow("lone LF") << QByteArray("a\nb") << "a\nb";
+    QTest::newRow("lone CR") << QByteArray("a\rb\r") << "a\nb\n";
+    QTest::newRow("mixed, LF CR is two ends") << QByteArray("a\n\rb\r\nc") << "a\n\nb\nc";
+    QTest::newRow("NUL cut") << QByteArray("SELECT 1\0garbage", 16) << "SELECT 1";
+    QTest::newRow("NUL first") << QByteArray("\0abc", 4) << "";
+    QTest::newRow("empty") << QByteArray() << "";
+    QTest::newRow("UTF-8") << QByteArray("'\xc3\xa9'") << QString::fromUtf8("'\u00e9'");
+    QTest::newRow("Latin-1 byte") << QByteArray("'\xe9'") << QString::fromUtf8("'\u00e9'");
+}
+
+void TestSqlFile::load()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("q.sql");
+    writeAll(path, bytes);
+    QCOMPARE(loadSqlFile(path), text);
+}
+
+void TestSqlFile::save_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("two lines") << "SELECT 1\nFROM t" << QByteArray("SELECT 1\r\nFROM t");
+    QTest::newRow("trailing line end kept") << "a\n" << QByteArray("a\r\n");
+    QTest::newRow("CR LF not doubled") << "a\r\nb" << QByteArray("a\r\nb");
+    QTest::newRow("empty") << "" << QByteArray();
+    QTest::newRow("UTF-8") << QString::fromUtf8("\u4e2d") << QByteArray("\xe4\xb8\xad");
+}
+
+void TestSqlFile::save()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("q.sql");
+    saveSqlFile(path, text);
+    QCOMPARE(readAll(path), bytes);
+}
+
+void TestSqlFile::saveReplacesFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("q.sql");
+    writeAll(path, "a much longer old statement\r\n");
+    saveSqlFile(path, "new");
+    QCOMPARE(readAll(path), QByteArray("new"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"q.sql"});
+}
+
+void TestSqlFile::failures()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("missing.sql");
+    QCOMPARE(messageOf([&] { loadSqlFile(missing); }), "Cannot open file " + missing);
+    const QString noDir = dir.filePath("no/such/dir/q.sql");
+    QCOMPARE(messageOf([&] { saveSqlFile(noDir, "x"); }), "Cannot create file " + noDir);
+}
+
+QTEST_GUILESS_MAIN(TestSqlFile)
+#include "tst_sqlfile.moc"
