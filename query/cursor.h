@@ -4,7 +4,8 @@
 // forward-only position with first, next and end-of-data. Each engine has one
 // implementation; nothing outside query/ knows which engine is behind it.
 // Every operation reports failure by throwing QueryError with the engine's
-// message.
+// message. A cursor shares ownership of its engine handle, so it (and its
+// clones) stay usable after the Connection that made it is gone.
 #pragma once
 
 #include "query/fieldkind.h"

@@ -1,0 +1,40 @@
+// The export of a dataset into a committed .js file.
+#include "export/exportjob.h"
+
+#include "export/filesink.h"
+#include "query/querydataset.h"
+
+#include <memory>
+#include <unistd.h>
+
+ExportJob::ExportJob(QueryDataset &dataset, std::string path)
+    : m_dataset(dataset), m_path(std::move(path))
+{
+}
+
+ExportCounts ExportJob::run(const CellFormat &format)
+{
+    ExportCounts counts;
+    counts.records = m_dataset.recordCount(); // throws first when the dataset is closed
+    counts.fields = m_dataset.fieldCount();
+
+    std::unique_ptr<AtomicFileSink> file;
+    std::unique_ptr<DescriptorSink> console;
+    Sink *sink = nullptr;
+    if (m_path == "-") {
+        console = std::make_unique<DescriptorSink>(STDOUT_FILENO);
+        sink = console.get();
+    } else {
+        file = std::make_unique<AtomicFileSink>(m_path);
+        sink = file.get();
+    }
+    if (onStarted)
+        onStarted(counts);
+
+    OutputBuffer out(*sink);
+    writeJavaScript(out, m_dataset.cursor(), counts.fields, counts.records, format, onProgress);
+    out.flush();
+    if (file)
+        file->commit();
+    return counts;
+}

@@ -1,0 +1,135 @@
+// Escaping a cell for a double-quoted JavaScript string literal.
+//
+// Runs of plain characters are copied in one piece; only the characters that
+// would end or break the literal, or change what an engine reads back, are
+// written as escapes.
+#include "export/celltext.h"
+#include "export/sink.h"
+
+namespace {
+
+const char kHex[] = "0123456789ABCDEF";
+
+void appendHexEscape(OutputBuffer &out, unsigned char byte)
+{
+    out.put('\\');
+    out.put('x');
+    out.put(kHex[byte >> 4]);
+    out.put(kHex[byte & 15]);
+}
+
+// Length of the valid UTF-8 sequence starting at text[i], or 0 when the bytes
+// there are not one (overlong forms, surrogates and values past U+10FFFF
+// included).
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i)
+{
+    auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    auto continuation = [&](std::size_t k) { return k < text.size() && (at(k) & 0xC0) == 0x80; };
+    unsigned char lead = at(i);
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return continuation(i + 1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (!continuation(i + 1) || !continuation(i + 2))
+            return 0;
+        unsigned char second = at(i + 1);
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F))
+            return 0;
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (!continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3))
+            return 0;
+        unsigned char second = at(i + 1);
+        if ((lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
+bool isPlain(unsigned char c)
+{
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+}
+
+// Writes the escape for an ASCII byte that is not plain.
+void appendAsciiEscape(OutputBuffer &out, unsigned char c)
+{
+    switch (c) {
+    case '"':
+        out.append("\\\"");
+        break;
+    case '\\':
+        out.append("\\\\");
+        break;
+    case '\n':
+        out.append("\\n");
+        break;
+    case '\r':
+        out.append("\\r");
+        break;
+    case '\t':
+        out.append("\\t");
+        break;
+    default:
+        appendHexEscape(out, c);
+    }
+}
+
+} // namespace
+
+void appendJsTextEscaped(OutputBuffer &out, std::string_view text)
+{
+    std::size_t runStart = 0;
+    std::size_t i = 0;
+    auto flushRun = [&] { out.append(text.substr(runStart, i - runStart)); };
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (isPlain(c)) {
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            std::size_t length = utf8SequenceLength(text, i);
+            // U+2028 and U+2029 end a line inside older engines' string literals.
+            bool lineSeparator = length == 3 && c == 0xE2 &&
+                                 static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                                 (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8;
+            if (length != 0 && !lineSeparator) {
+                i += length;
+                continue;
+            }
+            flushRun();
+            if (lineSeparator) {
+                out.append(text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029");
+                i += 3;
+            } else {
+                appendHexEscape(out, c);
+                ++i;
+            }
+            runStart = i;
+            continue;
+        }
+        flushRun();
+        appendAsciiEscape(out, c);
+        runStart = ++i;
+    }
+    flushRun();
+}
+
+void appendJsBytesEscaped(OutputBuffer &out, std::string_view bytes)
+{
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (isPlain(c))
+            continue;
+        out.append(bytes.substr(runStart, i - runStart));
+        if (c >= 0x80)
+            appendHexEscape(out, c);
+        else
+            appendAsciiEscape(out, c);
+        runStart = i + 1;
+    }
+    out.append(bytes.substr(runStart));
+}

@@ -1,0 +1,102 @@
+// ISO 8601 dates and times. Strict enough that ordinary text is never taken
+// for a date: every digit, separator and range is checked.
+#include "query/isodatetime.h"
+
+namespace {
+
+bool digits(std::string_view text, std::size_t at, std::size_t count, int &value)
+{
+    if (at + count > text.size())
+        return false;
+    value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+bool isLeap(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeap(year) ? 29 : days[month - 1];
+}
+
+// The rest after a time: nothing, fraction of a second, and/or a zone.
+bool timeSuffix(std::string_view rest)
+{
+    std::size_t i = 0;
+    if (i < rest.size() && rest[i] == '.') {
+        ++i;
+        std::size_t start = i;
+        while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9')
+            ++i;
+        if (i == start)
+            return false;
+    }
+    if (i == rest.size())
+        return true;
+    if (rest[i] == 'Z' || rest[i] == 'z')
+        return i + 1 == rest.size();
+    if (rest[i] != '+' && rest[i] != '-')
+        return false;
+    int hours = 0, minutes = 0;
+    if (!digits(rest, i + 1, 2, hours))
+        return false;
+    std::size_t end = i + 3;
+    if (end == rest.size())
+        return true;
+    if (rest[end] == ':')
+        ++end;
+    return digits(rest, end, 2, minutes) && end + 2 == rest.size() && minutes < 60;
+}
+
+} // namespace
+
+bool parseIsoTime(std::string_view text, DateTimeParts &when)
+{
+    int hour = 0, minute = 0, second = 0;
+    if (!digits(text, 0, 2, hour) || text.size() < 5 || text[2] != ':' ||
+        !digits(text, 3, 2, minute))
+        return false;
+    std::size_t end = 5;
+    if (end < text.size() && text[end] == ':') {
+        if (!digits(text, 6, 2, second))
+            return false;
+        end = 8;
+    }
+    if (hour > 23 || minute > 59 || second > 60 || !timeSuffix(text.substr(end)))
+        return false;
+    when.hour = hour;
+    when.minute = minute;
+    when.second = second;
+    return true;
+}
+
+bool parseIsoDateTime(std::string_view text, DateTimeParts &when, bool &hasTime)
+{
+    int year = 0, month = 0, day = 0;
+    if (!digits(text, 0, 4, year) || text.size() < 10 || text[4] != '-' ||
+        !digits(text, 5, 2, month) || text[7] != '-' || !digits(text, 8, 2, day))
+        return false;
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+        return false;
+    DateTimeParts parts;
+    parts.year = year;
+    parts.month = month;
+    parts.day = day;
+    hasTime = false;
+    if (text.size() > 10) {
+        if ((text[10] != ' ' && text[10] != 'T') || !parseIsoTime(text.substr(11), parts))
+            return false;
+        hasTime = true;
+    }
+    when = parts;
+    return true;
+}

@@ -1,0 +1,14 @@
+// Reading dates and times written in ISO 8601 text, as engines store them.
+#pragma once
+
+#include "query/fieldkind.h"
+
+#include <string_view>
+
+// "YYYY-MM-DD", optionally followed by 'T' or a blank and a time of day.
+// Sets `hasTime` when a time followed. False when the text is no such date.
+bool parseIsoDateTime(std::string_view text, DateTimeParts &when, bool &hasTime);
+
+// "HH:MM", "HH:MM:SS" or "HH:MM:SS.fff"; a zone suffix ("Z", "+01", "-05:30")
+// after the time is accepted and ignored.
+bool parseIsoTime(std::string_view text, DateTimeParts &when);

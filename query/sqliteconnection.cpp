@@ -1,0 +1,119 @@
+// The SQLite engine: opening a file and running statement text.
+#include "query/sqliteconnection.h"
+
+#include "query/sqlitecursor.h"
+
+namespace {
+
+// True when `text` holds nothing but blanks, semicolons and comments.
+bool onlyCommentsLeft(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == ';') {
+            ++i;
+        } else if (text.substr(i, 2) == "--") {
+            i = text.find('\n', i);
+            if (i == std::string_view::npos)
+                return true;
+        } else if (text.substr(i, 2) == "/*") {
+            i = text.find("*/", i + 2);
+            if (i == std::string_view::npos)
+                return true;
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && (std::isspace(static_cast<unsigned char>(text.back())) || text.back() == ';'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The engine's message, naming the statement when the text held several.
+QueryError statementError(sqlite3 *db, int number, bool several, std::string_view statement)
+{
+    std::string message = sqlite3_errmsg(db);
+    if (several) {
+        std::string_view shown = trimmed(statement);
+        message += " (statement " + std::to_string(number) + ": " +
+                   std::string(shown.substr(0, 200)) + (shown.size() > 200 ? "..." : "") + ")";
+    }
+    return QueryError(message);
+}
+
+class SqliteConnection : public Connection
+{
+public:
+    explicit SqliteConnection(SqliteDatabase db) : m_db(std::move(db)) {}
+
+    std::unique_ptr<Cursor> run(std::string_view text) override
+    {
+        sqlite3 *db = m_db.get();
+        const bool several = !onlyCommentsLeft(text.substr(std::min(text.size(), text.find(';') + 1)));
+        int number = 0;
+        while (!onlyCommentsLeft(text)) {
+            ++number;
+            sqlite3_stmt *raw = nullptr;
+            const char *tail = nullptr;
+            if (sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &raw, &tail) != SQLITE_OK) {
+                sqlite3_finalize(raw);
+                throw statementError(db, number, several, text.substr(0, text.find(';')));
+            }
+            SqliteStatement statement(raw);
+            std::string_view current = text.substr(0, static_cast<std::size_t>(tail - text.data()));
+            text.remove_prefix(current.size());
+            if (!statement)
+                continue; // a lone semicolon
+            if (onlyCommentsLeft(text))
+                return openLast(std::move(statement), current, number, several);
+            int rc;
+            while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE)
+                throw statementError(db, number, several, current);
+        }
+        throw QueryError("There is no SQL statement to run");
+    }
+
+private:
+    std::unique_ptr<Cursor> openLast(SqliteStatement statement, std::string_view text, int number,
+                                     bool several)
+    {
+        try {
+            if (sqlite3_stmt_readonly(statement.get()))
+                return SqliteCursor::open(m_db, std::string(trimmed(text)), std::move(statement));
+            return openSqliteWritingResult(m_db, std::move(statement));
+        } catch (const QueryError &) {
+            throw statementError(m_db.get(), number, several, text);
+        }
+    }
+
+    SqliteDatabase m_db;
+};
+
+} // namespace
+
+std::unique_ptr<Connection> openSqliteConnection(const std::string &path, bool readOnly)
+{
+    sqlite3 *raw = nullptr;
+    // No SQLITE_OPEN_CREATE: a mistyped name must fail, not make a new empty file.
+    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_URI;
+    int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    SqliteDatabase db(raw, sqlite3_close_v2);
+    if (rc != SQLITE_OK) {
+        std::string message = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        throw QueryError(message + ": " + path);
+    }
+    sqlite3_busy_timeout(raw, 5000);
+    sqlite3_extended_result_codes(raw, 0);
+    return std::make_unique<SqliteConnection>(std::move(db));
+}

@@ -1,0 +1,235 @@
+// Cursors over SQLite results.
+//
+// A read-only result is read straight from the engine as the cursor moves,
+// so memory does not grow with the number of records. The record count comes
+// from "SELECT count(*)" over the same statement inside the same read
+// transaction, so it agrees with the records that are then read even while
+// other programs write to the file.
+#include "query/sqlitecursor.h"
+
+#include "query/sqlitetypes.h"
+
+struct SqliteResult
+{
+    SqliteDatabase db;
+    std::string sql;
+    bool ownsTransaction = false;
+    std::optional<std::int64_t> count;
+
+    ~SqliteResult()
+    {
+        if (ownsTransaction)
+            sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr);
+    }
+};
+
+namespace {
+
+std::int64_t countByStepping(sqlite3 *db, const std::string &sql)
+{
+    SqliteStatement statement = prepareSqlite(db, sql);
+    std::int64_t count = 0;
+    int rc;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
+        ++count;
+    if (rc != SQLITE_DONE)
+        throw sqliteError(db);
+    return count;
+}
+
+} // namespace
+
+std::unique_ptr<Cursor> SqliteCursor::open(const SqliteDatabase &db, const std::string &sql,
+                                           SqliteStatement statement)
+{
+    auto result = std::make_shared<SqliteResult>();
+    result->db = db;
+    result->sql = sql;
+    // Statements of the text that came before may have opened a transaction
+    // of their own; then the cursor reads inside it.
+    if (sqlite3_get_autocommit(db.get())) {
+        if (sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw sqliteError(db.get());
+        result->ownsTransaction = true;
+    }
+    return std::make_unique<SqliteCursor>(std::move(result), std::move(statement));
+}
+
+SqliteCursor::SqliteCursor(std::shared_ptr<SqliteResult> result, SqliteStatement statement)
+    : m_result(std::move(result)), m_statement(std::move(statement))
+{
+    sqlite3_stmt *stmt = m_statement.get();
+    int columns = sqlite3_column_count(stmt);
+    for (int i = 0; i < columns; ++i) {
+        const char *name = sqlite3_column_name(stmt, i);
+        m_names.emplace_back(name ? name : "");
+        m_kinds.push_back(kindFromDeclaredType(sqlite3_column_decltype(stmt, i)));
+    }
+    m_scratch.resize(m_names.size());
+    step();
+}
+
+const std::string &SqliteCursor::fieldName(int field) const
+{
+    return m_names.at(static_cast<std::size_t>(field));
+}
+
+FieldKind SqliteCursor::fieldKind(int field) const
+{
+    return m_kinds.at(static_cast<std::size_t>(field));
+}
+
+std::int64_t SqliteCursor::recordCount()
+{
+    if (!m_result->count) {
+        sqlite3 *db = m_result->db.get();
+        // A trailing comment in the statement must not swallow the bracket.
+        std::string wrapped = "SELECT count(*) FROM (\n" + m_result->sql + "\n)";
+        sqlite3_stmt *raw = nullptr;
+        if (sqlite3_prepare_v2(db, wrapped.c_str(), -1, &raw, nullptr) == SQLITE_OK) {
+            SqliteStatement counter(raw);
+            if (sqlite3_step(counter.get()) != SQLITE_ROW)
+                throw sqliteError(db);
+            m_result->count = sqlite3_column_int64(counter.get(), 0);
+        } else {
+            // Not every statement can stand in a subquery (PRAGMA, EXPLAIN).
+            sqlite3_finalize(raw);
+            m_result->count = countByStepping(db, m_result->sql);
+        }
+    }
+    return *m_result->count;
+}
+
+void SqliteCursor::step()
+{
+    int rc = sqlite3_step(m_statement.get());
+    if (rc == SQLITE_ROW) {
+        m_eof = false;
+    } else if (rc == SQLITE_DONE) {
+        m_eof = true;
+    } else {
+        m_eof = true;
+        throw sqliteError(m_result->db.get());
+    }
+}
+
+void SqliteCursor::first()
+{
+    if (!m_moved)
+        return;
+    sqlite3_reset(m_statement.get());
+    m_moved = false;
+    step();
+}
+
+void SqliteCursor::next()
+{
+    if (m_eof)
+        return;
+    m_moved = true;
+    step();
+}
+
+Cell SqliteCursor::cell(int field) const
+{
+    if (m_eof)
+        throw QueryError("No current record");
+    auto index = static_cast<std::size_t>(field);
+    return readSqliteCell(m_statement.get(), field, m_kinds.at(index), m_scratch[index]);
+}
+
+std::unique_ptr<Cursor> SqliteCursor::clone()
+{
+    return std::make_unique<SqliteCursor>(m_result, prepareSqlite(m_result->db.get(), m_result->sql));
+}
+
+namespace {
+
+// One kept value: the cell's kind and its bytes or number.
+struct KeptValue
+{
+    int storage = SQLITE_NULL;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string bytes;
+};
+
+struct KeptRows
+{
+    std::vector<std::string> names;
+    std::vector<FieldKind> kinds;
+    std::vector<std::vector<KeptValue>> rows;
+};
+
+class KeptRowsCursor : public Cursor
+{
+public:
+    explicit KeptRowsCursor(std::shared_ptr<const KeptRows> rows) : m_rows(std::move(rows)) {}
+
+    int fieldCount() const override { return static_cast<int>(m_rows->names.size()); }
+    const std::string &fieldName(int field) const override { return m_rows->names.at(field); }
+    FieldKind fieldKind(int field) const override { return m_rows->kinds.at(field); }
+    std::int64_t recordCount() override { return static_cast<std::int64_t>(m_rows->rows.size()); }
+    void first() override { m_row = 0; }
+    void next() override
+    {
+        if (!eof())
+            ++m_row;
+    }
+    bool eof() const override { return m_row >= m_rows->rows.size(); }
+    Cell cell(int field) const override
+    {
+        if (eof())
+            throw QueryError("No current record");
+        const KeptValue &value = m_rows->rows[m_row].at(static_cast<std::size_t>(field));
+        Cell cell;
+        cell.isNull = value.storage == SQLITE_NULL;
+        cell.kind = value.storage == SQLITE_INTEGER ? FieldKind::Integer
+                    : value.storage == SQLITE_FLOAT ? FieldKind::Float
+                    : value.storage == SQLITE_BLOB  ? FieldKind::Binary
+                                                    : FieldKind::Text;
+        cell.integer = value.integer;
+        cell.real = value.real;
+        cell.bytes = value.bytes;
+        return cell;
+    }
+    std::unique_ptr<Cursor> clone() override { return std::make_unique<KeptRowsCursor>(m_rows); }
+
+private:
+    std::shared_ptr<const KeptRows> m_rows;
+    std::size_t m_row = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Cursor> openSqliteWritingResult(const SqliteDatabase &db, SqliteStatement statement)
+{
+    auto rows = std::make_shared<KeptRows>();
+    sqlite3_stmt *stmt = statement.get();
+    int columns = sqlite3_column_count(stmt);
+    for (int i = 0; i < columns; ++i) {
+        const char *name = sqlite3_column_name(stmt, i);
+        rows->names.emplace_back(name ? name : "");
+        rows->kinds.push_back(FieldKind::Variant);
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        auto &row = rows->rows.emplace_back(static_cast<std::size_t>(columns));
+        for (int i = 0; i < columns; ++i) {
+            KeptValue &value = row[static_cast<std::size_t>(i)];
+            value.storage = sqlite3_column_type(stmt, i);
+            value.integer = sqlite3_column_int64(stmt, i);
+            value.real = sqlite3_column_double(stmt, i);
+            if (value.storage == SQLITE_TEXT || value.storage == SQLITE_BLOB) {
+                auto data = static_cast<const char *>(value.storage == SQLITE_BLOB
+                                                          ? sqlite3_column_blob(stmt, i)
+                                                          : sqlite3_column_text(stmt, i));
+                value.bytes.assign(data ? data : "",
+                                   static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+            }
+        }
+    }
+    if (rc != SQLITE_DONE)
+        throw sqliteError(db.get());
+    return std::make_unique<KeptRowsCursor>(std::move(rows));
+}

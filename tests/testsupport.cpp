@@ -1,0 +1,81 @@
+// Shared helpers of the test programs.
+#include "testsupport.h"
+
+#include "export/celltext.h"
+#include "export/exportjob.h"
+#include "query/querydataset.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+
+#include <sqlite3.h>
+
+namespace testsupport {
+
+bool makeSqliteFile(const QString &path, const std::string &script)
+{
+    sqlite3 *db = nullptr;
+    QFile::remove(path);
+    bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK;
+    char *error = nullptr;
+    ok = ok && sqlite3_exec(db, script.c_str(), nullptr, nullptr, &error) == SQLITE_OK;
+    if (error) {
+        qWarning("SQLite fixture failed: %s", error);
+        sqlite3_free(error);
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
+QByteArray exportToFile(QueryDataset &dataset, const QString &path)
+{
+    ExportJob job(dataset, path.toStdString());
+    job.run(CellFormat(QLocale(QLocale::English, QLocale::UnitedStates)));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QByteArray runNode(const QString &script, const QStringList &arguments, bool *ok, QByteArray *errors)
+{
+    QProcess node;
+    node.start(QStringLiteral(ZARNO_NODE), QStringList{QStringLiteral("-e"), script} + arguments);
+    bool finished = node.waitForFinished(120000);
+    *ok = finished && node.exitStatus() == QProcess::NormalExit && node.exitCode() == 0;
+    if (errors)
+        *errors = node.readAllStandardError();
+    return node.readAllStandardOutput();
+}
+
+QByteArray loadJsWithNode(const QString &jsPath, bool *ok)
+{
+    // The file declares plain variables; run it as a script in a fresh
+    // context and collect the arrays it built. Strings go out as arrays of
+    // code units, so nothing is lost to JSON's own encoding.
+    static const QString script = QStringLiteral(R"(
+const fs = require('fs'), vm = require('vm');
+const ctx = {};
+vm.runInNewContext(fs.readFileSync(process.argv[1], 'utf8'), ctx);
+const cols = [];
+for (let i = 0; i < ctx.fields; ++i) {
+  const a = ctx['record' + i];
+  cols.push(Array.from(a, s => typeof s === 'string' ? Array.from({length: s.length}, (_, k) => s.charCodeAt(k)) : null));
+}
+process.stdout.write(JSON.stringify({fields: ctx.fields, recs: ctx.recs, cols}));
+)");
+    QByteArray errors;
+    QByteArray out = runNode(script, {jsPath}, ok, &errors);
+    if (!*ok)
+        qWarning("node failed: %s", errors.constData());
+    return out;
+}
+
+QString exporterPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/zarno-export");
+}
+
+} // namespace testsupport

@@ -1,0 +1,34 @@
+// Shared helpers of the test programs: real SQLite files, Node.js, exports.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+class QueryDataset;
+
+namespace testsupport {
+
+// Creates an SQLite file at `path` by running `script` (statements separated
+// by semicolons) on it. Fails the current test on error.
+bool makeSqliteFile(const QString &path, const std::string &script);
+
+// Exports `dataset` into `path` with the C.UTF-8 cell format rules of en_US
+// and returns the file's bytes.
+QByteArray exportToFile(QueryDataset &dataset, const QString &path);
+
+// Runs `node` with `script` (given on the command line) and `arguments`;
+// returns its standard output. `ok` tells whether it exited 0.
+QByteArray runNode(const QString &script, const QStringList &arguments, bool *ok,
+                   QByteArray *errors = nullptr);
+
+// Loads a generated .js file in Node.js and returns its records as JSON text:
+// {"fields":F,"recs":R,"cols":[[cell, ...], ...]}. Strings keep every code
+// unit: "\u00ff" stays one unit, so bytes can be compared.
+QByteArray loadJsWithNode(const QString &jsPath, bool *ok);
+
+// The path of zarno-export beside the test program.
+QString exporterPath();
+
+} // namespace testsupport
