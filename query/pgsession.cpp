@@ -1,0 +1,132 @@
+// The shared connection: synchronous commands, and read-ahead replies kept
+// for the cursor that asked for them.
+#include "query/pgsession.h"
+
+#include "query/queryerror.h"
+
+namespace {
+
+std::string trimmed(const char *text)
+{
+    std::string message = text ? text : "";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    return message;
+}
+
+// Collects every result of the command in flight; the first one is its
+// answer (a failure included), the rest end the command.
+PgResultPtr collect(PGconn *conn)
+{
+    PgResultPtr first(PQgetResult(conn));
+    while (PgResultPtr more{PQgetResult(conn)}) {
+        if (first && PQresultStatus(first.get()) != PGRES_FATAL_ERROR &&
+            PQresultStatus(more.get()) == PGRES_FATAL_ERROR)
+            first = std::move(more); // a late failure outweighs an early answer
+    }
+    if (!first)
+        first.reset(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+    return first;
+}
+
+bool succeeded(const PGresult *result)
+{
+    ExecStatusType status = PQresultStatus(result);
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY;
+}
+
+} // namespace
+
+std::string pgErrorMessage(PGconn *conn, const PGresult *result)
+{
+    if (result) {
+        if (const char *primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY))
+            return primary;
+        std::string message = trimmed(PQresultErrorMessage(result));
+        if (!message.empty())
+            return message;
+    }
+    std::string message = trimmed(conn ? PQerrorMessage(conn) : nullptr);
+    return message.empty() ? "The database server did not answer" : message;
+}
+
+PgResultPtr PgSession::tryExec(const std::string &sql)
+{
+    settle();
+    if (!PQsendQuery(handle(), sql.c_str()))
+        return PgResultPtr(PQmakeEmptyPGresult(handle(), PGRES_FATAL_ERROR));
+    return collect(handle());
+}
+
+PgResultPtr PgSession::exec(const std::string &sql)
+{
+    PgResultPtr result = tryExec(sql);
+    if (!succeeded(result.get()))
+        throw QueryError(pgErrorMessage(handle(), result.get()));
+    return result;
+}
+
+void PgSession::sendAhead(const void *owner, const std::string &sql)
+{
+    settle();
+    if (!PQsendQuery(handle(), sql.c_str())) {
+        // Report the failure when the owner comes for its reply.
+        m_parked[owner].reset(PQmakeEmptyPGresult(handle(), PGRES_FATAL_ERROR));
+        return;
+    }
+    m_inFlightOwner = owner;
+}
+
+bool PgSession::hasReply(const void *owner) const
+{
+    return m_inFlightOwner == owner || m_parked.count(owner) != 0;
+}
+
+PgResultPtr PgSession::takeReply(const void *owner)
+{
+    if (m_inFlightOwner == owner)
+        settle();
+    auto parked = m_parked.find(owner);
+    if (parked == m_parked.end())
+        throw QueryError("No rows were requested from the server");
+    PgResultPtr result = std::move(parked->second);
+    m_parked.erase(parked);
+    return result;
+}
+
+void PgSession::dropReply(const void *owner)
+{
+    if (m_inFlightOwner == owner)
+        settle();
+    m_parked.erase(owner);
+}
+
+void PgSession::beginTransaction()
+{
+    endTransaction();
+    exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
+    ++m_transaction;
+}
+
+void PgSession::endTransaction()
+{
+    settle();
+    m_parked.clear();
+    if (PQtransactionStatus(handle()) != PQTRANS_IDLE)
+        tryExec("ROLLBACK");
+    ++m_transaction;
+}
+
+std::string PgSession::newCursorName()
+{
+    return "zarno_cursor_" + std::to_string(++m_cursorCounter);
+}
+
+void PgSession::settle()
+{
+    if (!m_inFlightOwner)
+        return;
+    const void *owner = m_inFlightOwner;
+    m_inFlightOwner = nullptr;
+    m_parked[owner] = collect(handle());
+}

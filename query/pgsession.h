@@ -1,0 +1,74 @@
+// One libpq connection shared by a PostgreSQL result's cursors.
+//
+// A result and its clones each read through their own server-side cursor on
+// the same connection, so that they share the transaction's snapshot. Each
+// cursor asks for its next batch of rows ahead of time (one request in flight
+// per connection) so that the server produces rows while the program writes
+// the previous batch; a command from anyone else first parks that reply for
+// its owner.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+struct PgConnDeleter
+{
+    void operator()(PGconn *conn) const { PQfinish(conn); }
+};
+struct PgResultDeleter
+{
+    void operator()(PGresult *result) const { PQclear(result); }
+};
+using PgConnPtr = std::unique_ptr<PGconn, PgConnDeleter>;
+using PgResultPtr = std::unique_ptr<PGresult, PgResultDeleter>;
+
+// The message for a failed command or connection: the server's own words.
+std::string pgErrorMessage(PGconn *conn, const PGresult *result);
+
+class PgSession
+{
+public:
+    explicit PgSession(PgConnPtr conn) : m_conn(std::move(conn)) {}
+    PgSession(const PgSession &) = delete;
+    PgSession &operator=(const PgSession &) = delete;
+
+    PGconn *handle() const { return m_conn.get(); }
+
+    // Runs `sql` and waits for its result, which may be a failure: the caller
+    // decides. Never returns null.
+    PgResultPtr tryExec(const std::string &sql);
+    // Runs `sql`; a failure throws QueryError with the server's message.
+    PgResultPtr exec(const std::string &sql);
+
+    // Sends `sql` without waiting; its reply belongs to `owner`, who takes it
+    // with takeReply(). One request per owner at a time.
+    void sendAhead(const void *owner, const std::string &sql);
+    bool hasReply(const void *owner) const;
+    // Waits for `owner`'s reply. Throws QueryError when nothing is pending.
+    PgResultPtr takeReply(const void *owner);
+    // Drops `owner`'s reply, waiting for it if still in flight.
+    void dropReply(const void *owner);
+
+    // A REPEATABLE READ transaction for one result and its cursors.
+    void beginTransaction();
+    // Rolls back the current transaction, if any; its cursors are gone.
+    void endTransaction();
+    // Counts transactions, so a cursor knows whether its own is still open.
+    int transaction() const { return m_transaction; }
+
+    // A cursor name not used before on this connection.
+    std::string newCursorName();
+
+private:
+    // Reads the reply in flight, if any, and parks it for its owner.
+    void settle();
+
+    PgConnPtr m_conn;
+    const void *m_inFlightOwner = nullptr;
+    std::map<const void *, PgResultPtr> m_parked;
+    int m_cursorCounter = 0;
+    int m_transaction = 0;
+};

@@ -1,0 +1,218 @@
+// Lexing just enough of PostgreSQL's syntax to find where statements end and
+// where a database string holds a password.
+#include "query/pgstatements.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isIdentChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '$' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The length of a dollar-quote delimiter ("$$", "$tag$") starting at `pos`, or 0.
+std::size_t dollarTagLength(std::string_view text, std::size_t pos)
+{
+    if (pos > 0 && isIdentChar(text[pos - 1]))
+        return 0; // "a$b" is an identifier, "$1" a parameter
+    std::size_t end = pos + 1;
+    while (end < text.size() && text[end] != '$') {
+        char c = text[end];
+        bool digit = c >= '0' && c <= '9';
+        if (!isIdentChar(c) || c == '$' || (digit && end == pos + 1))
+            return 0;
+        ++end;
+    }
+    return end < text.size() ? end - pos + 1 : 0;
+}
+
+// Index just past the quoted or commented piece that starts at `pos`, or `pos`
+// when nothing of the kind starts there.
+std::size_t skipQuoted(std::string_view text, std::size_t pos)
+{
+    char c = text[pos];
+    char nextChar = pos + 1 < text.size() ? text[pos + 1] : '\0';
+    if (c == '-' && nextChar == '-') {
+        std::size_t end = text.find('\n', pos);
+        return end == std::string_view::npos ? text.size() : end + 1;
+    }
+    if (c == '/' && nextChar == '*') { // block comments nest
+        int depth = 0;
+        std::size_t i = pos;
+        while (i < text.size()) {
+            if (text.compare(i, 2, "/*") == 0) {
+                ++depth;
+                i += 2;
+            } else if (text.compare(i, 2, "*/") == 0) {
+                i += 2;
+                if (--depth == 0)
+                    return i;
+            } else {
+                ++i;
+            }
+        }
+        return text.size();
+    }
+    if (c == '\'' || c == '"') {
+        bool backslashes = c == '\'' && pos > 0 && (text[pos - 1] == 'E' || text[pos - 1] == 'e') &&
+                           (pos < 2 || !isIdentChar(text[pos - 2]));
+        std::size_t i = pos + 1;
+        while (i < text.size()) {
+            if (backslashes && text[i] == '\\') {
+                i += 2;
+            } else if (text[i] == c) {
+                if (i + 1 < text.size() && text[i + 1] == c)
+                    i += 2; // doubled quote
+                else
+                    return i + 1;
+            } else {
+                ++i;
+            }
+        }
+        return text.size();
+    }
+    if (c == '$') {
+        std::size_t tagLength = dollarTagLength(text, pos);
+        if (tagLength == 0)
+            return pos;
+        std::string_view tag = text.substr(pos, tagLength);
+        std::size_t end = text.find(tag, pos + tagLength);
+        return end == std::string_view::npos ? text.size() : end + tagLength;
+    }
+    return pos;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string_view> splitPgStatements(std::string_view text)
+{
+    std::vector<std::string_view> statements;
+    std::size_t start = 0;
+    bool meaningful = false; // anything besides blanks and comments so far
+    std::size_t i = 0;
+    while (i <= text.size()) {
+        if (i == text.size() || text[i] == ';') {
+            if (meaningful)
+                statements.push_back(trimmed(text.substr(start, i - start)));
+            start = ++i;
+            meaningful = false;
+            continue;
+        }
+        std::size_t after = skipQuoted(text, i);
+        if (after != i) {
+            bool comment = text[i] == '-' || text[i] == '/';
+            meaningful = meaningful || !comment;
+            i = after;
+        } else {
+            meaningful = meaningful || !isSpace(text[i]);
+            ++i;
+        }
+    }
+    return statements;
+}
+
+std::string pgStatementSummary(std::string_view statement)
+{
+    constexpr std::size_t kLimit = 60;
+    std::string_view line = statement.substr(0, statement.find('\n'));
+    line = trimmed(line);
+    std::string summary(line.substr(0, kLimit));
+    if (line.size() > kLimit || line.size() < statement.size())
+        summary += "...";
+    return summary;
+}
+
+namespace {
+
+bool isUri(std::string_view database)
+{
+    return database.starts_with("postgresql://") || database.starts_with("postgres://");
+}
+
+std::string redactUri(std::string_view uri)
+{
+    std::size_t schemeEnd = uri.find("://") + 3;
+    std::size_t hostEnd = std::min(uri.find_first_of("/?", schemeEnd), uri.size());
+    std::string out(uri.substr(0, schemeEnd));
+    std::string_view authority = uri.substr(schemeEnd, hostEnd - schemeEnd);
+    std::size_t at = authority.rfind('@');
+    if (at != std::string_view::npos) {
+        std::string_view userInfo = authority.substr(0, at);
+        out += userInfo.substr(0, userInfo.find(':'));
+        out += authority.substr(at);
+    } else {
+        out += authority;
+    }
+    std::string_view rest = uri.substr(hostEnd);
+    std::size_t query = rest.find('?');
+    out += rest.substr(0, query);
+    if (query == std::string_view::npos)
+        return out;
+    char separator = '?';
+    std::string_view params = rest.substr(query + 1);
+    while (!params.empty()) {
+        std::size_t amp = params.find('&');
+        std::string_view param = params.substr(0, amp);
+        params = amp == std::string_view::npos ? std::string_view() : params.substr(amp + 1);
+        if (param.substr(0, param.find('=')) == "password")
+            continue;
+        out += separator;
+        out += param;
+        separator = '&';
+    }
+    return out;
+}
+
+// Keyword form: "key = value" pairs, a value either bare or in single quotes
+// with backslash escapes.
+std::string redactKeywords(std::string_view text)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t pairStart = i;
+        while (i < text.size() && isSpace(text[i]))
+            ++i;
+        std::size_t keyStart = i;
+        while (i < text.size() && text[i] != '=' && !isSpace(text[i]))
+            ++i;
+        std::string_view key = text.substr(keyStart, i - keyStart);
+        while (i < text.size() && (isSpace(text[i]) || text[i] == '='))
+            ++i;
+        if (i < text.size() && text[i] == '\'') {
+            for (++i; i < text.size() && text[i] != '\''; ++i)
+                if (text[i] == '\\')
+                    ++i;
+            i = std::min(i + 1, text.size());
+        } else {
+            while (i < text.size() && !isSpace(text[i]))
+                ++i;
+        }
+        if (key != "password")
+            out += text.substr(pairStart, i - pairStart);
+    }
+    return std::string(trimmed(out));
+}
+
+} // namespace
+
+std::string redactPgDatabase(std::string_view database)
+{
+    return isUri(database) ? redactUri(database) : redactKeywords(database);
+}

@@ -1,0 +1,18 @@
+// Reading PostgreSQL statement text and database strings without a server.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Splits `text` at the semicolons that end statements: semicolons inside
+// quoted strings (also E'' and dollar quoting), quoted identifiers and
+// comments do not count. Each statement comes back trimmed and without its
+// semicolon; pieces holding only blanks and comments are dropped.
+std::vector<std::string_view> splitPgStatements(std::string_view text);
+
+// The first line of a statement, shortened, for naming it in a message.
+std::string pgStatementSummary(std::string_view statement);
+
+// `database` (URI or keyword/value text) with any password removed.
+std::string redactPgDatabase(std::string_view database);

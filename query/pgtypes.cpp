@@ -1,0 +1,256 @@
+// PostgreSQL column types and the kinds of field they become.
+//
+// The one place that decides the mapping:
+//
+//   int2, int4, int8, oid              Integer (oid is unsigned 32-bit: never
+//                                      negative in 64 bits)
+//   float4, float8                     Float ("NaN", "Infinity" included)
+//   numeric                            Decimal, the digits as the server
+//                                      writes them; NaN and infinities: Text
+//   money                              Money (lc_monetary C: "-$1,234.50")
+//   bool                               Boolean
+//   date                               Date
+//   time                               Time (fractions of a second dropped)
+//   timestamp, timestamptz             DateTime, in the session's time zone;
+//                                      infinity and BC dates: Text
+//   text, varchar, bpchar, name,       Text (char(n) keeps its blanks)
+//   "char", json, jsonb, uuid
+//   bytea                              Binary, the bytes themselves
+//   anything else                      Text, the server's text form
+//
+// Values arrive in the text format. The session settings below pin that
+// format down (ISO dates, hex bytea, C money) whatever the server's defaults.
+#include "query/pgtypes.h"
+
+#include <charconv>
+
+const char *const kPgSessionSetup = "SET DateStyle TO 'ISO, YMD'; SET bytea_output TO 'hex'; "
+                                    "SET lc_monetary TO 'C'; SET extra_float_digits TO 1";
+
+namespace {
+
+// Built-in type OIDs; they are fixed in the server's catalog (pg_type.dat).
+enum PgType : unsigned int
+{
+    BoolOid = 16,
+    ByteaOid = 17,
+    CharOid = 18,
+    NameOid = 19,
+    Int8Oid = 20,
+    Int2Oid = 21,
+    Int4Oid = 23,
+    TextOid = 25,
+    OidOid = 26,
+    JsonOid = 114,
+    Float4Oid = 700,
+    Float8Oid = 701,
+    MoneyOid = 790,
+    BpcharOid = 1042,
+    VarcharOid = 1043,
+    DateOid = 1082,
+    TimeOid = 1083,
+    TimestampOid = 1114,
+    TimestamptzOid = 1184,
+    NumericOid = 1700,
+    UuidOid = 2950,
+    JsonbOid = 3802,
+};
+
+bool readNumber(std::string_view &text, std::size_t digits, int &out)
+{
+    if (text.size() < digits)
+        return false;
+    out = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        out = out * 10 + (c - '0');
+    }
+    text.remove_prefix(digits);
+    return true;
+}
+
+bool expect(std::string_view &text, char c)
+{
+    if (text.empty() || text.front() != c)
+        return false;
+    text.remove_prefix(1);
+    return true;
+}
+
+// "YYYY-MM-DD"; the year may have more than four digits.
+bool readDate(std::string_view &text, DateTimeParts &when)
+{
+    std::size_t yearDigits = text.find('-');
+    if (yearDigits < 4 || yearDigits == std::string_view::npos || yearDigits > 9)
+        return false;
+    return readNumber(text, yearDigits, when.year) && expect(text, '-') &&
+           readNumber(text, 2, when.month) && expect(text, '-') && readNumber(text, 2, when.day);
+}
+
+// "HH:MM:SS" and an optional fraction, which is dropped.
+bool readTime(std::string_view &text, DateTimeParts &when)
+{
+    if (!(readNumber(text, 2, when.hour) && expect(text, ':') && readNumber(text, 2, when.minute) &&
+          expect(text, ':') && readNumber(text, 2, when.second)))
+        return false;
+    if (expect(text, '.'))
+        while (!text.empty() && text.front() >= '0' && text.front() <= '9')
+            text.remove_prefix(1);
+    return true;
+}
+
+// What may follow a timestamptz: its offset from UTC ("+01", "-03:30").
+bool isZoneOffset(std::string_view text)
+{
+    if (text.empty())
+        return true;
+    if (text.front() != '+' && text.front() != '-')
+        return false;
+    return text.find(' ') == std::string_view::npos; // " BC" is not an offset
+}
+
+bool parseMoney(std::string_view text, double &out)
+{
+    // The C locale writes "$1,234.50" or "-$1,234.50"; keep sign, digits, point.
+    char buffer[64];
+    std::size_t used = 0;
+    bool negative = false;
+    for (char c : text) {
+        if (c == '-' || c == '(')
+            negative = true;
+        else if ((c >= '0' && c <= '9') || c == '.') {
+            if (used == sizeof buffer)
+                return false;
+            buffer[used++] = c;
+        }
+    }
+    auto result = std::from_chars(buffer, buffer + used, out);
+    if (result.ec != std::errc() || result.ptr != buffer + used)
+        return false;
+    if (negative)
+        out = -out;
+    return true;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool decodeHexBytea(std::string_view text, std::string &out)
+{
+    if (text.size() < 2 || text[0] != '\\' || text[1] != 'x' || text.size() % 2 != 0)
+        return false;
+    out.resize((text.size() - 2) / 2);
+    for (std::size_t i = 2, o = 0; i < text.size(); i += 2, ++o) {
+        int high = hexValue(text[i]), low = hexValue(text[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        out[o] = char(high << 4 | low);
+    }
+    return true;
+}
+
+bool parseValue(Cell &cell, FieldKind kind, std::string_view value, std::string &scratch)
+{
+    const char *end = value.data() + value.size();
+    switch (kind) {
+    case FieldKind::Integer: {
+        auto result = std::from_chars(value.data(), end, cell.integer);
+        return result.ec == std::errc() && result.ptr == end;
+    }
+    case FieldKind::Float: {
+        auto result = std::from_chars(value.data(), end, cell.real);
+        return result.ec == std::errc() && result.ptr == end;
+    }
+    case FieldKind::Money:
+        return parseMoney(value, cell.real);
+    case FieldKind::Decimal:
+        // "NaN", "Infinity" and "-Infinity" are the only values without a digit first.
+        if (value.empty() || (value.back() < '0' || value.back() > '9'))
+            return false;
+        cell.bytes = value;
+        return true;
+    case FieldKind::Boolean:
+        cell.integer = value == "t" ? 1 : 0;
+        return value == "t" || value == "f";
+    case FieldKind::Date:
+        return readDate(value, cell.when) && value.empty();
+    case FieldKind::Time:
+        return readTime(value, cell.when) && value.empty();
+    case FieldKind::DateTime:
+        return readDate(value, cell.when) && expect(value, ' ') && readTime(value, cell.when) &&
+               isZoneOffset(value);
+    case FieldKind::Binary:
+        if (!decodeHexBytea(value, scratch))
+            return false;
+        cell.bytes = scratch;
+        return true;
+    default:
+        cell.bytes = value;
+        return true;
+    }
+}
+
+} // namespace
+
+FieldKind pgFieldKind(unsigned int typeOid)
+{
+    switch (typeOid) {
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid:
+    case OidOid:
+        return FieldKind::Integer;
+    case Float4Oid:
+    case Float8Oid:
+        return FieldKind::Float;
+    case NumericOid:
+        return FieldKind::Decimal;
+    case MoneyOid:
+        return FieldKind::Money;
+    case BoolOid:
+        return FieldKind::Boolean;
+    case DateOid:
+        return FieldKind::Date;
+    case TimeOid:
+        return FieldKind::Time;
+    case TimestampOid:
+    case TimestamptzOid:
+        return FieldKind::DateTime;
+    case ByteaOid:
+        return FieldKind::Binary;
+    case TextOid:
+    case VarcharOid:
+    case BpcharOid:
+    case NameOid:
+    case CharOid:
+    case JsonOid:
+    case JsonbOid:
+    case UuidOid:
+    default:
+        return FieldKind::Text;
+    }
+}
+
+void pgParseCell(Cell &cell, FieldKind kind, std::string_view value, std::string &scratch)
+{
+    cell = Cell{};
+    cell.isNull = false;
+    cell.kind = kind;
+    if (!parseValue(cell, kind, value, scratch)) {
+        // A value outside the kind's range keeps the server's own words.
+        cell = Cell{};
+        cell.isNull = false;
+        cell.kind = FieldKind::Text;
+        cell.bytes = value;
+    }
+}
