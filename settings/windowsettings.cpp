@@ -11,6 +11,11 @@
 
 namespace {
 const QString kSection = QStringLiteral("Form1");
+
+QString redacted(const QString &database)
+{
+    return QString::fromStdString(redactedDatabase(database.toStdString()));
+}
 } // namespace
 
 WindowSettings loadWindowSettings(const IniFile &ini, const WindowSettings &defaults)
@@ -26,6 +31,10 @@ WindowSettings loadWindowSettings(const IniFile &ini, const WindowSettings &defa
     s.sqlOpenFile = ini.readString(kSection, QStringLiteral("SQLFileOpen"), defaults.sqlOpenFile);
     s.database = unescapeLineBreaks(
         ini.readString(kSection, QStringLiteral("Database"), escapeLineBreaks(defaults.database)));
+    const QString recent =
+        unescapeLineBreaks(ini.readString(kSection, QStringLiteral("RecentDatabases"), QString()));
+    s.recentDatabases = recent.isEmpty() ? defaults.recentDatabases
+                                         : recent.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return s;
 }
 
@@ -38,9 +47,12 @@ void saveWindowSettings(IniFile &ini, const WindowSettings &s)
     ini.writeString(kSection, QStringLiteral("VarFileSave"), s.exportFile);
     ini.writeString(kSection, QStringLiteral("SQLFileSave"), s.sqlSaveFile);
     ini.writeString(kSection, QStringLiteral("SQLFileOpen"), s.sqlOpenFile);
-    const std::string database = redactedDatabase(s.database.toStdString());
-    ini.writeString(kSection, QStringLiteral("Database"),
-                    escapeLineBreaks(QString::fromStdString(database)));
+    ini.writeString(kSection, QStringLiteral("Database"), escapeLineBreaks(redacted(s.database)));
+    QStringList recent;
+    for (const QString &database : s.recentDatabases)
+        recent << redacted(database);
+    ini.writeString(kSection, QStringLiteral("RecentDatabases"),
+                    escapeLineBreaks(recent.join(QLatin1Char('\n'))));
 }
 
 QString settingsFilePath()

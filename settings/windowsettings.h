@@ -1,9 +1,10 @@
 // What the main window keeps from one run to the next, and its place in the
 // settings file: section "Form1", the seven keys in a fixed order, then the
-// database the statement ran against.
+// database the statement runs against and the databases used lately.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class IniFile;
 
@@ -13,10 +14,11 @@ struct WindowSettings
     int left = 0;
     int top = 0;
     int width = 0;
-    QString exportFile;  // the export dialog's last file name
-    QString sqlSaveFile; // the Save SQL dialog's last file name
-    QString sqlOpenFile; // the Open SQL dialog's last file name
-    QString database;    // the database string; stored without a password
+    QString exportFile;          // the export dialog's last file name
+    QString sqlSaveFile;         // the Save SQL dialog's last file name
+    QString sqlOpenFile;         // the Open SQL dialog's last file name
+    QString database;            // the database string; stored without a password
+    QStringList recentDatabases; // newest first; stored without passwords
 };
 
 // Reads every key, each with the matching member of `defaults` as its default.

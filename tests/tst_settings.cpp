@@ -172,7 +172,7 @@ void TestSettings::firstSaveWritesKeysInOrder()
     saveWindowSettings(ini, s);
     QCOMPARE(readAll(ini.path()), QByteArray("[Form1]\r\nSQLFile=\r\nLeft=191\r\nTop=119\r\n"
                                              "Width=544\r\nVarFileSave=\r\nSQLFileSave=\r\n"
-                                             "SQLFileOpen=\r\nDatabase=\r\n"));
+                                             "SQLFileOpen=\r\nDatabase=\r\nRecentDatabases=\r\n"));
 }
 
 void TestSettings::roundTrip()
@@ -195,9 +195,10 @@ void TestSettings::roundTrip()
     s.sqlSaveFile = "/tmp/s.sql";
     s.sqlOpenFile = "/tmp/o.sql";
     s.database = "/data/shop.sqlite";
+    s.recentDatabases = QStringList{"/data/shop.sqlite", "/data/old.db"};
     s.width = -3;
     saveWindowSettings(ini, s);
-    QVERIFY2(readAll(path).count('\n') == 9, "the statement landed on lines of its own");
+    QVERIFY2(readAll(path).count('\n') == 10, "the statement landed on lines of its own");
     const WindowSettings back = loadWindowSettings(ini, defaults);
     QCOMPARE(back.statement, s.statement);
     QCOMPARE(back.top, 32);
@@ -206,6 +207,7 @@ void TestSettings::roundTrip()
     QCOMPARE(back.sqlSaveFile, s.sqlSaveFile);
     QCOMPARE(back.sqlOpenFile, s.sqlOpenFile);
     QCOMPARE(back.database, s.database);
+    QCOMPARE(back.recentDatabases, s.recentDatabases);
 }
 
 void TestSettings::passwordIsNeverStored()
@@ -214,6 +216,7 @@ void TestSettings::passwordIsNeverStored()
     IniFile ini(dir.filePath("settings.ini"));
     WindowSettings s;
     s.database = "postgresql://ann:hunter2@127.0.0.1/shop";
+    s.recentDatabases = QStringList{s.database};
     saveWindowSettings(ini, s);
     const QByteArray stored = readAll(ini.path());
     QVERIFY2(!stored.contains("hunter2"), stored.constData());

@@ -1,0 +1,62 @@
+// The window's one road to modal dialogs: file dialogs and message boxes.
+//
+// Every handler asks through a Dialogs object, so tests can answer in place
+// of a person; the program's WidgetDialogs shows the real Qt dialogs and goes
+// through exactly the same calls.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QMessageBox;
+class QWidget;
+
+// A file dialog's settings and what it remembers between showings.
+struct FileDialogState
+{
+    QString title;         // empty: the platform's own
+    QStringList filters;   // Qt form, e.g. "JavaScript File (*.js)"
+    QString defaultSuffix; // without the dot
+    QString fileName;      // initial name; the confirmed name after acceptance
+    QString selectedFilter;
+};
+
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+    // Ask for a file to read or to write. On confirmation update
+    // state.fileName (and the filter chosen) and return true; on cancel leave
+    // the state as it was and return false.
+    virtual bool openFile(QWidget *parent, FileDialogState &state) = 0;
+    virtual bool saveFile(QWidget *parent, FileDialogState &state) = 0;
+    // The error box: application title, error icon, the message with the
+    // period rule applied.
+    virtual void showError(QWidget *parent, const QString &message) = 0;
+    // The information box: "Information", information icon, one OK button.
+    virtual void showInformation(QWidget *parent, const QString &message) = 0;
+};
+
+class WidgetDialogs : public Dialogs
+{
+public:
+    bool openFile(QWidget *parent, FileDialogState &state) override;
+    bool saveFile(QWidget *parent, FileDialogState &state) override;
+    void showError(QWidget *parent, const QString &message) override;
+    void showInformation(QWidget *parent, const QString &message) override;
+};
+
+// The boxes WidgetDialogs shows, built but not shown.
+std::unique_ptr<QMessageBox> createErrorBox(QWidget *parent, const QString &message);
+std::unique_ptr<QMessageBox> createInformationBox(QWidget *parent, const QString &message);
+
+// `message` with a period appended when its last byte (UTF-8) is above '.',
+// so "name" and a path get one, "done." "oops!" and "x " do not.
+QString withPeriod(const QString &message);
+
+// The executable's file name up to its first period, first letter as it
+// stands and the rest in lower case: "ZARNO.EXE" gives "Zarno".
+QString applicationTitle();
+QString applicationTitle(const QString &executablePath);

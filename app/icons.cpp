@@ -1,0 +1,96 @@
+// Small images painted with QPainter: a folder, a disk, a run arrow, a
+// script page and the window's emblem.
+#include "app/icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+
+const QColor kInk(40, 40, 60);
+
+void drawPage(QPainter &p, const QColor &fill)
+{
+    QPainterPath page;
+    page.moveTo(3, 1);
+    page.lineTo(10, 1);
+    page.lineTo(13, 4);
+    page.lineTo(13, 15);
+    page.lineTo(3, 15);
+    page.closeSubpath();
+    p.setPen(kInk);
+    p.setBrush(fill);
+    p.drawPath(page);
+}
+
+void drawIcon(QPainter &p, IconKind kind)
+{
+    p.setPen(kInk);
+    switch (kind) {
+    case IconKind::OpenSql:
+        p.setBrush(QColor(240, 200, 80));
+        p.drawRect(1, 4, 13, 10);
+        p.setBrush(QColor(250, 225, 130));
+        p.drawPolygon(QPolygon({{1, 14}, {4, 7}, {15, 7}, {13, 14}}));
+        break;
+    case IconKind::SaveSql:
+        p.setBrush(QColor(70, 100, 170));
+        p.drawRect(1, 1, 13, 13);
+        p.setBrush(Qt::white);
+        p.drawRect(4, 1, 7, 5);
+        p.setBrush(QColor(200, 200, 210));
+        p.drawRect(4, 9, 7, 5);
+        break;
+    case IconKind::RunSql:
+        p.setPen(QColor(20, 90, 30));
+        p.setBrush(QColor(60, 170, 70));
+        p.drawPolygon(QPolygon({{3, 1}, {14, 8}, {3, 15}}));
+        break;
+    case IconKind::Export:
+        drawPage(p, QColor(255, 240, 120));
+        p.setFont(QFont(QStringLiteral("Sans"), 5, QFont::Bold));
+        p.drawText(QRect(3, 6, 10, 8), Qt::AlignCenter, QStringLiteral("JS"));
+        break;
+    case IconKind::Browse:
+        p.setBrush(kInk);
+        for (int x : {2, 7, 12})
+            p.drawEllipse(x, 10, 2, 2);
+        break;
+    }
+}
+
+} // namespace
+
+QIcon buttonIcon(IconKind kind)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawIcon(painter, kind);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QIcon windowIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A database drum feeding a script page.
+    p.setPen(QColor(0, 0, 128));
+    p.setBrush(QColor(0, 128, 128));
+    p.drawRect(2, 6, 14, 18);
+    p.setBrush(QColor(0, 200, 200));
+    p.drawEllipse(2, 2, 14, 8);
+    p.drawEllipse(2, 20, 14, 8);
+    p.setBrush(QColor(255, 255, 0));
+    p.drawRect(16, 10, 14, 20);
+    p.setPen(QColor(128, 0, 0));
+    p.setFont(QFont(QStringLiteral("Sans"), 7, QFont::Bold));
+    p.drawText(QRect(16, 12, 14, 16), Qt::AlignCenter, QStringLiteral("JS"));
+    p.end();
+    return QIcon(pixmap);
+}
