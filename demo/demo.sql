@@ -78,8 +78,8 @@ WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)
 SELECT i,
        1 + (i * 7) % 100,
        CASE WHEN i % 10 = 0 THEN datetime('2024-01-01', '+' || i || ' days')
-            ELSE datetime('2024-01-01 08:15:30', '+' || i || ' days', '+' || (i * 131) % 600 || ' minutes') END,
-       CASE WHEN i % 9 = 0 THEN NULL ELSE time('06:00:00', '+' || (i * 17) % 720 || ' minutes') END,
+            ELSE datetime('2024-01-01 08:15:30', '+' || i || ' days', '+' || ((i * 131) % 600) || ' minutes') END,
+       CASE WHEN i % 9 = 0 THEN NULL ELSE time('06:00:00', '+' || ((i * 17) % 720) || ' minutes') END,
        i % 4 <> 0,
        round(i * 12.35 + 0.05, 2),
        CASE WHEN i % 6 = 0 THEN NULL ELSE (i % 5) / 3.0 END

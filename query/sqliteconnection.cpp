@@ -39,9 +39,8 @@ std::string_view trimmed(std::string_view text)
 }
 
 // The engine's message, naming the statement when the text held several.
-QueryError statementError(sqlite3 *db, int number, bool several, std::string_view statement)
+QueryError statementError(std::string message, int number, bool several, std::string_view statement)
 {
-    std::string message = sqlite3_errmsg(db);
     if (several) {
         std::string_view shown = trimmed(statement);
         message += " (statement " + std::to_string(number) + ": " +
@@ -58,7 +57,8 @@ public:
     std::unique_ptr<Cursor> run(std::string_view text) override
     {
         sqlite3 *db = m_db.get();
-        const bool several = !onlyCommentsLeft(text.substr(std::min(text.size(), text.find(';') + 1)));
+        const std::size_t semicolon = text.find(';');
+        const bool several = semicolon != std::string_view::npos && !onlyCommentsLeft(text.substr(semicolon + 1));
         int number = 0;
         while (!onlyCommentsLeft(text)) {
             ++number;
@@ -66,7 +66,7 @@ public:
             const char *tail = nullptr;
             if (sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &raw, &tail) != SQLITE_OK) {
                 sqlite3_finalize(raw);
-                throw statementError(db, number, several, text.substr(0, text.find(';')));
+                throw statementError(sqlite3_errmsg(db), number, several, text.substr(0, text.find(';')));
             }
             SqliteStatement statement(raw);
             std::string_view current = text.substr(0, static_cast<std::size_t>(tail - text.data()));
@@ -79,7 +79,7 @@ public:
             while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
             }
             if (rc != SQLITE_DONE)
-                throw statementError(db, number, several, current);
+                throw statementError(sqlite3_errmsg(db), number, several, current);
         }
         throw QueryError("There is no SQL statement to run");
     }
@@ -92,8 +92,8 @@ private:
             if (sqlite3_stmt_readonly(statement.get()))
                 return SqliteCursor::open(m_db, std::string(trimmed(text)), std::move(statement));
             return openSqliteWritingResult(m_db, std::move(statement));
-        } catch (const QueryError &) {
-            throw statementError(m_db.get(), number, several, text);
+        } catch (const QueryError &error) {
+            throw statementError(error.what(), number, several, text);
         }
     }
 
