@@ -1,0 +1,507 @@
+// The real main window on the offscreen platform, driven through its buttons,
+// with every dialog answered through the Dialogs seam.
+#include "app/dialogs.h"
+#include "app/form1.h"
+#include "app/form2.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <deque>
+
+namespace {
+
+// Answers the window's dialogs from queues and records what it was asked.
+class FakeDialogs : public Dialogs
+{
+public:
+    std::deque<QString> openAnswers; // an empty answer cancels
+    std::deque<QString> saveAnswers;
+    QList<FileDialogState> asked;
+    QStringList errors;
+    QStringList notices;
+
+    bool openFile(QWidget *, FileDialogState &state) override { return answer(state, openAnswers); }
+    bool saveFile(QWidget *, FileDialogState &state) override { return answer(state, saveAnswers); }
+    void showError(QWidget *, const QString &message) override { errors << message; }
+    void showInformation(QWidget *, const QString &message) override { notices << message; }
+
+private:
+    bool answer(FileDialogState &state, std::deque<QString> &answers)
+    {
+        asked << state;
+        if (answers.empty())
+            return false;
+        const QString name = answers.front();
+        answers.pop_front();
+        if (name.isEmpty())
+            return false;
+        state.fileName = name;
+        return true;
+    }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+template <typename T> T *part(QWidget *window, const char *name)
+{
+    T *found = window->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no component %s", name);
+    return found;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void layout();
+    void runFillsGrid();
+    void gridCells();
+    void gridFetchesInBatches();
+    void failedRunSaysWhy();
+    void exportWritesFile();
+    void exportCancelChangesNothing();
+    void emptyTableNotice();
+    void failedExportSaysWhy();
+    void openAndSaveSql();
+    void settingsRoundTrip();
+    void unwritableSettingsKeepWindowOpen();
+    void aboutBox();
+    void messageBoxes();
+    void withPeriod_data();
+    void withPeriod();
+    void applicationTitleFromPath();
+
+private:
+    Form1 *window();
+    void run(const QString &statement, const QString &database = QString());
+    void exportTo(const QString &path);
+    QString statusText() { return part<QStatusBar>(window(), "StatusBar1")->currentMessage(); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakeDialogs> m_dialogs;
+    std::unique_ptr<Form1> m_window;
+};
+
+void TestMainWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_dialogs = std::make_unique<FakeDialogs>();
+}
+
+void TestMainWindow::cleanup()
+{
+    m_window.reset();
+    m_dialogs.reset();
+    m_dir.reset();
+}
+
+Form1 *TestMainWindow::window()
+{
+    if (!m_window) {
+        m_window = std::make_unique<Form1>(m_dir->filePath("settings.ini"), m_dialogs.get());
+        m_window->show();
+    }
+    return m_window.get();
+}
+
+void TestMainWindow::run(const QString &statement, const QString &database)
+{
+    part<QPlainTextEdit>(window(), "Memo1")->setPlainText(statement);
+    part<QComboBox>(window(), "ComboBox1")->setEditText(database);
+    part<QToolButton>(window(), "SpeedButton3")->click();
+}
+
+void TestMainWindow::exportTo(const QString &path)
+{
+    m_dialogs->saveAnswers.push_back(path);
+    part<QToolButton>(window(), "SpeedButton4")->click();
+}
+
+void TestMainWindow::layout()
+{
+    Form1 *w = window();
+    QCOMPARE(w->windowTitle(), "Zarno - 1.0");
+    QCOMPARE(w->height(), 375);
+    auto *pages = part<QTabWidget>(w, "PageControl1");
+    QCOMPARE(pages->count(), 3);
+    QCOMPARE(pages->tabText(0), "Table");
+    QCOMPARE(pages->tabText(1), "SQL Statement");
+    QCOMPARE(pages->tabText(2), "Info");
+    QCOMPARE(pages->currentIndex(), 0);
+
+    const struct
+    {
+        const char *name, *caption, *hint;
+    } buttons[] = {{"SpeedButton1", "Open SQL", "Open SQL File"},
+                   {"SpeedButton2", "Save SQL", "Save SQL File"},
+                   {"SpeedButton3", "Run SQL", "Run SQL"},
+                   {"SpeedButton4", "Create JavaScript File", "Create JavaScript File"}};
+    for (const auto &b : buttons) {
+        auto *button = part<QToolButton>(w, b.name);
+        QCOMPARE(button->text(), QString::fromLatin1(b.caption));
+        QCOMPARE(button->toolTip(), QString::fromLatin1(b.hint));
+        QVERIFY2(!button->icon().isNull(), b.name);
+    }
+    QCOMPARE(part<QLabel>(w, "Label5")->text(), "Database:");
+    QVERIFY(part<QComboBox>(w, "ComboBox1")->isEditable());
+
+    QCOMPARE(part<QLabel>(w, "Label2")->text(), "0");
+    QCOMPARE(part<QLabel>(w, "Label4")->text(), "0");
+    auto *bar = part<QProgressBar>(w, "ProgressBar1");
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 100);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(part<QTableView>(w, "DBGrid1")->model()->columnCount(), 0);
+    QVERIFY(statusText().isEmpty());
+    QCOMPARE(part<QAction>(w, "Zarno101")->text(), "Zarno 1.0");
+}
+
+void TestMainWindow::runFillsGrid()
+{
+    run("SELECT id, name FROM customers\nORDER BY id");
+    QVERIFY2(window()->dataset().isOpen(), qPrintable(statusText()));
+    QAbstractItemModel *grid = part<QTableView>(window(), "DBGrid1")->model();
+    QCOMPARE(grid->columnCount(), 2);
+    QCOMPARE(grid->headerData(0, Qt::Horizontal).toString(), "id");
+    QCOMPARE(grid->headerData(1, Qt::Horizontal).toString(), "name");
+    QVERIFY(grid->rowCount() > 0);
+    QCOMPARE(grid->index(0, 0).data().toString(), "1");
+    QVERIFY(grid->flags(grid->index(0, 0)).testFlag(Qt::ItemIsEditable) == false);
+    // The page the user is on does not change.
+    QCOMPARE(part<QTabWidget>(window(), "PageControl1")->currentIndex(), 0);
+
+    // Running again reruns the statement; the database string is kept as recent.
+    const QString file = m_dir->filePath("one.sqlite");
+    QVERIFY(
+        testsupport::makeSqliteFile(file, "CREATE TABLE t(x INTEGER); INSERT INTO t VALUES (42)"));
+    run("SELECT x FROM t", file);
+    QCOMPARE(grid->rowCount(), 1);
+    QCOMPARE(grid->index(0, 0).data().toString(), "42");
+    QCOMPARE(part<QComboBox>(window(), "ComboBox1")->itemText(0), file);
+}
+
+void TestMainWindow::gridCells()
+{
+    const QString file = m_dir->filePath("kinds.sqlite");
+    QVERIFY(testsupport::makeSqliteFile(
+        file, "CREATE TABLE t(m CLOB, b BLOB, name TEXT, n INTEGER);"
+              "INSERT INTO t VALUES ('long text', x'0001', 'it''s', -9223372036854775808);"
+              "INSERT INTO t VALUES (NULL, NULL, NULL, NULL)"));
+    run("SELECT * FROM t", file);
+    QAbstractItemModel *grid = part<QTableView>(window(), "DBGrid1")->model();
+    QCOMPARE(grid->rowCount(), 2);
+    const QStringList first = {"(MEMO)", "(BLOB)", "it's", "-9223372036854775808"};
+    const QStringList second = {"(Memo)", "(Blob)", "", ""};
+    for (int column = 0; column < 4; ++column) {
+        QCOMPARE(grid->index(0, column).data().toString(), first[column]);
+        QCOMPARE(grid->index(1, column).data().toString(), second[column]);
+    }
+}
+
+void TestMainWindow::gridFetchesInBatches()
+{
+    run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
+        "SELECT i FROM n");
+    QAbstractItemModel *grid = part<QTableView>(window(), "DBGrid1")->model();
+    const int shown = grid->rowCount();
+    QVERIFY2(shown > 0 && shown < 10000, qPrintable(QString::number(shown)));
+    QVERIFY(grid->canFetchMore({}));
+    grid->fetchMore({});
+    QVERIFY(grid->rowCount() > shown);
+    QCOMPARE(grid->index(shown, 0).data().toString(), QString::number(shown + 1));
+}
+
+void TestMainWindow::failedRunSaysWhy()
+{
+    run("SELECT 1");
+    run("SELECT * FROM no_such_table");
+    QVERIFY(!window()->dataset().isOpen());
+    QVERIFY2(statusText().contains("no_such_table"), qPrintable(statusText()));
+    QCOMPARE(part<QTableView>(window(), "DBGrid1")->model()->columnCount(), 0);
+    QVERIFY2(m_dialogs->errors.isEmpty(), "a failed run showed a box");
+
+    // The export then reports the closed dataset and asks for no file.
+    exportTo(m_dir->filePath("never.js"));
+    QCOMPARE(m_dialogs->errors, QStringList{"Cannot perform this operation on a closed dataset"});
+    QVERIFY(m_dialogs->asked.isEmpty());
+
+    run("SELECT 1");
+    QVERIFY(window()->dataset().isOpen());
+    QVERIFY(statusText().isEmpty());
+}
+
+void TestMainWindow::exportWritesFile()
+{
+    run("SELECT 1 AS a, 'x\"y' AS b UNION ALL SELECT 2, NULL");
+    QStringList statuses;
+    connect(part<QStatusBar>(window(), "StatusBar1"), &QStatusBar::messageChanged, this,
+            [&statuses](const QString &text) { statuses << text; });
+    QSignalSpy progress(part<QProgressBar>(window(), "ProgressBar1"), &QProgressBar::valueChanged);
+
+    const QString path = m_dir->filePath("out.js");
+    writeAll(path, "an older file");
+    exportTo(path);
+    QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+
+    QCOMPARE(m_dialogs->asked.size(), 1);
+    QCOMPARE(m_dialogs->asked[0].filters, (QStringList{"JavaScript File (*.js)", "*.all (*)"}));
+    QCOMPARE(m_dialogs->asked[0].defaultSuffix, "js");
+
+    QList<QByteArray> lines = readAll(path).split('\n');
+    QVERIFY2(lines.size() > 2 && lines[1].startsWith("   "), "line 2 is no credit line");
+    lines.removeAt(1);
+    QCOMPARE(lines.join('\n'), QByteArray("/* Created by Zarno - JavaScript generator\r\n"
+                                          "   Database information: Fields:  2\r\n"
+                                          "                               Records: 2 */\r\n"
+                                          "\r\n"
+                                          "var fields =2;\r\n"
+                                          "var recs =2;\r\n"
+                                          "var record0 = new Array(recs); \r\n"
+                                          "var record1 = new Array(recs); \r\n"
+                                          "/* */ \r\n"
+                                          "record0[0] = \"1\"; record1[0] = \"x\\\"y\"; \r\n"
+                                          "record0[1] = \"2\"; record1[1] = \"\"; \r\n"));
+
+    QCOMPARE(part<QLabel>(window(), "Label2")->text(), "2");
+    QCOMPARE(part<QLabel>(window(), "Label4")->text(), "2");
+    QCOMPARE(statuses, (QStringList{" Writing " + path + " file", ""}));
+    QList<int> values;
+    for (const QList<QVariant> &args : progress)
+        values << args[0].toInt();
+    QCOMPARE(values, (QList<int>{50, 100, 0}));
+    QCOMPARE(QDir(m_dir->path()).entryList({"*.js*"}, QDir::Files), QStringList{"out.js"});
+
+    // The grid keeps its rows: it reads through a cursor of its own.
+    QCOMPARE(part<QTableView>(window(), "DBGrid1")->model()->rowCount(), 2);
+}
+
+void TestMainWindow::exportCancelChangesNothing()
+{
+    run("SELECT 1 AS a");
+    m_dialogs->saveAnswers.push_back(QString());
+    part<QToolButton>(window(), "SpeedButton4")->click();
+    QCOMPARE(m_dialogs->asked.size(), 1);
+    QVERIFY(m_dialogs->errors.isEmpty());
+    QCOMPARE(part<QLabel>(window(), "Label2")->text(), "0");
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(statusText().isEmpty());
+}
+
+void TestMainWindow::emptyTableNotice()
+{
+    // A statement that runs but gives no column.
+    run("CREATE TEMP TABLE scratch(x)");
+    QVERIFY2(window()->dataset().isOpen(), qPrintable(statusText()));
+    exportTo(m_dir->filePath("never.js"));
+    QCOMPARE(
+        m_dialogs->notices,
+        QStringList{"Table is empty! Check the SQL statement or the existence of the database."});
+    QVERIFY(m_dialogs->asked.isEmpty());
+    QVERIFY(!QFile::exists(m_dir->filePath("never.js")));
+}
+
+void TestMainWindow::failedExportSaysWhy()
+{
+    run("SELECT 1 AS a");
+    const QString path = m_dir->filePath("no/such/dir/out.js");
+    exportTo(path);
+    QCOMPARE(m_dialogs->errors.size(), 1);
+    QVERIFY2(m_dialogs->errors[0].contains(path), qPrintable(m_dialogs->errors[0]));
+    QCOMPARE(part<QLabel>(window(), "Label2")->text(), "0");
+    QCOMPARE(part<QProgressBar>(window(), "ProgressBar1")->value(), 0);
+    QVERIFY(statusText().isEmpty());
+}
+
+void TestMainWindow::openAndSaveSql()
+{
+    auto *memo = part<QPlainTextEdit>(window(), "Memo1");
+    const QString in = m_dir->filePath("in.sql");
+    writeAll(in, QByteArray("SELECT 1\r\nFROM a\rJOIN b\nWHERE 1\0tail", 35));
+    m_dialogs->openAnswers = {in};
+    part<QToolButton>(window(), "SpeedButton1")->click();
+    QCOMPARE(memo->toPlainText(), "SELECT 1\nFROM a\nJOIN b\nWHERE 1");
+
+    // Cancel and a missing file both leave the editor as it is.
+    const QString missing = m_dir->filePath("missing.sql");
+    m_dialogs->openAnswers = {QString(), missing};
+    part<QToolButton>(window(), "SpeedButton1")->click();
+    part<QToolButton>(window(), "SpeedButton1")->click();
+    QCOMPARE(memo->toPlainText(), "SELECT 1\nFROM a\nJOIN b\nWHERE 1");
+    QCOMPARE(m_dialogs->errors, QStringList{"Cannot open file " + missing});
+
+    const QString out = m_dir->filePath("out.sql");
+    m_dialogs->saveAnswers = {out};
+    part<QToolButton>(window(), "SpeedButton2")->click();
+    QCOMPARE(readAll(out), QByteArray("SELECT 1\r\nFROM a\r\nJOIN b\r\nWHERE 1"));
+    QCOMPARE(m_dialogs->asked.last().defaultSuffix, "SQL");
+}
+
+void TestMainWindow::settingsRoundTrip()
+{
+    const QString ini = m_dir->filePath("settings.ini");
+    writeAll(ini, "[Other]\r\nKeep=me\r\n");
+    const QString statement = "SELECT 'C:\\temp\\n'\nFROM t\r\n";
+    {
+        Form1 *w = window();
+        QVERIFY(part<QPlainTextEdit>(w, "Memo1")->toPlainText().isEmpty());
+        QCOMPARE(w->width(), 544);
+        part<QPlainTextEdit>(w, "Memo1")->setPlainText(statement);
+        part<QComboBox>(w, "ComboBox1")->setEditText("/data/shop.sqlite");
+        w->move(50, 60);
+        w->resize(400, 300);
+        QVERIFY(w->close());
+        QVERIFY(m_dialogs->errors.isEmpty());
+    }
+    QList<QByteArray> keys;
+    for (const QByteArray &line : readAll(ini).split('\n'))
+        keys << line.split('=').first();
+    QCOMPARE(keys, (QList<QByteArray>{"[Other]\r", "Keep", "[Form1]\r", "SQLFile", "Left", "Top",
+                                      "Width", "VarFileSave", "SQLFileSave", "SQLFileOpen",
+                                      "Database", "RecentDatabases", ""}));
+
+    m_window.reset();
+    Form1 *w = window();
+    QCOMPARE(part<QPlainTextEdit>(w, "Memo1")->toPlainText(), QString(statement).remove('\r'));
+    QCOMPARE(w->x(), 50);
+    QCOMPARE(w->y(), 60);
+    QCOMPARE(w->width(), 400);
+    QCOMPARE(w->height(), 375);
+    QCOMPARE(part<QComboBox>(w, "ComboBox1")->currentText(), "/data/shop.sqlite");
+
+    // A number that is no number gives the designed value.
+    m_window.reset();
+    writeAll(ini, "[Form1]\r\nLeft=abc\r\nWidth=$1F4\r\n");
+    QCOMPARE(window()->x(), 191);
+    QCOMPARE(window()->width(), 500);
+}
+
+void TestMainWindow::unwritableSettingsKeepWindowOpen()
+{
+    // A directory where the file should be: not writable, even for root.
+    const QString ini = m_dir->filePath("settings.ini");
+    QVERIFY(QDir().mkdir(ini));
+    QVERIFY(!window()->close());
+    QVERIFY(window()->isVisible());
+    QCOMPARE(m_dialogs->errors, QStringList{"Unable to write to " + ini});
+}
+
+void TestMainWindow::aboutBox()
+{
+    Form1 *w = window();
+    bool checked = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<Form2 *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        checked = box->windowTitle() == "About Zarno 1.0" &&
+                  box->Label1->text() == "Zarno 1.0 - Database to JavaScript convertor" &&
+                  box->size() == QSize(292, 129) && box->isModal() && box->Button1->text() == "OK";
+        QTest::keyClick(box, Qt::Key_Escape); // no cancel button: stays open
+        checked = checked && box->isVisible();
+        box->Button1->click();
+    });
+    part<QAction>(w, "Zarno101")->trigger();
+    QVERIFY2(checked, "the About box was not shown modally as designed");
+    QVERIFY(!w->aboutBox()->isVisible());
+    QCOMPARE(w->aboutBox()->result(), int(QDialog::Accepted));
+}
+
+void TestMainWindow::messageBoxes()
+{
+    const auto error = createErrorBox(nullptr, "Cannot perform this operation on a closed dataset");
+    QCOMPARE(error->windowTitle(), "tst_mainwindow");
+    QCOMPARE(error->icon(), QMessageBox::Critical);
+    QCOMPARE(error->text(), "Cannot perform this operation on a closed dataset.");
+    QCOMPARE(error->buttons().size(), 1);
+
+    const auto notice = createInformationBox(nullptr, "Table is empty!");
+    QCOMPARE(notice->windowTitle(), "Information");
+    QCOMPARE(notice->icon(), QMessageBox::Information);
+    QCOMPARE(notice->text(), "Table is empty!");
+    QCOMPARE(notice->buttons().size(), 1);
+    QAbstractButton *ok = notice->button(QMessageBox::Ok);
+    QCOMPARE(notice->defaultButton(), ok);
+    QCOMPARE(notice->escapeButton(), ok);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        notice->show();
+        QVERIFY(QTest::qWaitForWindowExposed(notice.get()));
+        QTest::keyClick(notice.get(), key);
+        QVERIFY2(!notice->isVisible(), "the key did not press OK");
+        QCOMPARE(notice->clickedButton(), ok);
+    }
+}
+
+void TestMainWindow::withPeriod_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "no such table: x"
+                            << "no such table: x.";
+    QTest::newRow("digit") << "error 5"
+                           << "error 5.";
+    QTest::newRow("path") << "Unable to write to /tmp/a/settings.ini"
+                          << "Unable to write to /tmp/a/settings.ini.";
+    QTest::newRow("period") << "Done."
+                            << "Done.";
+    QTest::newRow("exclamation") << "Oops!"
+                                 << "Oops!";
+    QTest::newRow("blank") << "x "
+                           << "x ";
+    QTest::newRow("hyphen is below the period") << "a-"
+                                                << "a-";
+    QTest::newRow("non-ASCII letter")
+        << QString::fromUtf8("caf\u00e9") << QString::fromUtf8("caf\u00e9.");
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestMainWindow::withPeriod()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(::withPeriod(message), shown);
+}
+
+void TestMainWindow::applicationTitleFromPath()
+{
+    QCOMPARE(applicationTitle("/opt/zarno/ZARNO.EXE"), "Zarno");
+    QCOMPARE(applicationTitle("/usr/bin/zarno"), "zarno");
+    QCOMPARE(applicationTitle("/x/zArNo.tar.gz"), "zarno");
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
