@@ -51,7 +51,8 @@ TablePage::TablePage(QWidget *parent) : QWidget(parent)
     ToolBar3 = named(new QToolBar(this), "ToolBar3");
     SpeedButton4 = speedButton(this, "SpeedButton4", QStringLiteral("Create JavaScript File"),
                                QStringLiteral("Create JavaScript File"), IconKind::Export, false);
-    SpeedButton4->setFixedSize(140, 25);
+    // The designed size, grown where the platform's font needs more room.
+    SpeedButton4->setMinimumSize(140, 25);
     ToolBar3->addWidget(SpeedButton4);
 
     DBGrid1 = named(new QTableView(this), "DBGrid1");
@@ -59,6 +60,7 @@ TablePage::TablePage(QWidget *parent) : QWidget(parent)
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 4);
+    DBGrid1->verticalHeader()->hide();
 
     ProgressBar1 = named(new QProgressBar(this), "ProgressBar1");
     ProgressBar1->setRange(0, 100);
@@ -89,7 +91,7 @@ SqlPage::SqlPage(QWidget *parent) : QWidget(parent)
     SpeedButton3 = speedButton(this, "SpeedButton3", QStringLiteral("Run SQL"),
                                QStringLiteral("Run SQL"), IconKind::RunSql, true);
     for (QToolButton *button : {SpeedButton1, SpeedButton2, SpeedButton3}) {
-        button->setFixedWidth(80);
+        button->setMinimumWidth(80);
         ToolBar2->addWidget(button);
     }
 
