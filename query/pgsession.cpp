@@ -4,6 +4,8 @@
 
 #include "query/queryerror.h"
 
+#include <string_view>
+
 namespace {
 
 std::string trimmed(const char *text)
@@ -61,8 +63,12 @@ PgResultPtr PgSession::tryExec(const std::string &sql)
 PgResultPtr PgSession::exec(const std::string &sql)
 {
     PgResultPtr result = tryExec(sql);
-    if (!succeeded(result.get()))
+    if (!succeeded(result.get())) {
+        const char *state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+        if (!m_abortReason.empty() && state && std::string_view(state) == "25P02")
+            throw QueryError(m_abortReason);
         throw QueryError(pgErrorMessage(handle(), result.get()));
+    }
     return result;
 }
 
@@ -112,6 +118,7 @@ void PgSession::endTransaction()
 {
     settle();
     m_parked.clear();
+    m_abortReason.clear();
     if (PQtransactionStatus(handle()) != PQTRANS_IDLE)
         tryExec("ROLLBACK");
     ++m_transaction;
@@ -128,5 +135,8 @@ void PgSession::settle()
         return;
     const void *owner = m_inFlightOwner;
     m_inFlightOwner = nullptr;
-    m_parked[owner] = collect(handle());
+    PgResultPtr reply = collect(handle());
+    if (!succeeded(reply.get()) && m_abortReason.empty())
+        m_abortReason = pgErrorMessage(handle(), reply.get());
+    m_parked[owner] = std::move(reply);
 }

@@ -71,4 +71,7 @@ private:
     std::map<const void *, PgResultPtr> m_parked;
     int m_cursorCounter = 0;
     int m_transaction = 0;
+    // Why the transaction was aborted, when a read-ahead reply failed: the
+    // commands after it fail only with "current transaction is aborted".
+    std::string m_abortReason;
 };

@@ -1,0 +1,35 @@
+// The private PostgreSQL server that tests/pgserver.sh started for this test
+// run, and database strings that reach it.
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+namespace pgtest {
+
+struct Server
+{
+    QString host, port, user, password, dbname, bindir, datadir;
+    bool isValid() const { return !port.isEmpty(); }
+};
+
+// Reads STATE_DIR/conninfo as pgserver.sh wrote it.
+Server readServer(const QString &stateDir);
+// The fixture server of this test run.
+Server fixtureServer();
+
+// libpq keyword form; the password only when asked for.
+std::string database(const Server &server, bool withPassword = true);
+
+// Keeps the tester's own libpq settings (password file, service, environment)
+// out of the tests.
+void isolateFromUserSettings();
+
+// Runs `script` on the server; false (with a warning) on failure.
+bool runSql(const Server &server, const std::string &script);
+
+// tests/pgserver.sh start|stop for a server of a test's own.
+bool controlServer(const QString &action, const QString &stateDir);
+
+} // namespace pgtest

@@ -1,0 +1,357 @@
+// The PostgreSQL engine against a real server: the server's types as cell
+// text, statement runs and their failures, batched reading with one snapshot,
+// and logging in.
+#include "pgtestserver.h"
+
+#include "export/celltext.h"
+#include "query/loginprompt.h"
+#include "query/querydataset.h"
+#include "query/queryerror.h"
+
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Answers a login request as told and remembers what it was asked.
+class FakePrompt : public LoginPrompt
+{
+public:
+    std::optional<Login> answer;
+    int asked = 0;
+    std::string database, user;
+
+    std::optional<Login> askLogin(const std::string &db, const std::string &defaultUser) override
+    {
+        ++asked;
+        database = db;
+        user = defaultUser;
+        return answer;
+    }
+};
+
+// A loopback port nobody listens on: bound by us a moment ago, then closed.
+int closedPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+QByteArray textOf(const QueryDataset &dataset, int field)
+{
+    std::string text;
+    CellFormat(QLocale(QLocale::English, QLocale::UnitedStates)).append(text, dataset.cell(field));
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+class TestPgDataset : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cellText_data();
+    void cellText();
+    void statements_data();
+    void statements();
+    void failures_data();
+    void failures();
+    void batchesShareOneSnapshot();
+    void login_data();
+    void login();
+    void wrongPasswordInString();
+
+private:
+    QueryDataset &open(const std::string &statement);
+
+    pgtest::Server m_server;
+    QueryDataset m_dataset;
+};
+
+void TestPgDataset::initTestCase()
+{
+    pgtest::isolateFromUserSettings();
+    m_server = pgtest::fixtureServer();
+    QVERIFY2(m_server.isValid(), "no conninfo from tests/pgserver.sh: is the pg fixture running?");
+    QVERIFY(pgtest::runSql(m_server, "DROP TABLE IF EXISTS numbers;"
+                                     "CREATE TABLE numbers (n int PRIMARY KEY);"
+                                     "INSERT INTO numbers SELECT generate_series(1, 25000)"));
+}
+
+QueryDataset &TestPgDataset::open(const std::string &statement)
+{
+    m_dataset.close();
+    m_dataset.setLoginPrompt(nullptr);
+    m_dataset.setDatabase(pgtest::database(m_server));
+    m_dataset.setStatement(statement);
+    m_dataset.open();
+    return m_dataset;
+}
+
+void TestPgDataset::cellText_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("expected");
+    const int integer = int(FieldKind::Integer), real = int(FieldKind::Float),
+              decimal = int(FieldKind::Decimal), text = int(FieldKind::Text);
+
+    QTest::newRow("int2 minimum") << "(-32768)::int2" << integer << QByteArray("-32768");
+    QTest::newRow("int4") << "2147483647::int4" << integer << QByteArray("2147483647");
+    QTest::newRow("int8 maximum") << "9223372036854775807::int8" << integer
+                                  << QByteArray("9223372036854775807");
+    QTest::newRow("oid above int4") << "4294967295::oid" << integer << QByteArray("4294967295");
+    QTest::newRow("float8 fraction") << "2.50::float8" << real << QByteArray("2.5");
+    QTest::newRow("float8 small") << "0.00001::float8" << real << QByteArray("1E-5");
+    QTest::newRow("float8 16 digits")
+        << "1234567890123456::float8" << real << QByteArray("1.23456789012346E15");
+    QTest::newRow("float4 one tenth") << "0.1::float4" << real << QByteArray("0.1");
+    QTest::newRow("float8 NaN") << "'NaN'::float8" << real << QByteArray("NAN");
+    QTest::newRow("float8 -Infinity") << "'-Infinity'::float8" << real << QByteArray("INF");
+    QTest::newRow("numeric trailing zero") << "12.50::numeric" << decimal << QByteArray("12.5");
+    QTest::newRow("numeric whole") << "100.00::numeric(8,2)" << decimal << QByteArray("100");
+    QTest::newRow("numeric every digit kept")
+        << "(-1.234560)::numeric" << decimal << QByteArray("-1.23456");
+    QTest::newRow("numeric NaN") << "'NaN'::numeric" << decimal << QByteArray("NaN");
+    QTest::newRow("money grouped")
+        << "1234567.5::money" << int(FieldKind::Money) << QByteArray("1234567.5");
+    QTest::newRow("money negative") << "(-3)::money" << int(FieldKind::Money) << QByteArray("-3");
+    QTest::newRow("bool true") << "true" << int(FieldKind::Boolean) << QByteArray("True");
+    QTest::newRow("bool false") << "false" << int(FieldKind::Boolean) << QByteArray("False");
+    QTest::newRow("date") << "'2024-03-05'::date" << int(FieldKind::Date) << QByteArray("3/5/24");
+    QTest::newRow("date infinity")
+        << "'infinity'::date" << int(FieldKind::Date) << QByteArray("infinity");
+    QTest::newRow("time with fraction")
+        << "'13:04:05.678'::time" << int(FieldKind::Time) << QByteArray("1:04:05 PM");
+    QTest::newRow("timestamp midnight")
+        << "'2024-03-05 00:00:00'::timestamp" << int(FieldKind::DateTime) << QByteArray("3/5/24");
+    QTest::newRow("timestamp afternoon")
+        << "'2024-03-05 13:04:05.5'::timestamp" << int(FieldKind::DateTime)
+        << QByteArray("3/5/24 1:04:05 PM");
+    QTest::newRow("timestamptz in session zone")
+        << "'2024-03-05 23:30:00-02'::timestamptz" << int(FieldKind::DateTime)
+        << QByteArray("3/6/24 1:30:00 AM");
+    QTest::newRow("timestamp BC") << "'0044-03-15 12:00:00 BC'::timestamp"
+                                  << int(FieldKind::DateTime)
+                                  << QByteArray("0044-03-15 12:00:00 BC");
+    QTest::newRow("text with quote and newline")
+        << "E'say \"hi\"\\n\\\\'::text" << text << QByteArray("say \"hi\"\n\\");
+    QTest::newRow("char(n) keeps blanks") << "'ab'::char(5)" << text << QByteArray("ab   ");
+    QTest::newRow("varchar UTF-8") << "'Zoë ✓'::varchar" << text << QByteArray("Zoë ✓");
+    QTest::newRow("name") << "'pg_class'::name" << text << QByteArray("pg_class");
+    QTest::newRow("jsonb") << "'{\"b\":1, \"a\":[true]}'::jsonb" << text
+                           << QByteArray("{\"a\": [true], \"b\": 1}");
+    QTest::newRow("uuid") << "'A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11'::uuid" << text
+                          << QByteArray("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11");
+    QTest::newRow("bytea with NUL and high byte") << "'\\x00ff41'::bytea" << int(FieldKind::Binary)
+                                                  << QByteArray("\0\xff"
+                                                                "A",
+                                                                3);
+    QTest::newRow("empty bytea") << "''::bytea" << int(FieldKind::Binary) << QByteArray("");
+    QTest::newRow("interval as text")
+        << "'1 day 02:00'::interval" << text << QByteArray("1 day 02:00:00");
+    QTest::newRow("array as text") << "ARRAY[1,NULL]::int[]" << text << QByteArray("{1,NULL}");
+    QTest::newRow("null integer") << "NULL::int" << integer << QByteArray("");
+}
+
+void TestPgDataset::cellText()
+{
+    QFETCH(QString, expression);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, expected);
+    // The session's zone is part of the statement, as a user would set it.
+    QueryDataset &dataset =
+        open("SET TimeZone TO 'UTC'; SELECT " + expression.toStdString() + " AS v");
+    QCOMPARE(dataset.fieldCount(), 1);
+    QCOMPARE(int(dataset.fieldKind(0)), kind);
+    QCOMPARE(dataset.recordCount(), 1);
+    QCOMPARE(textOf(dataset, 0), expected);
+}
+
+void TestPgDataset::statements_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("fields");
+    QTest::addColumn<qint64>("records");
+    QTest::addColumn<QByteArray>("firstCell");
+
+    QTest::newRow("earlier statements take effect")
+        << "CREATE TEMP TABLE t (x int); INSERT INTO t VALUES (1), (2);\nSELECT x FROM t ORDER BY x"
+        << 1 << qint64(2) << QByteArray("1");
+    QTest::newRow("statement a cursor cannot hold")
+        << "CREATE TEMP TABLE t (x int); INSERT INTO t VALUES (7) RETURNING x * 2 AS y" << 1
+        << qint64(1) << QByteArray("14");
+    QTest::newRow("SHOW") << "SET TimeZone TO 'UTC'; SHOW TimeZone" << 1 << qint64(1)
+                          << QByteArray("UTC");
+    QTest::newRow("no result set")
+        << "CREATE TEMP TABLE t (x int)" << 0 << qint64(0) << QByteArray();
+    QTest::newRow("empty result keeps its fields")
+        << "SELECT n, n * 2 AS twice FROM numbers WHERE n < 0" << 2 << qint64(0) << QByteArray();
+    QTest::newRow("trailing comment and semicolons")
+        << "SELECT 'a;b' AS v -- the value\n;;" << 1 << qint64(1) << QByteArray("a;b");
+}
+
+void TestPgDataset::statements()
+{
+    QFETCH(QString, statement);
+    QFETCH(int, fields);
+    QFETCH(qint64, records);
+    QFETCH(QByteArray, firstCell);
+    QueryDataset &dataset = open(statement.toStdString());
+    QCOMPARE(dataset.fieldCount(), fields);
+    QCOMPARE(dataset.recordCount(), records);
+    dataset.first();
+    QCOMPARE(dataset.eof(), records == 0);
+    if (records > 0)
+        QCOMPARE(textOf(dataset, 0), firstCell);
+}
+
+void TestPgDataset::failures_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("message");
+
+    pgtest::Server server = pgtest::fixtureServer();
+    QString good = QString::fromStdString(pgtest::database(server));
+    QTest::newRow("missing table") << good << "SELECT * FROM nope"
+                                   << "relation \"nope\" does not exist";
+    QTest::newRow("second of three statements fails")
+        << good << "SELECT 1;\nSELECT * FROM nope WHERE x = 1;\nSELECT 2"
+        << "relation \"nope\" does not exist (statement 2: SELECT * FROM nope WHERE x = 1)";
+    QTest::newRow("fails while rows are read") << good << "SELECT 1 / (n - 20000) FROM numbers"
+                                               << "division by zero";
+    QTest::newRow("only comments") << good << "-- nothing\n;"
+                                   << "The statement is empty";
+    QTest::newRow("unreachable server")
+        << QStringLiteral("host=127.0.0.1 port=%1 dbname=x connect_timeout=5").arg(closedPort())
+        << "SELECT 1"
+        << "Connection refused";
+}
+
+// A failure surfaces as QueryError with the server's words, whether it comes
+// while connecting, running or reading.
+void TestPgDataset::failures()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, statement);
+    QFETCH(QString, message);
+    QueryDataset dataset;
+    dataset.setDatabase(database.toStdString());
+    dataset.setStatement(statement.toStdString());
+    try {
+        dataset.open();
+        dataset.recordCount();
+        for (dataset.first(); !dataset.eof(); dataset.next())
+            dataset.cell(0);
+        QFAIL("no QueryError");
+    } catch (const QueryError &error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains(message), error.what());
+    }
+}
+
+// More rows than one batch: the count, the rows and a clone's rows all come
+// from the snapshot taken when the statement ran, whatever others commit.
+void TestPgDataset::batchesShareOneSnapshot()
+{
+    QVERIFY(pgtest::runSql(m_server, "DROP TABLE IF EXISTS growing;"
+                                     "CREATE TABLE growing AS SELECT n FROM numbers"));
+    QueryDataset &dataset = open("SELECT n FROM growing ORDER BY n");
+    QVERIFY(pgtest::runSql(m_server, "INSERT INTO growing SELECT generate_series(25001, 26000);"
+                                     "DELETE FROM growing WHERE n = 5"));
+    QCOMPARE(dataset.recordCount(), qint64(25000));
+    std::unique_ptr<Cursor> clone = dataset.cloneCursor();
+
+    qint64 seen = 0;
+    for (dataset.first(); !dataset.eof(); dataset.next()) {
+        ++seen;
+        QCOMPARE(dataset.cell(0).integer, seen);
+        if (seen % 7000 == 0) { // the clone moves between the reads
+            clone->next();
+            QCOMPARE(clone->cell(0).integer, seen / 7000 + 1);
+        }
+    }
+    QCOMPARE(seen, qint64(25000));
+    QCOMPARE(clone->recordCount(), qint64(25000));
+
+    dataset.first(); // back to the start after the first batch is gone
+    QVERIFY(!dataset.eof());
+    QCOMPARE(dataset.cell(0).integer, qint64(1));
+    clone.reset();
+    dataset.next();
+    QCOMPARE(dataset.cell(0).integer, qint64(2));
+}
+
+void TestPgDataset::login_data()
+{
+    QTest::addColumn<bool>("havePrompt");
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<QString>("message"); // empty: the login succeeds
+
+    QTest::newRow("right password") << true << true << true << QString();
+    QTest::newRow("wrong password")
+        << true << true << false << "password authentication failed for user";
+    QTest::newRow("cancelled") << true << false << false << "no password supplied";
+    QTest::newRow("no one to ask") << false << false << false << "no password supplied";
+}
+
+// The string names no password: the prompt is asked once, sees no password,
+// and its answer is used for the second attempt.
+void TestPgDataset::login()
+{
+    QFETCH(bool, havePrompt);
+    QFETCH(bool, answers);
+    QFETCH(bool, rightPassword);
+    QFETCH(QString, message);
+    FakePrompt prompt;
+    if (answers)
+        prompt.answer = Login{m_server.user.toStdString(),
+                              rightPassword ? m_server.password.toStdString() : "not-it"};
+    QueryDataset dataset;
+    dataset.setDatabase(pgtest::database(m_server, false));
+    dataset.setStatement("SELECT current_user::text");
+    dataset.setLoginPrompt(havePrompt ? &prompt : nullptr);
+    try {
+        dataset.open();
+        QVERIFY2(message.isEmpty(), "the login should have failed");
+        QCOMPARE(textOf(dataset, 0), m_server.user.toUtf8());
+    } catch (const QueryError &error) {
+        QVERIFY2(!message.isEmpty() && QString::fromUtf8(error.what()).contains(message),
+                 error.what());
+        QVERIFY2(!QString::fromUtf8(error.what()).contains(m_server.password), "password shown");
+    }
+    QCOMPARE(prompt.asked, havePrompt ? 1 : 0);
+    if (havePrompt) {
+        QCOMPARE(prompt.database, pgtest::database(m_server, false));
+        QCOMPARE(prompt.user, m_server.user.toStdString());
+    }
+}
+
+// A password in the string is the user's answer already: no prompt.
+void TestPgDataset::wrongPasswordInString()
+{
+    FakePrompt prompt;
+    QueryDataset dataset;
+    dataset.setDatabase(pgtest::database(m_server, false) + " password=not-it");
+    dataset.setStatement("SELECT 1");
+    dataset.setLoginPrompt(&prompt);
+    QVERIFY_THROWS_EXCEPTION(QueryError, dataset.open());
+    QCOMPARE(prompt.asked, 0);
+}
+
+QTEST_GUILESS_MAIN(TestPgDataset)
+#include "tst_pgdataset.moc"

@@ -1,0 +1,174 @@
+// Exports from a real PostgreSQL server: Node.js loads the file and every
+// value is compared with what the server holds, and a server that goes away
+// in the middle of an export leaves no file behind.
+#include "pgtestserver.h"
+#include "testsupport.h"
+
+#include "export/celltext.h"
+#include "export/exportjob.h"
+#include "query/querydataset.h"
+#include "query/queryerror.h"
+
+#include <QtTest>
+
+namespace {
+
+// One column of every kind the server's types map to; a row of NULLs last.
+const char *const kEverything =
+    "DROP TABLE IF EXISTS everything;\n"
+    "CREATE TABLE everything (id int PRIMARY KEY, i2 int2, i8 int8, o oid, f4 float4, f8 float8,\n"
+    "    num numeric, m money, b bool, d date, t time, ts timestamp, tz timestamptz, txt text,\n"
+    "    vc varchar(20), bp char(6), nm name, js json, jb jsonb, u uuid, by bytea, iv interval);\n"
+    "INSERT INTO everything VALUES\n"
+    " (1, -32768, 9223372036854775807, 4294967295, 0.5, 2.5, 12.50, 1234567.89, true,\n"
+    "  '2024-03-05', '13:04:05', '2024-03-05 00:00:00', '2024-03-05 23:30:00+00',\n"
+    "  E'quote \" backslash \\\\ LF\\n CR\\r U+2028 \\u2028 </script> emoji \\U0001F600', 'Zoë', "
+    "'ab',\n"
+    "  'pg', '{\"a\": [1, \"x\"]}', '{\"b\": null}', 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11',\n"
+    "  '\\x00ff0a225c41', '1 day'),\n"
+    " (2, 0, -1, 0, -0.125, 1234.5678, 3.14159, -3, false, '1999-12-31', '00:00:00',\n"
+    "  '1999-12-31 23:59:59.9', '2000-01-01 12:00:00+00', '', '', '', '', 'null', '[]',\n"
+    "  '00000000-0000-0000-0000-000000000000', '', '00:00:01'),\n"
+    " (3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+    "NULL,\n"
+    "  NULL, NULL, NULL, NULL, NULL, NULL)";
+
+// The server's own rendering of each cell's expected text, column by column
+// in the table's order; bytea as hex.
+const char *const kExpected =
+    "SET TimeZone TO 'UTC'; SET extra_float_digits TO 0;\n"
+    "SELECT id::text, coalesce(i2::text, ''), coalesce(i8::text, ''), coalesce(o::text, ''),\n"
+    "    coalesce(f4::text, ''), coalesce(f8::text, ''), coalesce(trim_scale(num)::text, ''),\n"
+    "    coalesce(trim_scale(m::numeric)::text, ''),\n"
+    "    coalesce(CASE WHEN b THEN 'True' WHEN NOT b THEN 'False' END, ''),\n"
+    "    coalesce(to_char(d, 'FMMM/FMDD/YY'), ''),\n"
+    "    coalesce(to_char('2000-01-01'::date + t, 'FMHH12:MI:SS AM'), ''),\n"
+    "    coalesce(to_char(ts, 'FMMM/FMDD/YY') || CASE WHEN date_trunc('second', ts)::time <> "
+    "'00:00'\n"
+    "             THEN to_char(ts, ' FMHH12:MI:SS AM') ELSE '' END, ''),\n"
+    "    coalesce(to_char(tz, 'FMMM/FMDD/YY') || CASE WHEN tz::time <> '00:00'\n"
+    "             THEN to_char(tz, ' FMHH12:MI:SS AM') ELSE '' END, ''),\n"
+    "    coalesce(txt, ''), coalesce(vc::text, ''), coalesce(format('%s', bp), ''),\n"
+    "    coalesce(nm::text, ''), coalesce(js::text, ''), coalesce(jb::text, ''),\n"
+    "    coalesce(u::text, ''), coalesce(encode(by, 'hex'), ''), coalesce(iv::text, '')\n"
+    "FROM everything ORDER BY id";
+
+constexpr int kByteaColumn = 20;
+
+QString codeUnitsAsText(const QJsonArray &units)
+{
+    QString text;
+    for (const QJsonValue &unit : units)
+        text += QChar(char16_t(unit.toInt()));
+    return text;
+}
+
+QByteArray codeUnitsAsHex(const QJsonArray &units)
+{
+    QByteArray bytes;
+    for (const QJsonValue &unit : units)
+        bytes += char(unit.toInt() <= 0xff ? unit.toInt() : '?');
+    return bytes.toHex();
+}
+
+} // namespace
+
+class TestPgExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void nodeReadsWhatTheServerHolds();
+    void serverStoppedDuringExport();
+
+private:
+    pgtest::Server m_server;
+};
+
+void TestPgExport::initTestCase()
+{
+    pgtest::isolateFromUserSettings();
+    m_server = pgtest::fixtureServer();
+    QVERIFY2(m_server.isValid(), "no conninfo from tests/pgserver.sh: is the pg fixture running?");
+    QVERIFY(pgtest::runSql(m_server, kEverything));
+}
+
+void TestPgExport::nodeReadsWhatTheServerHolds()
+{
+    QTemporaryDir dir;
+    QueryDataset dataset;
+    dataset.setDatabase(pgtest::database(m_server));
+    dataset.setStatement("SET TimeZone TO 'UTC'; SELECT * FROM everything ORDER BY id");
+    dataset.open();
+    testsupport::exportToFile(dataset, dir.filePath(QStringLiteral("everything.js")));
+    bool ok = false;
+    QJsonObject loaded =
+        QJsonDocument::fromJson(
+            testsupport::loadJsWithNode(dir.filePath(QStringLiteral("everything.js")), &ok))
+            .object();
+    QVERIFY2(ok, "node could not load the file");
+
+    QueryDataset expected;
+    expected.setDatabase(pgtest::database(m_server));
+    expected.setStatement(kExpected);
+    expected.open();
+    QCOMPARE(loaded.value("fields").toInt(), expected.fieldCount());
+    QCOMPARE(loaded.value("recs").toInt(), 3);
+    QJsonArray columns = loaded.value("cols").toArray();
+    int row = 0;
+    for (expected.first(); !expected.eof(); expected.next(), ++row) {
+        for (int field = 0; field < expected.fieldCount(); ++field) {
+            QJsonArray units = columns.at(field).toArray().at(row).toArray();
+            std::string_view want = expected.cell(field).bytes;
+            QByteArray wantBytes(want.data(), qsizetype(want.size()));
+            QString where = QStringLiteral("row %1, field %2").arg(row).arg(field);
+            if (field == kByteaColumn)
+                QVERIFY2(codeUnitsAsHex(units) == wantBytes, qPrintable(where));
+            else
+                QVERIFY2(codeUnitsAsText(units) == QString::fromUtf8(wantBytes),
+                         qPrintable(where + QStringLiteral(": ") + codeUnitsAsText(units) +
+                                    QStringLiteral(" != ") + QString::fromUtf8(wantBytes)));
+        }
+    }
+    QCOMPARE(row, 3);
+}
+
+// The export reads past what the server sent before it stopped: the failure
+// carries the server's message and no file, not even a temporary one, stays.
+void TestPgExport::serverStoppedDuringExport()
+{
+    QTemporaryDir state, out;
+    QVERIFY(pgtest::controlServer(QStringLiteral("start"), state.path()));
+    auto stopServer =
+        qScopeGuard([&] { pgtest::controlServer(QStringLiteral("stop"), state.path()); });
+    pgtest::Server server = pgtest::readServer(state.path());
+    QVERIFY(pgtest::runSql(server, "CREATE TABLE big AS SELECT g AS n, repeat('x', 50) AS pad "
+                                   "FROM generate_series(1, 100000) g"));
+
+    QueryDataset dataset;
+    dataset.setDatabase(pgtest::database(server));
+    dataset.setStatement("SELECT * FROM big");
+    dataset.open();
+    QString target = out.filePath(QStringLiteral("big.js"));
+    ExportJob job(dataset, target.toStdString());
+    bool stopped = false;
+    job.onProgress = [&](int) {
+        if (!stopped)
+            stopped = pgtest::controlServer(QStringLiteral("stop"), state.path());
+    };
+    try {
+        job.run(CellFormat(QLocale::c()));
+        QFAIL("the export went on without its server");
+    } catch (const QueryError &error) {
+        QVERIFY2(std::string_view(error.what()).size() > 0, "empty message");
+        qInfo("export failed with: %s", error.what());
+    }
+    QVERIFY(stopped);
+    QVERIFY2(!QFile::exists(target), "a half-written file was left");
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestPgExport)
+#include "tst_pgexport.moc"
