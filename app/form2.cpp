@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 QLabel *placedLabel(QWidget *parent, const char *name, const QString &text, int x, int y)
@@ -28,7 +30,6 @@ Form2::Form2(QWidget *parent)
     setWindowTitle(QStringLiteral("About Zarno 1.0"));
     setWindowIcon(windowIcon());
     setModal(true);
-    setFixedSize(292, 129);
     move(288, 189);
 
     Label1 = placedLabel(this, "Label1",
@@ -42,6 +43,11 @@ Form2::Form2(QWidget *parent)
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(192, 72, 75, 25);
     connect(Button1, &QPushButton::clicked, this, &Form2::Button1Click);
+
+    // The designed client size, widened when the platform's font makes the
+    // title line longer than the box.
+    const int widest = std::max({Label1->geometry().right(), Label4->geometry().right()});
+    setFixedSize(std::max(292, widest + 16), 129);
 }
 
 void Form2::showEvent(QShowEvent *event)

@@ -429,7 +429,8 @@ void TestMainWindow::aboutBox()
             return;
         checked = box->windowTitle() == "About Zarno 1.0" &&
                   box->Label1->text() == "Zarno 1.0 - Database to JavaScript convertor" &&
-                  box->size() == QSize(292, 129) && box->isModal() && box->Button1->text() == "OK";
+                  box->height() == 129 && box->width() >= 292 && box->isModal() &&
+                  box->Button1->text() == "OK";
         QTest::keyClick(box, Qt::Key_Escape); // no cancel button: stays open
         checked = checked && box->isVisible();
         box->Button1->click();
