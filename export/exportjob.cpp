@@ -1,6 +1,7 @@
 // The export of a dataset into a committed .js file.
 #include "export/exportjob.h"
 
+#include "export/backgroundsink.h"
 #include "export/filesink.h"
 #include "query/querydataset.h"
 
@@ -31,9 +32,11 @@ ExportCounts ExportJob::run(const CellFormat &format)
     if (onStarted)
         onStarted(counts);
 
-    OutputBuffer out(*sink);
+    BackgroundSink background(*sink);
+    OutputBuffer out(background, 1 << 18);
     writeJavaScript(out, m_dataset.cursor(), counts.fields, counts.records, format, onProgress);
     out.flush();
+    background.finish();
     if (file)
         file->commit();
     return counts;

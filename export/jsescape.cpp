@@ -6,6 +6,9 @@
 #include "export/celltext.h"
 #include "export/sink.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 const char kHex[] = "0123456789ABCDEF";
@@ -52,6 +55,30 @@ bool isPlain(unsigned char c)
     return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
 }
 
+// Eight bytes at a time: true when none of them needs attention (control
+// characters, DEL, quote, backslash, non-ASCII). Most cells are plain ASCII,
+// and this skips them a word at a time.
+bool plainWord(const char *p)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    auto hasZeroByte = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    std::uint64_t below20 = (w - ones * 0x20) & ~w & highs;
+    return !(below20 | (w & highs) | hasZeroByte(w ^ (ones * '"')) | hasZeroByte(w ^ (ones * '\\')) |
+             hasZeroByte(w ^ (ones * 0x7F)));
+}
+
+// The index of the first byte from `i` on that is not plain (or the end).
+std::size_t skipPlain(std::string_view text, std::size_t i)
+{
+    while (i + 8 <= text.size() && plainWord(text.data() + i))
+        i += 8;
+    while (i < text.size() && isPlain(static_cast<unsigned char>(text[i])))
+        ++i;
+    return i;
+}
+
 // Writes the escape for an ASCII byte that is not plain.
 void appendAsciiEscape(OutputBuffer &out, unsigned char c)
 {
@@ -83,12 +110,8 @@ void appendJsTextEscaped(OutputBuffer &out, std::string_view text)
     std::size_t runStart = 0;
     std::size_t i = 0;
     auto flushRun = [&] { out.append(text.substr(runStart, i - runStart)); };
-    while (i < text.size()) {
+    while ((i = skipPlain(text, i)) < text.size()) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (isPlain(c)) {
-            ++i;
-            continue;
-        }
         if (c >= 0x80) {
             std::size_t length = utf8SequenceLength(text, i);
             // U+2028 and U+2029 end a line inside older engines' string literals.
@@ -120,10 +143,8 @@ void appendJsTextEscaped(OutputBuffer &out, std::string_view text)
 void appendJsBytesEscaped(OutputBuffer &out, std::string_view bytes)
 {
     std::size_t runStart = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    for (std::size_t i = 0; (i = skipPlain(bytes, i)) < bytes.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (isPlain(c))
-            continue;
         out.append(bytes.substr(runStart, i - runStart));
         if (c >= 0x80)
             appendHexEscape(out, c);

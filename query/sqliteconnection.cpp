@@ -106,7 +106,10 @@ std::unique_ptr<Connection> openSqliteConnection(const std::string &path, bool r
 {
     sqlite3 *raw = nullptr;
     // No SQLITE_OPEN_CREATE: a mistyped name must fail, not make a new empty file.
-    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_URI;
+    // A connection and its cursors are used by one thread at a time, so the
+    // per-call mutex of the serialized mode is pure cost on every cell read.
+    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_URI |
+                SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     SqliteDatabase db(raw, sqlite3_close_v2);
     if (rc != SQLITE_OK) {

@@ -1,0 +1,40 @@
+// A sink that hands its blocks to a thread of its own, which writes them to
+// the real sink. Formatting the next block goes on while the kernel copies
+// the last one, so a large export is not held up by the file system.
+#pragma once
+
+#include "export/sink.h"
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class BackgroundSink : public Sink
+{
+public:
+    explicit BackgroundSink(Sink &target);
+    // Stops the thread; blocks not yet written are dropped (a failed export
+    // must not write more).
+    ~BackgroundSink() override;
+
+    // Queues a copy of the bytes. Throws the target's failure of an earlier block.
+    void write(const char *data, std::size_t size) override;
+    // Waits until every queued block is written; throws the target's failure.
+    void finish();
+
+private:
+    void run();
+    void rethrowFailure();
+
+    Sink &m_target;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::vector<char>> m_queue; // at most kMaxQueued blocks
+    std::vector<std::vector<char>> m_spare; // emptied blocks, reused
+    bool m_busy = false;
+    bool m_stop = false;
+    std::exception_ptr m_failure;
+    std::thread m_thread; // last: starts once the rest is set up
+};
