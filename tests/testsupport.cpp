@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -71,6 +72,19 @@ process.stdout.write(JSON.stringify({fields: ctx.fields, recs: ctx.recs, cols}))
     if (!*ok)
         qWarning("node failed: %s", errors.constData());
     return out;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QString exporterPath()

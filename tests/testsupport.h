@@ -28,6 +28,11 @@ QByteArray runNode(const QString &script, const QStringList &arguments, bool *ok
 // unit: "\u00ff" stays one unit, so bytes can be compared.
 QByteArray loadJsWithNode(const QString &jsPath, bool *ok);
 
+// A file's bytes, or "<missing>" when it cannot be read.
+QByteArray readAll(const QString &path);
+// Writes `bytes` to `path`, replacing it; fails the current test otherwise.
+void writeAll(const QString &path, const QByteArray &bytes);
+
 // The path of zarno-export beside the test program.
 QString exporterPath();
 

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using testsupport::readAll;
+
 namespace {
 
 struct Run
@@ -28,12 +30,6 @@ Run runExporter(const QStringList &arguments)
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -59,7 +55,7 @@ void TestExportCli::exportsDemoSilently()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, QByteArray());
-    QByteArray file = readFile(js);
+    QByteArray file = readAll(js);
     QVERIFY(file.startsWith("/* Created by Zarno - JavaScript generator\r\n"));
     QVERIFY(file.contains("var recs =100;\r\n"));
     QVERIFY(file.contains("record0[0] = \"1\"; record1[0] = \"Caf\xC3\xA9 \\\"Le Petit\\\" Zinc\"; \r\n"));
@@ -119,7 +115,7 @@ void TestExportCli::failures()
     Run run = runExporter(arguments);
     QVERIFY(run.exitCode > 0);
     QCOMPARE(run.err, message);
-    QCOMPARE(readFile(js), QByteArray("previous export"));
+    QCOMPARE(readAll(js), QByteArray("previous export"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.js"});
 }
 

@@ -17,22 +17,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
+using testsupport::readAll;
+using testsupport::writeAll;
 
 class TestExportJob : public QObject
 {
@@ -63,7 +49,7 @@ void TestExportJob::init()
 void TestExportJob::replacesPreviousFileWhenComplete()
 {
     QString js = m_dir->filePath("out.js");
-    writeFile(js, "previous");
+    writeAll(js, "previous");
     QueryDataset dataset;
     dataset.setDatabase(m_db.toStdString());
     dataset.setStatement("SELECT x FROM t WHERE x <= 2");
@@ -82,14 +68,14 @@ void TestExportJob::replacesPreviousFileWhenComplete()
     QCOMPARE(counts.records, 2);
     QCOMPARE(started.records, 2);
     QCOMPARE(progress, (QList<int>{50, 100}));
-    QVERIFY(readFile(js).endsWith("record0[1] = \"2\"; \r\n"));
+    QVERIFY(readAll(js).endsWith("record0[1] = \"2\"; \r\n"));
     QCOMPARE(QDir(m_dir->path()).entryList({"out*"}, QDir::Files), QStringList{"out.js"});
 }
 
 void TestExportJob::failureHalfWayKeepsPreviousFile()
 {
     QString js = m_dir->filePath("out.js");
-    writeFile(js, "previous");
+    writeAll(js, "previous");
     QueryDataset dataset;
     dataset.setDatabase(m_db.toStdString());
     // Record 40000 fails while the export reads it.
@@ -106,7 +92,7 @@ void TestExportJob::failureHalfWayKeepsPreviousFile()
     }
     QVERIFY2(message.contains("integer overflow"), qPrintable(message));
     QCOMPARE(lastProgress, 79); // it failed half-way, after record 39999
-    QCOMPARE(readFile(js), QByteArray("previous"));
+    QCOMPARE(readAll(js), QByteArray("previous"));
     QCOMPARE(QDir(m_dir->path()).entryList({"out*"}, QDir::Files), QStringList{"out.js"});
 }
 

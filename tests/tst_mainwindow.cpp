@@ -25,6 +25,9 @@
 
 #include <deque>
 
+using testsupport::readAll;
+using testsupport::writeAll;
+
 namespace {
 
 // Answers the window's dialogs from queues and records what it was asked.
@@ -56,19 +59,6 @@ private:
         return true;
     }
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 template <typename T> T *part(QWidget *window, const char *name)
 {

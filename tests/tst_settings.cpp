@@ -1,6 +1,7 @@
 // The INI store and the window's settings on real files.
 #include "settings/inifile.h"
 #include "settings/windowsettings.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,22 +10,8 @@
 
 #include <stdexcept>
 
-namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
+using testsupport::readAll;
+using testsupport::writeAll;
 
 class TestSettings : public QObject
 {

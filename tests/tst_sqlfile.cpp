@@ -1,5 +1,6 @@
 // Loading and saving SQL text files.
 #include "query/sqlfile.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,20 +9,10 @@
 
 #include <stdexcept>
 
+using testsupport::readAll;
+using testsupport::writeAll;
+
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QString messageOf(const std::function<void()> &call)
 {
