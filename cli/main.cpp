@@ -36,8 +36,8 @@ public:
             return;
         m_shown = percent;
         int filled = std::clamp(percent, 0, 100) * 40 / 100;
-        std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################",
-                     40 - filled, "", percent);
+        std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled,
+                     "########################################", 40 - filled, "", percent);
         std::fflush(stderr);
     }
     void finish()
@@ -81,7 +81,8 @@ int main(int argc, char *argv[])
         bar.finish();
         return 0;
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "%szarno-export: %s\n", isatty(STDERR_FILENO) ? "\n" : "", error.what());
+        std::fprintf(stderr, "%szarno-export: %s\n", isatty(STDERR_FILENO) ? "\n" : "",
+                     error.what());
         return 1;
     }
 }

@@ -86,10 +86,10 @@ CellFormat::CellFormat(const QLocale &locale)
 {
     const bool noRegionalSettings = locale.language() == QLocale::C;
     m_decimal = noRegionalSettings ? "." : utf8(locale.decimalPoint());
-    QString datePattern = noRegionalSettings ? QStringLiteral("M/d/yy")
-                                             : locale.dateFormat(QLocale::ShortFormat);
-    QString timePattern = noRegionalSettings ? QStringLiteral("h:mm:ss AP")
-                                             : locale.timeFormat(QLocale::ShortFormat);
+    QString datePattern =
+        noRegionalSettings ? QStringLiteral("M/d/yy") : locale.dateFormat(QLocale::ShortFormat);
+    QString timePattern =
+        noRegionalSettings ? QStringLiteral("h:mm:ss AP") : locale.timeFormat(QLocale::ShortFormat);
     QLocale names = noRegionalSettings ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
     for (int i = 0; i < 7; ++i) {
         m_dayNames[i] = utf8(names.dayName(i + 1, QLocale::ShortFormat));
@@ -112,16 +112,23 @@ CellFormat::CellFormat(const QLocale &locale)
             qsizetype end = datePattern.indexOf(u'\'', i + 1);
             if (end < 0)
                 end = datePattern.size();
-            QString literal = end == i + 1 ? QStringLiteral("'") : datePattern.mid(i + 1, end - i - 1);
+            QString literal =
+                end == i + 1 ? QStringLiteral("'") : datePattern.mid(i + 1, end - i - 1);
             m_date.push_back({DateToken::Literal, utf8(literal)});
             i = end + 1;
             continue;
         }
         DateToken::Kind kind = DateToken::Literal;
         if (c == u'd')
-            kind = run == 1 ? DateToken::Day : run == 2 ? DateToken::Day2 : run == 3 ? DateToken::DayName : DateToken::DayNameLong;
+            kind = run == 1   ? DateToken::Day
+                   : run == 2 ? DateToken::Day2
+                   : run == 3 ? DateToken::DayName
+                              : DateToken::DayNameLong;
         else if (c == u'M')
-            kind = run == 1 ? DateToken::Month : run == 2 ? DateToken::Month2 : run == 3 ? DateToken::MonthName : DateToken::MonthNameLong;
+            kind = run == 1   ? DateToken::Month
+                   : run == 2 ? DateToken::Month2
+                   : run == 3 ? DateToken::MonthName
+                              : DateToken::MonthNameLong;
         else if (c == u'y')
             kind = run >= 4 ? DateToken::Year4 : DateToken::Year2;
         if (kind == DateToken::Literal)
@@ -134,7 +141,8 @@ CellFormat::CellFormat(const QLocale &locale)
     // The long time layout is built from three settings, not from the
     // locale's own pattern: leading zero of the hour, 12-hour clock, and
     // where the AM/PM marker stands.
-    m_hourLeadingZero = timePattern.contains(QStringLiteral("hh")) || timePattern.contains(QStringLiteral("HH"));
+    m_hourLeadingZero =
+        timePattern.contains(QStringLiteral("hh")) || timePattern.contains(QStringLiteral("HH"));
     qsizetype marker = timePattern.indexOf(u'a', 0, Qt::CaseInsensitive);
     m_twelveHour = marker >= 0;
     qsizetype hour = timePattern.indexOf(u'h', 0, Qt::CaseInsensitive);
@@ -284,9 +292,11 @@ void CellFormat::appendDate(std::string &out, const DateTimeParts &when) const
             static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
             int y = when.year - (when.month < 3);
             int month = std::clamp(when.month, 1, 12);
-            int weekday = ((y + y / 4 - y / 100 + y / 400 + offsets[month - 1] + when.day) % 7 + 7) % 7;
+            int weekday =
+                ((y + y / 4 - y / 100 + y / 400 + offsets[month - 1] + when.day) % 7 + 7) % 7;
             int index = (weekday + 6) % 7;
-            out.append(token.kind == DateToken::DayName ? m_dayNames[index] : m_dayNamesLong[index]);
+            out.append(token.kind == DateToken::DayName ? m_dayNames[index]
+                                                        : m_dayNamesLong[index]);
             break;
         }
         case DateToken::Month:
@@ -298,7 +308,8 @@ void CellFormat::appendDate(std::string &out, const DateTimeParts &when) const
         case DateToken::MonthName:
         case DateToken::MonthNameLong: {
             int index = std::clamp(when.month, 1, 12) - 1;
-            out.append(token.kind == DateToken::MonthName ? m_monthNames[index] : m_monthNamesLong[index]);
+            out.append(token.kind == DateToken::MonthName ? m_monthNames[index]
+                                                          : m_monthNamesLong[index]);
             break;
         }
         case DateToken::Year2:

@@ -32,8 +32,20 @@ public:
 private:
     struct DateToken
     {
-        enum Kind { Literal, Day, Day2, DayName, DayNameLong, Month, Month2, MonthName,
-                    MonthNameLong, Year2, Year4 } kind;
+        enum Kind
+        {
+            Literal,
+            Day,
+            Day2,
+            DayName,
+            DayNameLong,
+            Month,
+            Month2,
+            MonthName,
+            MonthNameLong,
+            Year2,
+            Year4
+        } kind;
         std::string literal;
     };
 

@@ -65,8 +65,8 @@ bool plainWord(const char *p)
     std::memcpy(&w, p, 8);
     auto hasZeroByte = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
     std::uint64_t below20 = (w - ones * 0x20) & ~w & highs;
-    return !(below20 | (w & highs) | hasZeroByte(w ^ (ones * '"')) | hasZeroByte(w ^ (ones * '\\')) |
-             hasZeroByte(w ^ (ones * 0x7F)));
+    return !(below20 | (w & highs) | hasZeroByte(w ^ (ones * '"')) |
+             hasZeroByte(w ^ (ones * '\\')) | hasZeroByte(w ^ (ones * 0x7F)));
 }
 
 // The index of the first byte from `i` on that is not plain (or the end).

@@ -24,7 +24,8 @@ std::string redactedDatabase(const std::string &database)
 std::string demoDatabasePath()
 {
     std::error_code error;
-    auto beside = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "demo.sqlite";
+    auto beside =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "demo.sqlite";
     if (!error && std::filesystem::exists(beside, error))
         return beside.string();
     return ZARNO_BUILD_DEMO_DB;

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-enum class FieldKind : std::uint8_t {
+enum class FieldKind : std::uint8_t
+{
     Text,     // character string; cut at its first NUL
     Memo,     // long text (CLOB); written whole
     Integer,  // signed 64-bit
@@ -20,8 +21,8 @@ enum class FieldKind : std::uint8_t {
     Date,
     Time,
     DateTime,
-    Binary,   // bytes; every byte comes back as one code unit
-    Variant,  // no declared kind: each cell carries its own
+    Binary,  // bytes; every byte comes back as one code unit
+    Variant, // no declared kind: each cell carries its own
 };
 
 // A calendar date and a time of day. Fields that do not apply are zero.
@@ -38,9 +39,9 @@ struct Cell
 {
     bool isNull = true;
     FieldKind kind = FieldKind::Text;
-    std::int64_t integer = 0;    // Integer, Boolean (0 = false)
+    std::int64_t integer = 0;        // Integer, Boolean (0 = false)
     std::uint64_t unsignedValue = 0; // Unsigned
-    double real = 0;             // Float, Money
-    std::string_view bytes;      // Text, Memo, Binary; Decimal as "-123.4500"
-    DateTimeParts when;          // Date, Time, DateTime
+    double real = 0;                 // Float, Money
+    std::string_view bytes;          // Text, Memo, Binary; Decimal as "-123.4500"
+    DateTimeParts when;              // Date, Time, DateTime
 };

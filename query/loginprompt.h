@@ -19,6 +19,5 @@ public:
     virtual ~LoginPrompt() = default;
     // `database` is the database string with any password removed; `user` the
     // user name the engine would use. Returns nothing when the user cancels.
-    virtual std::optional<Login> askLogin(const std::string &database,
-                                          const std::string &user) = 0;
+    virtual std::optional<Login> askLogin(const std::string &database, const std::string &user) = 0;
 };

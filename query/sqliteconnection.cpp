@@ -33,7 +33,8 @@ std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
         text.remove_prefix(1);
-    while (!text.empty() && (std::isspace(static_cast<unsigned char>(text.back())) || text.back() == ';'))
+    while (!text.empty() &&
+           (std::isspace(static_cast<unsigned char>(text.back())) || text.back() == ';'))
         text.remove_suffix(1);
     return text;
 }
@@ -58,15 +59,18 @@ public:
     {
         sqlite3 *db = m_db.get();
         const std::size_t semicolon = text.find(';');
-        const bool several = semicolon != std::string_view::npos && !onlyCommentsLeft(text.substr(semicolon + 1));
+        const bool several =
+            semicolon != std::string_view::npos && !onlyCommentsLeft(text.substr(semicolon + 1));
         int number = 0;
         while (!onlyCommentsLeft(text)) {
             ++number;
             sqlite3_stmt *raw = nullptr;
             const char *tail = nullptr;
-            if (sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &raw, &tail) != SQLITE_OK) {
+            if (sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &raw, &tail) !=
+                SQLITE_OK) {
                 sqlite3_finalize(raw);
-                throw statementError(sqlite3_errmsg(db), number, several, text.substr(0, text.find(';')));
+                throw statementError(sqlite3_errmsg(db), number, several,
+                                     text.substr(0, text.find(';')));
             }
             SqliteStatement statement(raw);
             std::string_view current = text.substr(0, static_cast<std::size_t>(tail - text.data()));

@@ -140,7 +140,8 @@ Cell SqliteCursor::cell(int field) const
 
 std::unique_ptr<Cursor> SqliteCursor::clone()
 {
-    return std::make_unique<SqliteCursor>(m_result, prepareSqlite(m_result->db.get(), m_result->sql));
+    return std::make_unique<SqliteCursor>(m_result,
+                                          prepareSqlite(m_result->db.get(), m_result->sql));
 }
 
 namespace {

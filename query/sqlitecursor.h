@@ -48,4 +48,5 @@ private:
 // A result whose statement changes the database (INSERT ... RETURNING): it is
 // run exactly once and its rows are kept, so counting them cannot repeat the
 // change.
-std::unique_ptr<Cursor> openSqliteWritingResult(const SqliteDatabase &db, SqliteStatement statement);
+std::unique_ptr<Cursor> openSqliteWritingResult(const SqliteDatabase &db,
+                                                SqliteStatement statement);

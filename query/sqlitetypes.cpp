@@ -189,9 +189,9 @@ Cell readSqliteCell(sqlite3_stmt *statement, int column, FieldKind kind, std::st
             // SQLite keeps a decimal as a double; its shortest exact form
             // holds every digit the database has.
             char digits[400];
-            auto result = std::to_chars(digits, digits + sizeof digits,
-                                        sqlite3_column_double(statement, column),
-                                        std::chars_format::fixed);
+            auto result =
+                std::to_chars(digits, digits + sizeof digits,
+                              sqlite3_column_double(statement, column), std::chars_format::fixed);
             scratch.assign(digits, result.ptr);
             cell.kind = FieldKind::Decimal;
             cell.bytes = scratch;

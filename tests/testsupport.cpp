@@ -40,7 +40,8 @@ QByteArray exportToFile(QueryDataset &dataset, const QString &path)
     return file.readAll();
 }
 
-QByteArray runNode(const QString &script, const QStringList &arguments, bool *ok, QByteArray *errors)
+QByteArray runNode(const QString &script, const QStringList &arguments, bool *ok,
+                   QByteArray *errors)
 {
     QProcess node;
     node.start(QStringLiteral(ZARNO_NODE), QStringList{QStringLiteral("-e"), script} + arguments);

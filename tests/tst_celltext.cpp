@@ -49,7 +49,8 @@ Cell bytes(FieldKind kind, std::string_view text)
     return cell;
 }
 
-Cell when(FieldKind kind, int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
+Cell when(FieldKind kind, int year, int month, int day, int hour = 0, int minute = 0,
+          int second = 0)
 {
     Cell cell;
     cell.isNull = false;
@@ -102,7 +103,14 @@ void TestCellText::cellText_data()
     const double inf = std::numeric_limits<double>::infinity();
 
     row("null", "en_US", Cell{}, "");
-    row("null date", "en_US", [] { Cell c; c.kind = FieldKind::Date; return c; }(), "");
+    row(
+        "null date", "en_US",
+        [] {
+            Cell c;
+            c.kind = FieldKind::Date;
+            return c;
+        }(),
+        "");
 
     row("float 2.50", "en_US", real(2.5), "2.5");
     row("float whole", "en_US", real(100), "100");
@@ -131,13 +139,18 @@ void TestCellText::cellText_data()
     row("money as float", "en_US", real(1234.5, FieldKind::Money), "1234.5");
 
     row("integer negative", "en_US", integer(-42), "-42");
-    row("integer 64-bit min", "en_US", integer(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
-    row("integer 64-bit max", "de_DE", integer(std::numeric_limits<std::int64_t>::max()), "9223372036854775807");
-    row("unsigned never signed", "en_US", unsignedCell(18446744073709551615ull), "18446744073709551615");
+    row("integer 64-bit min", "en_US", integer(std::numeric_limits<std::int64_t>::min()),
+        "-9223372036854775808");
+    row("integer 64-bit max", "de_DE", integer(std::numeric_limits<std::int64_t>::max()),
+        "9223372036854775807");
+    row("unsigned never signed", "en_US", unsignedCell(18446744073709551615ull),
+        "18446744073709551615");
 
     row("decimal drops trailing zeros", "en_US", bytes(FieldKind::Decimal, "12.50"), "12.5");
     row("decimal drops bare point", "en_US", bytes(FieldKind::Decimal, "100.00"), "100");
-    row("decimal keeps every digit", "en_US", bytes(FieldKind::Decimal, "-12345678901234567890.123456789"), "-12345678901234567890.123456789");
+    row("decimal keeps every digit", "en_US",
+        bytes(FieldKind::Decimal, "-12345678901234567890.123456789"),
+        "-12345678901234567890.123456789");
     row("decimal negative zero", "en_US", bytes(FieldKind::Decimal, "-0.000"), "0");
     row("decimal German", "de_DE", bytes(FieldKind::Decimal, "0.0500"), "0,05");
 
@@ -147,7 +160,8 @@ void TestCellText::cellText_data()
 
     row("text cut at NUL", "en_US", bytes(FieldKind::Text, std::string_view("ab\0cd", 5)), "ab");
     row("text keeps blanks", "en_US", bytes(FieldKind::Text, "  x  "), "  x  ");
-    row("memo keeps NUL", "en_US", bytes(FieldKind::Memo, std::string_view("ab\0cd", 5)), QByteArray("ab\0cd", 5).constData());
+    row("memo keeps NUL", "en_US", bytes(FieldKind::Memo, std::string_view("ab\0cd", 5)),
+        QByteArray("ab\0cd", 5).constData());
 
     row("date US", "en_US", when(FieldKind::Date, 2024, 2, 29), "2/29/24");
     row("date German", "de_DE", when(FieldKind::Date, 2024, 2, 9), "09.02.24");
@@ -155,10 +169,14 @@ void TestCellText::cellText_data()
     row("time US afternoon", "en_US", when(FieldKind::Time, 0, 0, 0, 13, 5, 9), "1:05:09 PM");
     row("time US midnight", "en_US", when(FieldKind::Time, 0, 0, 0, 0, 0, 0), "12:00:00 AM");
     row("time German", "de_DE", when(FieldKind::Time, 0, 0, 0, 7, 5, 9), "07:05:09");
-    row("time no regional settings", "C", when(FieldKind::Time, 0, 0, 0, 23, 59, 58), "11:59:58 PM");
-    row("datetime at midnight shows date only", "en_US", when(FieldKind::DateTime, 2024, 1, 31), "1/31/24");
-    row("datetime with time", "en_US", when(FieldKind::DateTime, 2024, 1, 31, 0, 0, 1), "1/31/24 12:00:01 AM");
-    row("datetime German", "de_DE", when(FieldKind::DateTime, 1999, 12, 31, 23, 59, 59), "31.12.99 23:59:59");
+    row("time no regional settings", "C", when(FieldKind::Time, 0, 0, 0, 23, 59, 58),
+        "11:59:58 PM");
+    row("datetime at midnight shows date only", "en_US", when(FieldKind::DateTime, 2024, 1, 31),
+        "1/31/24");
+    row("datetime with time", "en_US", when(FieldKind::DateTime, 2024, 1, 31, 0, 0, 1),
+        "1/31/24 12:00:01 AM");
+    row("datetime German", "de_DE", when(FieldKind::DateTime, 1999, 12, 31, 23, 59, 59),
+        "31.12.99 23:59:59");
 }
 
 void TestCellText::cellText()
@@ -194,7 +212,8 @@ void TestCellText::escaping_data()
     row("NUL", QByteArray("a\0b", 3), false, "a\\x00b");
     row("U+2028", "a\xE2\x80\xA8z", false, "a\\u2028z");
     row("U+2029", "\xE2\x80\xA9", false, "\\u2029");
-    row("non-Latin letters kept", "\xE6\x9D\xB1\xE4\xBA\xAC \xCE\x91", false, "\xE6\x9D\xB1\xE4\xBA\xAC \xCE\x91");
+    row("non-Latin letters kept", "\xE6\x9D\xB1\xE4\xBA\xAC \xCE\x91", false,
+        "\xE6\x9D\xB1\xE4\xBA\xAC \xCE\x91");
     row("four-byte character kept", "\xF0\x9F\xAB\x98", false, "\xF0\x9F\xAB\x98");
     row("U+2027 is no line separator", "\xE2\x80\xA7", false, "\xE2\x80\xA7");
     row("invalid byte", "a\xFFz", false, "a\\xFFz");
@@ -202,9 +221,14 @@ void TestCellText::escaping_data()
     row("overlong slash", "\xC0\xAF", false, "\\xC0\\xAF");
     row("surrogate", "\xED\xA0\x80", false, "\\xED\\xA0\\x80");
     row("past U+10FFFF", "\xF4\x90\x80\x80", false, "\\xF4\\x90\\x80\\x80");
-    row("bytes outside printable ASCII", QByteArray("\x00\xFF" "A\"\\\r\x7f", 7), true, "\\x00\\xFFA\\\"\\\\\\r\\x7F");
+    row("bytes outside printable ASCII",
+        QByteArray("\x00\xFF"
+                   "A\"\\\r\x7f",
+                   7),
+        true, "\\x00\\xFFA\\\"\\\\\\r\\x7F");
     row("bytes that look like UTF-8 stay bytes", "\xC3\xA9", true, "\\xC3\\xA9");
-    row("long plain run across buffer blocks", "abcdefghijklmnopqrstuvwxyz", false, "abcdefghijklmnopqrstuvwxyz");
+    row("long plain run across buffer blocks", "abcdefghijklmnopqrstuvwxyz", false,
+        "abcdefghijklmnopqrstuvwxyz");
 }
 
 void TestCellText::escaping()

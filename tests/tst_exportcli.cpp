@@ -58,7 +58,8 @@ void TestExportCli::exportsDemoSilently()
     QByteArray file = readAll(js);
     QVERIFY(file.startsWith("/* Created by Zarno - JavaScript generator\r\n"));
     QVERIFY(file.contains("var recs =100;\r\n"));
-    QVERIFY(file.contains("record0[0] = \"1\"; record1[0] = \"Caf\xC3\xA9 \\\"Le Petit\\\" Zinc\"; \r\n"));
+    QVERIFY(file.contains(
+        "record0[0] = \"1\"; record1[0] = \"Caf\xC3\xA9 \\\"Le Petit\\\" Zinc\"; \r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"customers.js"});
 }
 
@@ -92,12 +93,16 @@ void TestExportCli::failures_data()
     QTest::newRow("missing database")
         << QStringList{"--database", "/nonexistent/shop.db", "--sql", "SELECT 1", "-o", "OUT"}
         << QByteArray("zarno-export: unable to open database file: /nonexistent/shop.db\n");
-    QTest::newRow("no statement") << QStringList{"-o", "OUT"}
-                                  << QByteArray("zarno-export: give the statement with exactly one of --sql and --sql-file\n");
-    QTest::newRow("unknown option") << QStringList{"--sq", "SELECT 1", "-o", "OUT"}
-                                    << QByteArray("zarno-export: unknown argument '--sq' (see --help)\n");
-    QTest::newRow("missing statement file") << QStringList{"-f", "/nonexistent/q.sql", "-o", "OUT"}
-                                            << QByteArray("zarno-export: Cannot open file /nonexistent/q.sql\n");
+    QTest::newRow("no statement")
+        << QStringList{"-o", "OUT"}
+        << QByteArray(
+               "zarno-export: give the statement with exactly one of --sql and --sql-file\n");
+    QTest::newRow("unknown option")
+        << QStringList{"--sq", "SELECT 1", "-o", "OUT"}
+        << QByteArray("zarno-export: unknown argument '--sq' (see --help)\n");
+    QTest::newRow("missing statement file")
+        << QStringList{"-f", "/nonexistent/q.sql", "-o", "OUT"}
+        << QByteArray("zarno-export: Cannot open file /nonexistent/q.sql\n");
 }
 
 void TestExportCli::failures()

@@ -79,7 +79,8 @@ void TestExportJob::failureHalfWayKeepsPreviousFile()
     QueryDataset dataset;
     dataset.setDatabase(m_db.toStdString());
     // Record 40000 fails while the export reads it.
-    dataset.setStatement("SELECT CASE WHEN x = 40000 THEN abs(-9223372036854775807 - 1) ELSE x END FROM t");
+    dataset.setStatement(
+        "SELECT CASE WHEN x = 40000 THEN abs(-9223372036854775807 - 1) ELSE x END FROM t");
     dataset.open();
     ExportJob job(dataset, js.toStdString());
     int lastProgress = 0;

@@ -17,14 +17,21 @@ namespace {
 class FixtureCursor : public Cursor
 {
 public:
-    FixtureCursor(std::vector<std::string> names, std::vector<std::vector<std::optional<std::string>>> rows)
-        : m_names(std::move(names)), m_rows(std::move(rows)) {}
+    FixtureCursor(std::vector<std::string> names,
+                  std::vector<std::vector<std::optional<std::string>>> rows)
+        : m_names(std::move(names)), m_rows(std::move(rows))
+    {
+    }
 
     int fieldCount() const override { return static_cast<int>(m_names.size()); }
     const std::string &fieldName(int field) const override { return m_names[field]; }
     FieldKind fieldKind(int) const override { return FieldKind::Text; }
     std::int64_t recordCount() override { return static_cast<std::int64_t>(m_rows.size()); }
-    void first() override { m_row = 0; ++firstCalls; }
+    void first() override
+    {
+        m_row = 0;
+        ++firstCalls;
+    }
     void next() override { ++m_row; }
     bool eof() const override { return m_row >= m_rows.size(); }
     Cell cell(int field) const override
@@ -37,7 +44,10 @@ public:
             cell.bytes = *value;
         return cell;
     }
-    std::unique_ptr<Cursor> clone() override { return std::make_unique<FixtureCursor>(m_names, m_rows); }
+    std::unique_ptr<Cursor> clone() override
+    {
+        return std::make_unique<FixtureCursor>(m_names, m_rows);
+    }
 
     int firstCalls = 0;
 
@@ -47,8 +57,9 @@ private:
     std::size_t m_row = 0;
 };
 
-const char kHeaderStart[] = "/* Created by Zarno - JavaScript generator\r\n"
-                            "   by the Zarno developers, for data that travels without a database\r\n";
+const char kHeaderStart[] =
+    "/* Created by Zarno - JavaScript generator\r\n"
+    "   by the Zarno developers, for data that travels without a database\r\n";
 
 } // namespace
 
@@ -93,16 +104,17 @@ void TestJsWriter::layout_data()
                       "record0[2] = \"c\"; \r\n");
     QTest::newRow("null and escaped text")
         << 3 << QList<QStringList>{{"\x01", "say \"hi\"", "x\ny"}}
-        << QByteArray("   Database information: Fields:  3\r\n"
-                      "                               Records: 1 */\r\n"
-                      "\r\n"
-                      "var fields =3;\r\n"
-                      "var recs =1;\r\n"
-                      "var record0 = new Array(recs); \r\n"
-                      "var record1 = new Array(recs); \r\n"
-                      "var record2 = new Array(recs); \r\n"
-                      "/* */ \r\n"
-                      "record0[0] = \"\"; record1[0] = \"say \\\"hi\\\"\"; record2[0] = \"x\\ny\"; \r\n");
+        << QByteArray(
+               "   Database information: Fields:  3\r\n"
+               "                               Records: 1 */\r\n"
+               "\r\n"
+               "var fields =3;\r\n"
+               "var recs =1;\r\n"
+               "var record0 = new Array(recs); \r\n"
+               "var record1 = new Array(recs); \r\n"
+               "var record2 = new Array(recs); \r\n"
+               "/* */ \r\n"
+               "record0[0] = \"\"; record1[0] = \"say \\\"hi\\\"\"; record2[0] = \"x\\ny\"; \r\n");
 }
 
 void TestJsWriter::layout()

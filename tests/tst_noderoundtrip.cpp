@@ -76,9 +76,11 @@ void TestNodeRoundTrip::demoTable()
     QVERIFY2(ok, "node could not load the file");
 
     sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open_v2(demoDatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_open_v2(demoDatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+             SQLITE_OK);
     sqlite3_stmt *statement = nullptr;
-    QCOMPARE(sqlite3_prepare_v2(db, qPrintable("SELECT * FROM " + table), -1, &statement, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_prepare_v2(db, qPrintable("SELECT * FROM " + table), -1, &statement, nullptr),
+             SQLITE_OK);
     const int fields = sqlite3_column_count(statement);
     QCOMPARE(loaded["fields"].toInt(), fields);
     const QJsonArray cols = loaded["cols"].toArray();
@@ -91,15 +93,16 @@ void TestNodeRoundTrip::demoTable()
             case SQLITE_NULL:
                 break;
             case SQLITE_BLOB:
-                expected = codeUnitsOfBytes(QByteArray(
-                    static_cast<const char *>(sqlite3_column_blob(statement, field)),
-                    sqlite3_column_bytes(statement, field)));
+                expected = codeUnitsOfBytes(
+                    QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, field)),
+                               sqlite3_column_bytes(statement, field)));
                 break;
             case SQLITE_FLOAT:
                 continue; // decimals, reals and money: see spotValues
             case SQLITE_INTEGER:
                 if (QByteArray(sqlite3_column_decltype(statement, field)).contains("BOOL"))
-                    expected = codeUnitsOf(sqlite3_column_int64(statement, field) ? "True" : "False");
+                    expected =
+                        codeUnitsOf(sqlite3_column_int64(statement, field) ? "True" : "False");
                 else
                     expected = codeUnitsOf(QString::number(sqlite3_column_int64(statement, field)));
                 break;
@@ -129,17 +132,28 @@ void TestNodeRoundTrip::spotValues_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("expected"); // as JavaScript reads it
 
-    QTest::newRow("decimal credit") << "SELECT credit FROM customers WHERE id = 4" << "99999999.99";
-    QTest::newRow("negative decimal") << "SELECT credit FROM customers WHERE id = 5" << "-250.75";
-    QTest::newRow("decimal whole") << "SELECT credit FROM customers WHERE id = 8" << "100";
-    QTest::newRow("decimal price") << "SELECT price FROM products WHERE sku = 1005" << "1234567.891";
-    QTest::newRow("real large") << "SELECT weight_kg FROM products WHERE sku = 1005" << "2.5E20";
-    QTest::newRow("real tiny") << "SELECT weight_kg FROM products WHERE sku = 1004" << "1E-5";
-    QTest::newRow("money") << "SELECT list_price FROM products WHERE sku = 1004" << "0.000123";
-    QTest::newRow("date") << "SELECT since FROM customers WHERE id = 8" << "2/29/24";
-    QTest::newRow("timestamp") << "SELECT placed_at FROM orders WHERE id = 1" << "1/2/24 10:26:30 AM";
-    QTest::newRow("timestamp at midnight") << "SELECT placed_at FROM orders WHERE id = 10" << "1/11/24";
-    QTest::newRow("time") << "SELECT ship_time FROM orders WHERE id = 1" << "6:17:00 AM";
+    QTest::newRow("decimal credit") << "SELECT credit FROM customers WHERE id = 4"
+                                    << "99999999.99";
+    QTest::newRow("negative decimal") << "SELECT credit FROM customers WHERE id = 5"
+                                      << "-250.75";
+    QTest::newRow("decimal whole") << "SELECT credit FROM customers WHERE id = 8"
+                                   << "100";
+    QTest::newRow("decimal price") << "SELECT price FROM products WHERE sku = 1005"
+                                   << "1234567.891";
+    QTest::newRow("real large") << "SELECT weight_kg FROM products WHERE sku = 1005"
+                                << "2.5E20";
+    QTest::newRow("real tiny") << "SELECT weight_kg FROM products WHERE sku = 1004"
+                               << "1E-5";
+    QTest::newRow("money") << "SELECT list_price FROM products WHERE sku = 1004"
+                           << "0.000123";
+    QTest::newRow("date") << "SELECT since FROM customers WHERE id = 8"
+                          << "2/29/24";
+    QTest::newRow("timestamp") << "SELECT placed_at FROM orders WHERE id = 1"
+                               << "1/2/24 10:26:30 AM";
+    QTest::newRow("timestamp at midnight") << "SELECT placed_at FROM orders WHERE id = 10"
+                                           << "1/11/24";
+    QTest::newRow("time") << "SELECT ship_time FROM orders WHERE id = 1"
+                          << "6:17:00 AM";
     QTest::newRow("memo with CR LF") << "SELECT notes FROM customers WHERE id = 1"
                                      << "Pays on the 1st.\r\nAsk for Jeanne.";
 }

@@ -97,14 +97,15 @@ void TestSqliteDataset::failures_data()
     QTest::addColumn<QStringList>("messageParts");
 
     QTest::newRow("syntax error") << "SELEC 1" << QStringList{"syntax error"};
-    QTest::newRow("missing table") << "SELECT * FROM nowhere" << QStringList{"no such table: nowhere"};
+    QTest::newRow("missing table")
+        << "SELECT * FROM nowhere" << QStringList{"no such table: nowhere"};
     QTest::newRow("second of three statements")
         << "CREATE TEMP TABLE a(x);\nSELECT * FROM missing;\nSELECT 1"
         << QStringList{"no such table: missing", "statement 2", "SELECT * FROM missing"};
-    QTest::newRow("last statement") << "SELECT 1; SELECT * FROM gone"
-                                    << QStringList{"no such table: gone", "statement 2"};
-    QTest::newRow("error while stepping") << "SELECT abs(-9223372036854775807 - 1)"
-                                          << QStringList{"integer overflow"};
+    QTest::newRow("last statement")
+        << "SELECT 1; SELECT * FROM gone" << QStringList{"no such table: gone", "statement 2"};
+    QTest::newRow("error while stepping")
+        << "SELECT abs(-9223372036854775807 - 1)" << QStringList{"integer overflow"};
     QTest::newRow("empty") << "  -- nothing\n ; " << QStringList{"no SQL statement"};
 }
 
@@ -158,7 +159,8 @@ void TestSqliteDataset::kinds_data()
         QTest::newRow(name) << declared << value << int(kind) << text;
     };
     row("INTEGER", "INTEGER", "-42", FieldKind::Integer, "-42");
-    row("BIGINT 64-bit", "BIGINT", "9223372036854775807", FieldKind::Integer, "9223372036854775807");
+    row("BIGINT 64-bit", "BIGINT", "9223372036854775807", FieldKind::Integer,
+        "9223372036854775807");
     row("SMALLINT", "SMALLINT", "7", FieldKind::Integer, "7");
     row("INTEGER holding a real", "INTEGER", "1.5", FieldKind::Integer, "1.5");
     row("REAL", "REAL", "2.50", FieldKind::Float, "2.5");
@@ -176,14 +178,18 @@ void TestSqliteDataset::kinds_data()
     row("DATE that is no date", "DATE", "'tomorrow'", FieldKind::Date, "tomorrow");
     row("DATE that does not exist", "DATE", "'2023-02-29'", FieldKind::Date, "2023-02-29");
     row("TIME", "TIME", "'13:05:09'", FieldKind::Time, "1:05:09 PM");
-    row("DATETIME at midnight", "DATETIME", "'2024-01-31 00:00:00'", FieldKind::DateTime, "1/31/24");
+    row("DATETIME at midnight", "DATETIME", "'2024-01-31 00:00:00'", FieldKind::DateTime,
+        "1/31/24");
     row("TIMESTAMP with T, fraction and zone", "TIMESTAMP", "'2024-01-31T08:15:30.250Z'",
         FieldKind::DateTime, "1/31/24 8:15:30 AM");
     row("TEXT with quote", "TEXT", "'a\"b'", FieldKind::Text, "a\"b");
     row("VARCHAR keeps blanks", "VARCHAR(10)", "' x '", FieldKind::Text, " x ");
     row("TEXT holding a number", "TEXT", "12", FieldKind::Text, "12");
     row("CLOB", "CLOB", "'long' || char(0) || 'er'", FieldKind::Memo, QByteArray("long\0er", 7));
-    row("BLOB", "BLOB", "x'00ff41'", FieldKind::Binary, QByteArray("\0\xff" "A", 3));
+    row("BLOB", "BLOB", "x'00ff41'", FieldKind::Binary,
+        QByteArray("\0\xff"
+                   "A",
+                   3));
     row("expression integer", "", "1 + 1", FieldKind::Variant, "2");
     row("expression real", "", "3 / 2.0", FieldKind::Variant, "1.5");
     row("expression text", "", "'x' || 'y'", FieldKind::Variant, "xy");
@@ -218,14 +224,17 @@ void TestSqliteDataset::kinds()
 void TestSqliteDataset::severalStatementsWithAttach()
 {
     QString sales = m_dir->filePath("sales.db");
-    QVERIFY(testsupport::makeSqliteFile(sales, "CREATE TABLE orders(id INTEGER, total DECIMAL(8,2));"
-                                                "INSERT INTO orders VALUES (1, 9.5), (2, 20);"));
+    QVERIFY(testsupport::makeSqliteFile(sales,
+                                        "CREATE TABLE orders(id INTEGER, total DECIMAL(8,2));"
+                                        "INSERT INTO orders VALUES (1, 9.5), (2, 20);"));
     QString main = makeDb("CREATE TABLE other(x);");
     QueryDataset dataset;
     dataset.setDatabase(main.toStdString());
-    QString statement = "ATTACH '" + sales + "' AS s;\n"
-                        "CREATE TEMP TABLE seen(id INTEGER); INSERT INTO seen SELECT id FROM s.orders;\n"
-                        "SELECT o.id, o.total FROM s.orders o JOIN seen USING (id) ORDER BY o.id;";
+    QString statement =
+        "ATTACH '" + sales +
+        "' AS s;\n"
+        "CREATE TEMP TABLE seen(id INTEGER); INSERT INTO seen SELECT id FROM s.orders;\n"
+        "SELECT o.id, o.total FROM s.orders o JOIN seen USING (id) ORDER BY o.id;";
     dataset.setStatement(statement.toStdString());
     dataset.open();
     QCOMPARE(dataset.recordCount(), 2);
@@ -248,7 +257,9 @@ void TestSqliteDataset::countAgreesWithRecordsWhileOthersWrite()
     // Another program adds rows after the statement ran, before the count.
     sqlite3 *writer = nullptr;
     QCOMPARE(sqlite3_open(db.toUtf8().constData(), &writer), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(writer, "INSERT INTO t SELECT x + 1000 FROM t", nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(
+        sqlite3_exec(writer, "INSERT INTO t SELECT x + 1000 FROM t", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(writer);
 
     QCOMPARE(dataset.recordCount(), 100);
