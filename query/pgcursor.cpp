@@ -147,8 +147,11 @@ void PgCursor::next()
 {
     if (m_row >= m_rows)
         return;
-    if (++m_row < m_rows || !m_more)
+    if (++m_row < m_rows || !m_more) {
+        if ((m_row & 1023) == 0)
+            m_session->pump();
         return;
+    }
     PgResultPtr batch = m_session->takeReply(this);
     if (PQresultStatus(batch.get()) != PGRES_TUPLES_OK) {
         m_more = false;

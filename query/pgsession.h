@@ -49,6 +49,13 @@ public:
     bool hasReply(const void *owner) const;
     // Waits for `owner`'s reply. Throws QueryError when nothing is pending.
     PgResultPtr takeReply(const void *owner);
+    // Reads whatever of the reply in flight has arrived, without waiting, so
+    // that the server is not held up by a full socket buffer.
+    void pump()
+    {
+        if (m_inFlightOwner)
+            PQconsumeInput(m_conn.get());
+    }
     // Drops `owner`'s reply, waiting for it if still in flight.
     void dropReply(const void *owner);
 
