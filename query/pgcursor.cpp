@@ -113,7 +113,9 @@ std::int64_t PgCursor::recordCount()
 
 // Counts in the transaction's snapshot. Wrapping the statement lets the server
 // skip producing the columns; a statement that cannot be wrapped is counted by
-// running a cursor of its own to the end.
+// running a cursor of its own to the end. Either way the statement runs twice:
+// one whose rows depend on volatile functions (random(), nextval()) may give
+// a count that differs from the rows read.
 std::int64_t PgCursor::countRecords()
 {
     const std::string &statement = m_shared->statement;

@@ -243,7 +243,6 @@ FieldKind pgFieldKind(unsigned int typeOid)
 
 void pgParseCell(Cell &cell, FieldKind kind, std::string_view value, std::string &scratch)
 {
-    cell = Cell{};
     cell.isNull = false;
     cell.kind = kind;
     if (!parseValue(cell, kind, value, scratch)) {

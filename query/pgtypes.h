@@ -13,7 +13,7 @@ FieldKind pgFieldKind(unsigned int typeOid);
 // The session settings the parsing below relies on, sent once per connection.
 extern const char *const kPgSessionSetup;
 
-// Fills `cell` from the text `value` of a non-null value of a column of kind
+// Fills `cell`, a freshly made Cell, from the text `value` of a non-null value of a column of kind
 // `kind`. `scratch` holds decoded bytes for Binary cells; the cell points into
 // `value` or `scratch`, so both must outlive it. A value the kind cannot hold
 // (infinity, BC dates, numeric NaN) comes back as Text.
