@@ -53,11 +53,16 @@ int roundedDigits(double value, char (&digits)[16], int &exponent)
     char text[800];
     auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 16);
     *result.ptr = '\0';
-    if (text[16] == '5' && text[17] == '0')
+    const bool exact = text[16] == '5' && text[17] == '0';
+    if (exact)
         std::snprintf(text, sizeof text, "%.760e", value);
-    // text: d.dddddddddddddddd...e[+-]xx
-    const char *e = std::strchr(text, 'e');
-    int exp10 = std::atoi(e + 1);
+    // text: "d.ddd...e+15": the exponent follows the mantissa's digits.
+    const char *e = text + (exact ? 762 : 18);
+    int exp10 = 0;
+    for (const char *p = e + 2; *p >= '0' && *p <= '9'; ++p)
+        exp10 = exp10 * 10 + (*p - '0');
+    if (e[1] == '-')
+        exp10 = -exp10;
     digits[0] = text[0];
     std::memcpy(digits + 1, text + 2, 14);
     bool roundUp = text[16] >= '5';
@@ -86,6 +91,12 @@ CellFormat::CellFormat(const QLocale &locale)
 {
     const bool noRegionalSettings = locale.language() == QLocale::C;
     m_decimal = noRegionalSettings ? "." : utf8(locale.decimalPoint());
+    for (char c : m_decimal) {
+        auto byte = static_cast<unsigned char>(c);
+        // Non-ASCII separators are left to the escaper, which knows U+2028.
+        if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\')
+            m_plainDecimal = false;
+    }
     QString datePattern =
         noRegionalSettings ? QStringLiteral("M/d/yy") : locale.dateFormat(QLocale::ShortFormat);
     QString timePattern =

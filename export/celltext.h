@@ -28,6 +28,9 @@ public:
 
     // Pieces of the layout, exposed for tests of the locale reading.
     const std::string &decimalSeparator() const { return m_decimal; }
+    // True when numbers written with this format never need an escape inside
+    // a JavaScript string literal.
+    bool decimalSeparatorIsPlain() const { return m_plainDecimal; }
 
 private:
     struct DateToken
@@ -55,6 +58,7 @@ private:
     void appendTime(std::string &out, const DateTimeParts &when) const;
 
     std::string m_decimal;
+    bool m_plainDecimal = true;
     std::vector<DateToken> m_date;
     bool m_hourLeadingZero = false;
     bool m_twelveHour = false;

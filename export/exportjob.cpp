@@ -3,6 +3,7 @@
 
 #include "export/backgroundsink.h"
 #include "export/filesink.h"
+#include "export/readahead.h"
 #include "query/querydataset.h"
 
 #include <memory>
@@ -34,7 +35,8 @@ ExportCounts ExportJob::run(const CellFormat &format)
 
     BackgroundSink background(*sink);
     OutputBuffer out(background, 1 << 18);
-    writeJavaScript(out, m_dataset.cursor(), counts.fields, counts.records, format, onProgress);
+    ReadAheadCursor records(m_dataset.cursor(), counts.records);
+    writeJavaScript(out, records, counts.fields, counts.records, format, onProgress);
     out.flush();
     background.finish();
     if (file)

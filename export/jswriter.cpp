@@ -6,6 +6,7 @@
 #include "query/cursor.h"
 
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,45 @@ void writeHeader(OutputBuffer &out, int fields, std::int64_t records)
     out.append(kEol);
 }
 
+// Writes the cell's text inside the string literal. Numbers and booleans are
+// digits, signs and the decimal separator, which never need an escape, so
+// they skip the scan.
+void appendCell(OutputBuffer &out, const Cell &cell, const CellFormat &format, std::string &text)
+{
+    if (cell.isNull)
+        return;
+    switch (cell.kind) {
+    case FieldKind::Integer:
+        out.appendNumber(cell.integer);
+        return;
+    case FieldKind::Binary:
+        appendJsBytesEscaped(out, cell.bytes);
+        return;
+    case FieldKind::Memo:
+        appendJsTextEscaped(out, cell.bytes);
+        return;
+    case FieldKind::Text:
+        appendJsTextEscaped(out, cell.bytes.substr(0, cell.bytes.find('\0')));
+        return;
+    case FieldKind::Unsigned:
+    case FieldKind::Float:
+    case FieldKind::Money:
+    case FieldKind::Decimal:
+    case FieldKind::Boolean:
+        text.clear();
+        format.append(text, cell);
+        if (format.decimalSeparatorIsPlain()) {
+            out.append(text);
+            return;
+        }
+        break;
+    default:
+        text.clear();
+        format.append(text, cell);
+    }
+    appendJsTextEscaped(out, text);
+}
+
 } // namespace
 
 int progressPercent(std::int64_t k, std::int64_t records)
@@ -57,41 +97,26 @@ void writeJavaScript(OutputBuffer &out, Cursor &cursor, int fields, std::int64_t
 {
     writeHeader(out, fields, records);
 
-    // "recordI[" is the same for every record: built once.
+    // "recordI" is the same for every record: built once.
     std::vector<std::string> prefixes;
     prefixes.reserve(static_cast<std::size_t>(fields));
     for (int i = 0; i < fields; ++i)
-        prefixes.push_back("record" + std::to_string(i) + "[");
+        prefixes.push_back("record" + std::to_string(i));
 
     std::string text; // reused for every formatted cell
-    char recordDigits[24];
+    // "[r] = \"" is the same for every field of a record: built once per record.
+    char recordPart[32] = "[";
     cursor.first();
     std::int64_t k = 1;
     for (std::int64_t r = 0; !cursor.eof(); ++r, ++k) {
-        auto digits = std::to_chars(recordDigits, recordDigits + sizeof recordDigits, r);
-        std::string_view recordIndex(recordDigits, digits.ptr - recordDigits);
+        char *end = std::to_chars(recordPart + 1, recordPart + 24, r).ptr;
+        std::memcpy(end, "] = \"", 5);
+        const std::string_view recordIndex(recordPart,
+                                           static_cast<std::size_t>(end + 5 - recordPart));
         for (int i = 0; i < fields; ++i) {
             out.append(prefixes[static_cast<std::size_t>(i)]);
             out.append(recordIndex);
-            out.append("] = \"");
-            Cell cell = cursor.cell(i);
-            if (!cell.isNull) {
-                switch (cell.kind) {
-                case FieldKind::Binary:
-                    appendJsBytesEscaped(out, cell.bytes);
-                    break;
-                case FieldKind::Memo:
-                    appendJsTextEscaped(out, cell.bytes);
-                    break;
-                case FieldKind::Text:
-                    appendJsTextEscaped(out, cell.bytes.substr(0, cell.bytes.find('\0')));
-                    break;
-                default:
-                    text.clear();
-                    format.append(text, cell);
-                    appendJsTextEscaped(out, text);
-                }
-            }
+            appendCell(out, cursor.cell(i), format, text);
             out.append("\"; ");
         }
         out.append(kEol);

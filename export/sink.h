@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,7 @@ public:
     {
         if (text.size() > m_buffer.size() - m_used)
             return appendSlow(text);
-        text.copy(m_buffer.data() + m_used, text.size());
+        copy(m_buffer.data() + m_used, text.data(), text.size());
         m_used += text.size();
     }
     void appendNumber(long long value);
@@ -52,6 +53,24 @@ public:
 
 private:
     void appendSlow(std::string_view text);
+
+    // Most pieces of a record line are a few bytes long; copying them with
+    // two overlapping fixed-size moves beats a call into memcpy.
+    static void copy(char *to, const char *from, std::size_t size)
+    {
+        if (size >= 8 && size <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + size - 8, from + size - 8, 8);
+        } else if (size >= 4 && size < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + size - 4, from + size - 4, 4);
+        } else if (size > 16) {
+            std::memcpy(to, from, size);
+        } else {
+            for (std::size_t i = 0; i < size; ++i)
+                to[i] = from[i];
+        }
+    }
 
     Sink &m_sink;
     std::vector<char> m_buffer;

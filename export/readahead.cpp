@@ -1,0 +1,165 @@
+// The read-ahead cursor: one producer thread, one consumer, a bounded queue.
+#include "export/readahead.h"
+
+#include "query/queryerror.h"
+
+namespace {
+constexpr std::size_t kBatchRecords = 1024;
+constexpr std::size_t kMaxReady = 3;
+} // namespace
+
+ReadAheadCursor::ReadAheadCursor(Cursor &inner, std::int64_t recordCount)
+    : m_inner(inner), m_fields(inner.fieldCount()), m_recordCount(recordCount)
+{
+}
+
+ReadAheadCursor::~ReadAheadCursor()
+{
+    stop();
+}
+
+void ReadAheadCursor::Batch::clear()
+{
+    cells.clear();
+    offsets.clear();
+    arena.clear();
+    records = 0;
+    last = false;
+    error = nullptr;
+}
+
+void ReadAheadCursor::start()
+{
+    m_stop = false;
+    m_thread = std::thread([this] { produce(); });
+}
+
+void ReadAheadCursor::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+    for (Batch &batch : m_ready)
+        m_spare.push_back(std::move(batch));
+    m_ready.clear();
+}
+
+void ReadAheadCursor::fill(Batch &batch)
+{
+    try {
+        while (batch.records < kBatchRecords && !m_inner.eof()) {
+            for (int i = 0; i < m_fields; ++i) {
+                Cell cell = m_inner.cell(i);
+                batch.offsets.push_back(batch.arena.size());
+                batch.arena.append(cell.bytes);
+                cell.bytes = {}; // its length is the next offset minus this one
+                batch.cells.push_back(cell);
+            }
+            ++batch.records;
+            m_inner.next();
+        }
+        batch.last = m_inner.eof();
+    } catch (...) {
+        batch.error = std::current_exception();
+    }
+    batch.offsets.push_back(batch.arena.size());
+}
+
+void ReadAheadCursor::produce()
+{
+    bool atStart = true;
+    for (;;) {
+        Batch batch;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_spare.empty()) {
+                batch = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        batch.clear();
+        if (atStart) {
+            try {
+                m_inner.first();
+            } catch (...) {
+                batch.error = std::current_exception();
+            }
+            atStart = false;
+        }
+        if (!batch.error)
+            fill(batch);
+        else
+            batch.offsets.push_back(0);
+        const bool done = batch.last || batch.error;
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_ready.size() < kMaxReady || m_stop; });
+        if (m_stop)
+            return;
+        m_ready.push_back(std::move(batch));
+        m_changed.notify_all();
+        if (done)
+            return;
+    }
+}
+
+void ReadAheadCursor::takeBatch()
+{
+    std::unique_lock lock(m_mutex);
+    m_spare.push_back(std::move(m_current));
+    m_changed.wait(lock, [this] { return !m_ready.empty(); });
+    m_current = std::move(m_ready.front());
+    m_ready.pop_front();
+    lock.unlock();
+    m_changed.notify_all();
+    m_record = 0;
+    if (m_current.records == 0 && m_current.error)
+        std::rethrow_exception(m_current.error);
+}
+
+void ReadAheadCursor::first()
+{
+    stop();
+    m_current.clear();
+    m_current.last = true;
+    start();
+    takeBatch();
+}
+
+void ReadAheadCursor::next()
+{
+    if (eof())
+        return;
+    if (++m_record < m_current.records)
+        return;
+    if (m_current.error)
+        std::rethrow_exception(m_current.error);
+    if (!m_current.last)
+        takeBatch();
+}
+
+bool ReadAheadCursor::eof() const
+{
+    return m_record >= m_current.records && m_current.last && !m_current.error;
+}
+
+Cell ReadAheadCursor::cell(int field) const
+{
+    if (m_record >= m_current.records)
+        throw QueryError("No current record");
+    const std::size_t index =
+        m_record * static_cast<std::size_t>(m_fields) + static_cast<std::size_t>(field);
+    Cell cell = m_current.cells[index];
+    const std::size_t begin = m_current.offsets[index], end = m_current.offsets[index + 1];
+    cell.bytes = std::string_view(m_current.arena.data() + begin, end - begin);
+    return cell;
+}
+
+std::unique_ptr<Cursor> ReadAheadCursor::clone()
+{
+    throw QueryError("A cursor that reads ahead cannot be cloned");
+}

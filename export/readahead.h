@@ -1,0 +1,69 @@
+// Reading a cursor ahead on a thread of its own.
+//
+// An export spends about a third of its time inside the engine (stepping,
+// decoding rows, reading pages) and the rest formatting. With the engine's
+// part on a second thread, the two overlap. Records travel in small batches
+// through a bounded queue, so memory stays flat however large the result.
+#pragma once
+
+#include "query/cursor.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class ReadAheadCursor : public Cursor
+{
+public:
+    // Reads `inner` from its first record on. While this object lives, nothing
+    // else may use `inner` or any cursor sharing its connection.
+    ReadAheadCursor(Cursor &inner, std::int64_t recordCount);
+    ~ReadAheadCursor() override;
+
+    int fieldCount() const override { return m_fields; }
+    const std::string &fieldName(int field) const override { return m_inner.fieldName(field); }
+    FieldKind fieldKind(int field) const override { return m_inner.fieldKind(field); }
+    std::int64_t recordCount() override { return m_recordCount; }
+    void first() override;
+    void next() override;
+    bool eof() const override;
+    Cell cell(int field) const override;
+    // Not available: a clone would share the connection with the reading thread.
+    std::unique_ptr<Cursor> clone() override;
+
+private:
+    struct Batch
+    {
+        std::vector<Cell> cells;          // fields x records; bytes hold only a length
+        std::vector<std::size_t> offsets; // where each cell's bytes start in `arena`
+        std::string arena;
+        std::size_t records = 0;
+        bool last = false;        // the inner cursor reached its end
+        std::exception_ptr error; // reading the record after these failed
+        void clear();
+    };
+
+    void start();
+    void stop();
+    void produce();
+    void fill(Batch &batch);
+    void takeBatch();
+
+    Cursor &m_inner;
+    const int m_fields;
+    const std::int64_t m_recordCount;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Batch> m_ready;
+    std::vector<Batch> m_spare;
+    bool m_stop = false;
+    std::thread m_thread;
+
+    // Owned by the consuming thread.
+    Batch m_current;
+    std::size_t m_record = 0;
+};
