@@ -110,8 +110,10 @@ std::unique_ptr<Connection> openSqliteConnection(const std::string &path, bool r
 {
     sqlite3 *raw = nullptr;
     // No SQLITE_OPEN_CREATE: a mistyped name must fail, not make a new empty file.
-    // A connection and its cursors are used by one thread at a time, so the
-    // per-call mutex of the serialized mode is pure cost on every cell read.
+    // Multi-thread mode, without the per-call mutex that costs a third of an
+    // export's time: a connection and its cursors are used by one thread at a
+    // time. An export reads on a thread of its own, but the thread that
+    // started it waits for it and touches no other cursor meanwhile.
     int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_URI |
                 SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
