@@ -69,6 +69,7 @@ private:
     void Zarno101Click();
 
     std::string databaseString() const;
+    void fitColumns();
     void rememberDatabase(const QString &database);
     QStringList recentDatabases() const;
     void setProgress(int percent);

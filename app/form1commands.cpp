@@ -9,11 +9,13 @@
 #include "query/sqlfile.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTableView>
 
 #include <exception>
 
@@ -58,6 +60,7 @@ void Form1::SpeedButton3Click()
         Query1.setDatabase(databaseString());
         Query1.open();
         DataSource1->setCursor(Query1.cloneCursor());
+        fitColumns();
         rememberDatabase(TabSheet2->ComboBox1->currentText().trimmed());
     } catch (const std::exception &e) {
         DataSource1->clear();
@@ -73,6 +76,17 @@ void Form1::SpeedButton5Click()
         m_databaseDialog.fileName = current;
     if (m_dialogs->openFile(this, m_databaseDialog))
         TabSheet2->ComboBox1->setEditText(m_databaseDialog.fileName);
+}
+
+void Form1::fitColumns()
+{
+    // Wide enough for the first rows, but a long text must not push the
+    // other columns out of sight.
+    constexpr int kMaxColumnWidth = 240;
+    QTableView *grid = TabSheet1->DBGrid1;
+    grid->resizeColumnsToContents();
+    for (int column = 0; column < DataSource1->columnCount(); ++column)
+        grid->setColumnWidth(column, std::min(grid->columnWidth(column), kMaxColumnWidth));
 }
 
 std::string Form1::databaseString() const
@@ -144,7 +158,10 @@ void Form1::SpeedButton4Click()
 
     const QString path = SaveDialog2.fileName;
     StatusBar1->showMessage(QStringLiteral(" Writing ") + path + QStringLiteral(" file"));
-    StatusBar1->repaint();
+    // Paint what the closed dialog covered before the export holds the event
+    // loop; anything the grid fetches happens now, before the export's
+    // reading thread takes over the connection.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const WaitCursor wait;
     ExportJob job(Query1, path.toStdString());
     job.onStarted = [this](const ExportCounts &counts) {

@@ -40,7 +40,7 @@ DROP TABLE IF EXISTS items;
 CREATE TABLE items (id bigint PRIMARY KEY, name text, price numeric(10,2),
                     weight double precision, created timestamp, active boolean);
 INSERT INTO items
-SELECT i, 'Item "' || i || '" ' || chr(19968 + i % 500), round(i * 0.37 % 10000, 2),
+SELECT i, 'Item "' || i || '" ' || chr(19968 + i % 500), round((i * 37 % 1000000) / 100.0, 2),
        i / 7.0, timestamp '2020-09-13 12:26:40' + i * interval '61 seconds', i % 3 = 0
 FROM generate_series(1, $rows) i;
 VACUUM ANALYZE items;

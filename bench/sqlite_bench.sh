@@ -31,7 +31,7 @@ CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT, price DECIMAL(10,2),
                     weight REAL, created TIMESTAMP, active BOOLEAN);
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $rows)
 INSERT INTO items
-SELECT i, 'Item "' || i || '" ' || char(0x4e00 + i % 500), round(i * 0.37 % 10000, 2),
+SELECT i, 'Item "' || i || '" ' || char(0x4e00 + i % 500), round((i * 37 % 1000000) / 100.0, 2),
        i / 7.0, datetime(1600000000 + i * 61, 'unixepoch'), i % 3 = 0
 FROM n;
 SQL
