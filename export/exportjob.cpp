@@ -35,8 +35,13 @@ ExportCounts ExportJob::run(const CellFormat &format)
 
     BackgroundSink background(*sink);
     OutputBuffer out(background, 1 << 18);
-    ReadAheadCursor records(m_dataset.cursor(), counts.records);
-    writeJavaScript(out, records, counts.fields, counts.records, format, onProgress);
+    Cursor &cursor = m_dataset.cursor();
+    if (cursor.benefitsFromReadAhead()) {
+        ReadAheadCursor records(cursor, counts.records);
+        writeJavaScript(out, records, counts.fields, counts.records, format, onProgress);
+    } else {
+        writeJavaScript(out, cursor, counts.fields, counts.records, format, onProgress);
+    }
     out.flush();
     background.finish();
     if (file)

@@ -4,7 +4,7 @@
 #include "query/queryerror.h"
 
 namespace {
-constexpr std::size_t kBatchRecords = 1024;
+constexpr std::size_t kBatchRecords = 256;
 constexpr std::size_t kMaxReady = 3;
 } // namespace
 

@@ -36,6 +36,11 @@ public:
     // The current record's value of `field`; valid until the cursor moves.
     virtual Cell cell(int field) const = 0;
 
+    // True when reading this cursor ahead on a second thread pays off: the
+    // engine does its work inside this process as the cursor moves (SQLite),
+    // rather than on a server that the cursor already keeps busy.
+    virtual bool benefitsFromReadAhead() const { return false; }
+
     // A second, independent cursor over the same result and snapshot, standing
     // on its first record. The data grid reads through one while an export
     // reads through the other.

@@ -30,6 +30,7 @@ public:
     bool eof() const override { return m_eof; }
     Cell cell(int field) const override;
     std::unique_ptr<Cursor> clone() override;
+    bool benefitsFromReadAhead() const override { return true; }
 
 private:
     void step();
