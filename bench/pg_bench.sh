@@ -25,14 +25,7 @@ psql_bin="$bindir/psql"
 export PGPASSWORD=$password PGPASSFILE=/nonexistent
 database="host=$host port=$port dbname=$dbname user=$user"
 
-measure() { # measure OUT_FILE COMMAND... -> prints "seconds peak_kib"
-    local out=$1
-    shift
-    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$out"
-    cat "$work/time"
-}
-
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+source "$here/abcompare.sh"
 
 for rows in "${rows_list[@]}"; do
     "$psql_bin" -q -X -v ON_ERROR_STOP=1 "$database" <<SQL
@@ -45,22 +38,7 @@ SELECT i, 'Item "' || i || '" ' || chr(19968 + i % 500), round((i * 37 % 1000000
 FROM generate_series(1, $rows) i;
 VACUUM ANALYZE items;
 SQL
-    : >"$work/ratios"
-    : >"$work/zarno_mem"
-    : >"$work/psql_mem"
-    for ((round = 0; round < rounds; ++round)); do
-        read -r zt zm < <(LC_ALL=C.UTF-8 measure "$work/out.js" "$exporter" -d "$database" \
-            -s "$query" -o -)
-        read -r pt pm < <(measure "$work/out.csv" "$psql_bin" -X --csv -d "$database" -c "$query")
-        echo "$zt $pt" | awk '{print $1 / $2}' >>"$work/ratios"
-        echo "$zm" >>"$work/zarno_mem"
-        echo "$pm" >>"$work/psql_mem"
-        echo "rows=$rows round=$round zarno-export ${zt}s ${zm}KiB  psql --csv ${pt}s ${pm}KiB"
-    done
-    printf 'rows=%s  median wall-time ratio zarno-export / psql --csv: %s\n' \
-        "$rows" "$(median <"$work/ratios")"
-    printf 'rows=%s  peak RSS: zarno-export %s MiB, psql --csv %s MiB\n' "$rows" \
-        "$(sort -g "$work/zarno_mem" | tail -1 | awk '{printf "%.1f", $1/1024}')" \
-        "$(sort -g "$work/psql_mem" | tail -1 | awk '{printf "%.1f", $1/1024}')"
-    rm -f "$work/out.js" "$work/out.csv"
+    cmd_a=(env LC_ALL=C.UTF-8 "$exporter" -d "$database" -s "$query" -o -)
+    cmd_b=("$psql_bin" -X --csv -d "$database" -c "$query")
+    ab_compare "rows=$rows" "psql --csv"
 done

@@ -15,14 +15,7 @@ trap 'rm -rf "$work"' EXIT
 rounds=${ROUNDS:-5}
 query="SELECT id, name, price, weight, created, active FROM items"
 
-measure() { # measure OUT_FILE COMMAND... -> prints "seconds peak_kib"
-    local out=$1
-    shift
-    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$out"
-    cat "$work/time"
-}
-
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+source "$(dirname "$0")/abcompare.sh"
 
 for rows in "${rows_list[@]}"; do
     db="$work/items-$rows.db"
@@ -35,21 +28,8 @@ SELECT i, 'Item "' || i || '" ' || char(0x4e00 + i % 500), round((i * 37 % 10000
        i / 7.0, datetime(1600000000 + i * 61, 'unixepoch'), i % 3 = 0
 FROM n;
 SQL
-    : >"$work/ratios"
-    : >"$work/zarno_mem"
-    : >"$work/sqlite_mem"
-    for ((round = 0; round < rounds; ++round)); do
-        read -r zt zm < <(LC_ALL=C.UTF-8 measure "$work/out.js" "$exporter" -d "$db" -s "$query" -o -)
-        read -r st sm < <(measure "$work/out.json" sqlite3 -json "$db" "$query")
-        echo "$zt $st" | awk '{print $1 / $2}' >>"$work/ratios"
-        echo "$zm" >>"$work/zarno_mem"
-        echo "$sm" >>"$work/sqlite_mem"
-        echo "rows=$rows round=$round zarno-export ${zt}s ${zm}KiB  sqlite3 -json ${st}s ${sm}KiB"
-    done
-    printf 'rows=%s  median wall-time ratio zarno-export / sqlite3 -json: %s\n' \
-        "$rows" "$(median <"$work/ratios")"
-    printf 'rows=%s  peak RSS: zarno-export %s MiB, sqlite3 -json %s MiB\n' "$rows" \
-        "$(sort -g "$work/zarno_mem" | tail -1 | awk '{printf "%.1f", $1/1024}')" \
-        "$(sort -g "$work/sqlite_mem" | tail -1 | awk '{printf "%.1f", $1/1024}')"
-    rm -f "$db" "$work/out.js" "$work/out.json"
+    cmd_a=(env LC_ALL=C.UTF-8 "$exporter" -d "$db" -s "$query" -o -)
+    cmd_b=(sqlite3 -json "$db" "$query")
+    ab_compare "rows=$rows" "sqlite3 -json"
+    rm -f "$db"
 done
