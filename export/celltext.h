@@ -26,8 +26,6 @@ public:
     // Appends the text of `cell` (empty for null) to `out`.
     void append(std::string &out, const Cell &cell) const;
 
-    // Pieces of the layout, exposed for tests of the locale reading.
-    const std::string &decimalSeparator() const { return m_decimal; }
     // True when numbers written with this format never need an escape inside
     // a JavaScript string literal.
     bool decimalSeparatorIsPlain() const { return m_plainDecimal; }
