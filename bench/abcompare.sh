@@ -2,8 +2,19 @@
 # alternately, A B A B, and reports the median wall-time ratio A / B and each
 # one's peak resident memory.
 #
-# The caller sets the arrays cmd_a and cmd_b (each command writes its export to
-# standard output), $work (a scratch folder) and $rounds.
+# Sourced with the script's arguments, [BUILD_DIR] [ROWS...], it sets $exporter,
+# $rows_list, $rounds (ROUNDS, default 5), $query and $work, a scratch folder
+# that the caller removes. The caller then sets the arrays cmd_a and cmd_b
+# (each command writes its export to standard output) and calls ab_compare.
+
+build=${1:-build}
+shift || true
+rows_list=("$@")
+[ ${#rows_list[@]} -gt 0 ] || rows_list=(1000000 4000000)
+exporter=$(realpath "$build/bin/zarno-export")
+rounds=${ROUNDS:-5}
+query="SELECT id, name, price, weight, created, active FROM items"
+work=$(mktemp -d)
 
 measure() { # measure OUT_FILE COMMAND... -> prints "seconds peak_kib"
     local out=$1

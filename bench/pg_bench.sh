@@ -7,15 +7,8 @@
 #   bench/pg_bench.sh [BUILD_DIR] [ROWS...]     (default: build 1000000 4000000)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-build}
-shift || true
-rows_list=("$@")
-[ ${#rows_list[@]} -gt 0 ] || rows_list=(1000000 4000000)
-exporter=$(realpath "$build/bin/zarno-export")
-work=$(mktemp -d)
+source "$here/abcompare.sh" "$@"
 trap '"$here/../tests/pgserver.sh" stop "$work/server" >/dev/null; rm -rf "$work"' EXIT
-rounds=${ROUNDS:-5}
-query="SELECT id, name, price, weight, created, active FROM items"
 
 "$here/../tests/pgserver.sh" start "$work/server" >/dev/null
 # shellcheck disable=SC1091
@@ -24,8 +17,6 @@ psql_bin="$bindir/psql"
 # Both clients take the password from libpq's environment, never an argument.
 export PGPASSWORD=$password PGPASSFILE=/nonexistent
 database="host=$host port=$port dbname=$dbname user=$user"
-
-source "$here/abcompare.sh"
 
 for rows in "${rows_list[@]}"; do
     "$psql_bin" -q -X -v ON_ERROR_STOP=1 "$database" <<SQL

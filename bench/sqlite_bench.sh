@@ -5,17 +5,8 @@
 #
 #   bench/sqlite_bench.sh [BUILD_DIR] [ROWS...]     (default: build 1000000 4000000)
 set -euo pipefail
-build=${1:-build}
-shift || true
-rows_list=("$@")
-[ ${#rows_list[@]} -gt 0 ] || rows_list=(1000000 4000000)
-exporter=$(realpath "$build/bin/zarno-export")
-work=$(mktemp -d)
+source "$(dirname "$0")/abcompare.sh" "$@"
 trap 'rm -rf "$work"' EXIT
-rounds=${ROUNDS:-5}
-query="SELECT id, name, price, weight, created, active FROM items"
-
-source "$(dirname "$0")/abcompare.sh"
 
 for rows in "${rows_list[@]}"; do
     db="$work/items-$rows.db"

@@ -28,14 +28,8 @@ void appendTwoDigits(std::string &out, int value)
     out += static_cast<char>('0' + value % 10);
 }
 
-void appendInteger(std::string &out, long long value)
-{
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
-}
-
-void appendUnsigned(std::string &out, unsigned long long value)
+// Decimal digits of a signed or unsigned integer, a minus sign first.
+template <typename Integer> void appendInteger(std::string &out, Integer value)
 {
     char digits[24];
     auto result = std::to_chars(digits, digits + sizeof digits, value);
@@ -186,7 +180,7 @@ void CellFormat::append(std::string &out, const Cell &cell) const
         appendInteger(out, cell.integer);
         break;
     case FieldKind::Unsigned:
-        appendUnsigned(out, cell.unsignedValue);
+        appendInteger(out, cell.unsignedValue);
         break;
     case FieldKind::Float:
     case FieldKind::Money:

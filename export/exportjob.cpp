@@ -20,15 +20,14 @@ ExportCounts ExportJob::run(const CellFormat &format)
     counts.records = m_dataset.recordCount(); // throws first when the dataset is closed
     counts.fields = m_dataset.fieldCount();
 
-    std::unique_ptr<AtomicFileSink> file;
-    std::unique_ptr<DescriptorSink> console;
-    Sink *sink = nullptr;
+    std::unique_ptr<Sink> sink;
+    AtomicFileSink *file = nullptr; // committed at the end; standard output is not
     if (m_path == "-") {
-        console = std::make_unique<DescriptorSink>(STDOUT_FILENO);
-        sink = console.get();
+        sink = std::make_unique<DescriptorSink>(STDOUT_FILENO);
     } else {
-        file = std::make_unique<AtomicFileSink>(m_path);
-        sink = file.get();
+        auto target = std::make_unique<AtomicFileSink>(m_path);
+        file = target.get();
+        sink = std::move(target);
     }
     if (onStarted)
         onStarted(counts);

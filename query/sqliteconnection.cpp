@@ -123,6 +123,5 @@ std::unique_ptr<Connection> openSqliteConnection(const std::string &path, bool r
         throw QueryError(message + ": " + path);
     }
     sqlite3_busy_timeout(raw, 5000);
-    sqlite3_extended_result_codes(raw, 0);
     return std::make_unique<SqliteConnection>(std::move(db));
 }

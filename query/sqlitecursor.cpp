@@ -185,10 +185,7 @@ public:
         const KeptValue &value = m_rows->rows[m_row].at(static_cast<std::size_t>(field));
         Cell cell;
         cell.isNull = value.storage == SQLITE_NULL;
-        cell.kind = value.storage == SQLITE_INTEGER ? FieldKind::Integer
-                    : value.storage == SQLITE_FLOAT ? FieldKind::Float
-                    : value.storage == SQLITE_BLOB  ? FieldKind::Binary
-                                                    : FieldKind::Text;
+        cell.kind = kindOfStorage(value.storage);
         cell.integer = value.integer;
         cell.real = value.real;
         cell.bytes = value.bytes;

@@ -71,21 +71,18 @@ Cell storedCell(sqlite3_stmt *statement, int column, int storage)
 {
     Cell cell;
     cell.isNull = false;
-    switch (storage) {
-    case SQLITE_INTEGER:
-        cell.kind = FieldKind::Integer;
+    cell.kind = kindOfStorage(storage);
+    switch (cell.kind) {
+    case FieldKind::Integer:
         cell.integer = sqlite3_column_int64(statement, column);
         break;
-    case SQLITE_FLOAT:
-        cell.kind = FieldKind::Float;
+    case FieldKind::Float:
         cell.real = sqlite3_column_double(statement, column);
         break;
-    case SQLITE_BLOB:
-        cell.kind = FieldKind::Binary;
+    case FieldKind::Binary:
         cell.bytes = blobOf(statement, column);
         break;
     default:
-        cell.kind = FieldKind::Text;
         cell.bytes = textOf(statement, column);
     }
     return cell;
@@ -108,6 +105,20 @@ Cell dateCell(Cell cell, FieldKind kind)
 }
 
 } // namespace
+
+FieldKind kindOfStorage(int storage)
+{
+    switch (storage) {
+    case SQLITE_INTEGER:
+        return FieldKind::Integer;
+    case SQLITE_FLOAT:
+        return FieldKind::Float;
+    case SQLITE_BLOB:
+        return FieldKind::Binary;
+    default:
+        return FieldKind::Text;
+    }
+}
 
 FieldKind kindFromDeclaredType(const char *declaredType)
 {

@@ -8,6 +8,10 @@
 
 struct sqlite3_stmt;
 
+// The kind a value of SQLite storage class `storage` (SQLITE_INTEGER...) has
+// on its own, when no declared type says otherwise.
+FieldKind kindOfStorage(int storage);
+
 // The kind of a column declared as `declaredType` (null or empty: Variant).
 FieldKind kindFromDeclaredType(const char *declaredType);
 
