@@ -5,8 +5,8 @@
 #include "app/pages.h"
 #include "app/resultmodel.h"
 #include "export/exportjob.h"
-#include "query/connection.h"
-#include "query/sqlfile.h"
+#include "query/databasestring.h"
+#include "app/sqlfile.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,25 +1,11 @@
 // Choosing the engine from the database string.
 #include "query/connection.h"
 
-#include "query/pgconnection.h"
-#include "query/sqliteconnection.h"
+#include "query/databasestring.h"
+#include "query/postgres/pgconnection.h"
+#include "query/sqlite/sqliteconnection.h"
 
 #include <filesystem>
-#include <regex>
-
-bool isServerDatabase(const std::string &database)
-{
-    if (database.starts_with("postgresql://") || database.starts_with("postgres://"))
-        return true;
-    // libpq's keyword form: "host=... dbname=...", "service=name".
-    static const std::regex keyword(R"(^\s*[A-Za-z_]+\s*=)");
-    return std::regex_search(database, keyword);
-}
-
-std::string redactedDatabase(const std::string &database)
-{
-    return isServerDatabase(database) ? redactPostgresDatabase(database) : database;
-}
 
 std::string demoDatabasePath()
 {

@@ -28,11 +28,5 @@ public:
 // `prompt` may be null; then a server that wants a password is an error.
 std::unique_ptr<Connection> openConnection(const std::string &database, LoginPrompt *prompt);
 
-// True when the string names a PostgreSQL server rather than an SQLite file.
-bool isServerDatabase(const std::string &database);
-
-// The database string fit to show or store: any password removed.
-std::string redactedDatabase(const std::string &database);
-
 // Where the demo database lives: beside the executable, or in the build tree.
 std::string demoDatabasePath();

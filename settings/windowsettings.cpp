@@ -1,7 +1,7 @@
 // Loading and saving the main window's settings through the INI store.
 #include "settings/windowsettings.h"
 
-#include "query/connection.h"
+#include "query/databasestring.h"
 #include "settings/inifile.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // Helpers for the tests that talk to a real PostgreSQL server.
 #include "pgtestserver.h"
 
-#include "query/pgconnection.h"
+#include "query/postgres/pgconnection.h"
 #include "query/queryerror.h"
 
 #include <QFile>

@@ -1,6 +1,5 @@
-// Splitting PostgreSQL statement text and removing passwords from database
-// strings: no server needed.
-#include "query/pgstatements.h"
+// Splitting PostgreSQL statement text: no server needed.
+#include "query/postgres/pgstatements.h"
 
 #include <QtTest>
 
@@ -11,8 +10,6 @@ class TestPgStatements : public QObject
 private slots:
     void split_data();
     void split();
-    void redact_data();
-    void redact();
 };
 
 void TestPgStatements::split_data()
@@ -60,40 +57,6 @@ void TestPgStatements::split()
     for (std::string_view statement : splitPgStatements(utf8))
         actual << QString::fromUtf8(statement.data(), qsizetype(statement.size()));
     QCOMPARE(actual, expected);
-}
-
-void TestPgStatements::redact_data()
-{
-    QTest::addColumn<QString>("database");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("keyword form") << "host=h password=secret dbname=d"
-                                  << "host=h dbname=d";
-    QTest::newRow("quoted password with blank and quote") << "host=h password='a b\\'c' dbname=d"
-                                                          << "host=h dbname=d";
-    QTest::newRow("blanks around equals") << "host=h password = x user=u"
-                                          << "host=h user=u";
-    QTest::newRow("password first") << "password=x host=h"
-                                    << "host=h";
-    QTest::newRow("no password") << "service=prod"
-                                 << "service=prod";
-    QTest::newRow("other key ending in password") << "host=h sslpassword=k"
-                                                  << "host=h sslpassword=k";
-    QTest::newRow("URI user info") << "postgresql://u:secret@h:5432/d"
-                                   << "postgresql://u@h:5432/d";
-    QTest::newRow("URI parameter") << "postgres://h/d?sslmode=require&password=x&user=u"
-                                   << "postgres://h/d?sslmode=require&user=u";
-    QTest::newRow("URI with only a password parameter") << "postgresql://h/d?password=x"
-                                                        << "postgresql://h/d";
-    QTest::newRow("URI without user") << "postgresql://h/d"
-                                      << "postgresql://h/d";
-}
-
-void TestPgStatements::redact()
-{
-    QFETCH(QString, database);
-    QFETCH(QString, expected);
-    QCOMPARE(QString::fromStdString(redactPgDatabase(database.toStdString())), expected);
 }
 
 QTEST_GUILESS_MAIN(TestPgStatements)

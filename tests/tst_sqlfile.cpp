@@ -1,5 +1,5 @@
 // Loading and saving SQL text files.
-#include "query/sqlfile.h"
+#include "app/sqlfile.h"
 #include "testsupport.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-// Reading PostgreSQL statement text and database strings without a server.
+// Reading PostgreSQL statement text without a server.
 #pragma once
 
 #include <string>
@@ -13,6 +13,3 @@ std::vector<std::string_view> splitPgStatements(std::string_view text);
 
 // The first line of a statement, shortened, for naming it in a message.
 std::string pgStatementSummary(std::string_view statement);
-
-// `database` (URI or keyword/value text) with any password removed.
-std::string redactPgDatabase(std::string_view database);

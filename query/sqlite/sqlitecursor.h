@@ -2,7 +2,7 @@
 #pragma once
 
 #include "query/cursor.h"
-#include "query/sqlitehandles.h"
+#include "query/sqlite/sqlitehandles.h"
 
 #include <optional>
 #include <vector>

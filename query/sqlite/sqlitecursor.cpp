@@ -5,9 +5,9 @@
 // from "SELECT count(*)" over the same statement inside the same read
 // transaction, so it agrees with the records that are then read even while
 // other programs write to the file.
-#include "query/sqlitecursor.h"
+#include "query/sqlite/sqlitecursor.h"
 
-#include "query/sqlitetypes.h"
+#include "query/sqlite/sqlitetypes.h"
 
 struct SqliteResult
 {

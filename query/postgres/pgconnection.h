@@ -6,6 +6,3 @@
 // `database` is a postgresql:// URI or libpq keyword/value text.
 std::unique_ptr<Connection> openPostgresConnection(const std::string &database,
                                                    LoginPrompt *prompt);
-
-// The database string with its password (URI or keyword form) removed.
-std::string redactPostgresDatabase(const std::string &database);

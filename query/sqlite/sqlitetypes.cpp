@@ -21,9 +21,9 @@
 // declared kind: text that is no date in a DATE column stays text, a REAL
 // in an INTEGER column is written as a floating-point number, a blob is
 // always binary.
-#include "query/sqlitetypes.h"
+#include "query/sqlite/sqlitetypes.h"
 
-#include "query/isodatetime.h"
+#include "query/sqlite/isodatetime.h"
 
 #include <sqlite3.h>
 

@@ -20,7 +20,7 @@
 //
 // Values arrive in the text format. The session settings below pin that
 // format down (ISO dates, hex bytea, C money) whatever the server's defaults.
-#include "query/pgtypes.h"
+#include "query/postgres/pgtypes.h"
 
 #include <charconv>
 

@@ -1,6 +1,6 @@
 // Lexing just enough of PostgreSQL's syntax to find where statements end and
 // where a database string holds a password.
-#include "query/pgstatements.h"
+#include "query/postgres/pgstatements.h"
 
 #include <algorithm>
 
@@ -136,83 +136,4 @@ std::string pgStatementSummary(std::string_view statement)
     if (line.size() > kLimit || line.size() < statement.size())
         summary += "...";
     return summary;
-}
-
-namespace {
-
-bool isUri(std::string_view database)
-{
-    return database.starts_with("postgresql://") || database.starts_with("postgres://");
-}
-
-std::string redactUri(std::string_view uri)
-{
-    std::size_t schemeEnd = uri.find("://") + 3;
-    std::size_t hostEnd = std::min(uri.find_first_of("/?", schemeEnd), uri.size());
-    std::string out(uri.substr(0, schemeEnd));
-    std::string_view authority = uri.substr(schemeEnd, hostEnd - schemeEnd);
-    std::size_t at = authority.rfind('@');
-    if (at != std::string_view::npos) {
-        std::string_view userInfo = authority.substr(0, at);
-        out += userInfo.substr(0, userInfo.find(':'));
-        out += authority.substr(at);
-    } else {
-        out += authority;
-    }
-    std::string_view rest = uri.substr(hostEnd);
-    std::size_t query = rest.find('?');
-    out += rest.substr(0, query);
-    if (query == std::string_view::npos)
-        return out;
-    char separator = '?';
-    std::string_view params = rest.substr(query + 1);
-    while (!params.empty()) {
-        std::size_t amp = params.find('&');
-        std::string_view param = params.substr(0, amp);
-        params = amp == std::string_view::npos ? std::string_view() : params.substr(amp + 1);
-        if (param.substr(0, param.find('=')) == "password")
-            continue;
-        out += separator;
-        out += param;
-        separator = '&';
-    }
-    return out;
-}
-
-// Keyword form: "key = value" pairs, a value either bare or in single quotes
-// with backslash escapes.
-std::string redactKeywords(std::string_view text)
-{
-    std::string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t pairStart = i;
-        while (i < text.size() && isSpace(text[i]))
-            ++i;
-        std::size_t keyStart = i;
-        while (i < text.size() && text[i] != '=' && !isSpace(text[i]))
-            ++i;
-        std::string_view key = text.substr(keyStart, i - keyStart);
-        while (i < text.size() && (isSpace(text[i]) || text[i] == '='))
-            ++i;
-        if (i < text.size() && text[i] == '\'') {
-            for (++i; i < text.size() && text[i] != '\''; ++i)
-                if (text[i] == '\\')
-                    ++i;
-            i = std::min(i + 1, text.size());
-        } else {
-            while (i < text.size() && !isSpace(text[i]))
-                ++i;
-        }
-        if (key != "password")
-            out += text.substr(pairStart, i - pairStart);
-    }
-    return std::string(trimmed(out));
-}
-
-} // namespace
-
-std::string redactPgDatabase(std::string_view database)
-{
-    return isUri(database) ? redactUri(database) : redactKeywords(database);
 }

@@ -1,6 +1,6 @@
 // The shared connection: synchronous commands, and read-ahead replies kept
 // for the cursor that asked for them.
-#include "query/pgsession.h"
+#include "query/postgres/pgsession.h"
 
 #include "query/queryerror.h"
 

@@ -1,7 +1,7 @@
 // The SQLite engine: opening a file and running statement text.
-#include "query/sqliteconnection.h"
+#include "query/sqlite/sqliteconnection.h"
 
-#include "query/sqlitecursor.h"
+#include "query/sqlite/sqlitecursor.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // ISO 8601 dates and times. Strict enough that ordinary text is never taken
 // for a date: every digit, separator and range is checked.
-#include "query/isodatetime.h"
+#include "query/sqlite/isodatetime.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // already on its way (PgSession::sendAhead), so the server and the program
 // run side by side. A batch of kBatchRows keeps memory bounded whatever the
 // size of the result.
-#include "query/pgcursor.h"
+#include "query/postgres/pgcursor.h"
 
-#include "query/pgtypes.h"
+#include "query/postgres/pgtypes.h"
 #include "query/queryerror.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "query/cursor.h"
-#include "query/pgsession.h"
+#include "query/postgres/pgsession.h"
 
 #include <optional>
 #include <vector>

@@ -5,12 +5,13 @@
 // stay. The last one is read through a server-side cursor in a REPEATABLE
 // READ transaction that lasts as long as its cursors; a statement that a
 // cursor cannot hold runs whole instead.
-#include "query/pgconnection.h"
+#include "query/postgres/pgconnection.h"
 
+#include "query/databasestring.h"
 #include "query/loginprompt.h"
-#include "query/pgcursor.h"
-#include "query/pgstatements.h"
-#include "query/pgtypes.h"
+#include "query/postgres/pgcursor.h"
+#include "query/postgres/pgstatements.h"
+#include "query/postgres/pgtypes.h"
 #include "query/queryerror.h"
 
 #include <algorithm>
@@ -103,7 +104,7 @@ std::unique_ptr<Connection> openPostgresConnection(const std::string &database, 
 
     const char *defaultUser = PQuser(conn.get());
     std::optional<Login> login =
-        prompt->askLogin(redactPgDatabase(database), defaultUser ? defaultUser : "");
+        prompt->askLogin(redactedDatabase(database), defaultUser ? defaultUser : "");
     if (!login)
         connectFailed(conn.get());
     PgConnPtr retried = connectOnce(database, &*login);
@@ -112,9 +113,4 @@ std::unique_ptr<Connection> openPostgresConnection(const std::string &database, 
     if (PQstatus(retried.get()) != CONNECTION_OK)
         connectFailed(retried.get());
     return std::make_unique<PgConnection>(std::move(retried));
-}
-
-std::string redactPostgresDatabase(const std::string &database)
-{
-    return redactPgDatabase(database);
 }
