@@ -1,7 +1,7 @@
 // Start-up: the application object, the main window on its settings file,
 // and the event loop until the main window closes.
-#include "app/form1.h"
 #include "app/logindialog.h"
+#include "app/mainwindow.h"
 #include "settings/windowsettings.h"
 
 #include <QApplication>
@@ -9,9 +9,9 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    Form1 form1(settingsFilePath());
-    LoginDialogPrompt login(&form1);
-    form1.setLoginPrompt(&login);
-    form1.show();
+    MainWindow window(settingsFilePath());
+    LoginDialogPrompt login(&window);
+    window.setLoginPrompt(&login);
+    window.show();
     return app.exec();
 }

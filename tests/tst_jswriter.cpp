@@ -125,7 +125,7 @@ void TestJsWriter::layout()
 
     std::vector<std::string> names;
     for (int i = 0; i < fields; ++i)
-        names.push_back("f" + std::to_string(i));
+        names.push_back(std::string("f").append(std::to_string(i)));
     std::vector<std::vector<std::optional<std::string>>> data;
     for (const QStringList &row : rows) {
         auto &cells = data.emplace_back();

@@ -1,8 +1,11 @@
 // The real main window on the offscreen platform, driven through its buttons,
 // with every dialog answered through the Dialogs seam.
+#include "app/aboutdialog.h"
 #include "app/dialogs.h"
-#include "app/form1.h"
-#include "app/form2.h"
+#include "app/infopage.h"
+#include "app/mainwindow.h"
+#include "app/sqlpage.h"
+#include "app/tablepage.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -60,12 +63,14 @@ private:
     }
 };
 
-template <typename T> T *part(QWidget *window, const char *name)
+// The toolbar button that shows `caption`, as a person finds it.
+QToolButton *buttonShowing(QWidget *window, const QString &caption)
 {
-    T *found = window->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no component %s", name);
-    return found;
+    for (QToolButton *button : window->findChildren<QToolButton *>())
+        if (button->text() == caption)
+            return button;
+    qFatal("no button %s", qPrintable(caption));
+    return nullptr;
 }
 
 } // namespace
@@ -96,14 +101,17 @@ private slots:
     void applicationTitleFromPath();
 
 private:
-    Form1 *window();
+    MainWindow *window();
+    SqlPage *sqlPage() { return window()->sqlPage(); }
+    TablePage *tablePage() { return window()->tablePage(); }
+    InfoPage *infoPage() { return window()->infoPage(); }
     void run(const QString &statement, const QString &database = QString());
     void exportTo(const QString &path);
-    QString statusText() { return part<QStatusBar>(window(), "StatusBar1")->currentMessage(); }
+    QString statusText() { return window()->statusBar()->currentMessage(); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FakeDialogs> m_dialogs;
-    std::unique_ptr<Form1> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 void TestMainWindow::init()
@@ -119,10 +127,10 @@ void TestMainWindow::cleanup()
     m_dir.reset();
 }
 
-Form1 *TestMainWindow::window()
+MainWindow *TestMainWindow::window()
 {
     if (!m_window) {
-        m_window = std::make_unique<Form1>(m_dir->filePath("settings.ini"), m_dialogs.get());
+        m_window = std::make_unique<MainWindow>(m_dir->filePath("settings.ini"), m_dialogs.get());
         m_window->show();
     }
     return m_window.get();
@@ -130,23 +138,24 @@ Form1 *TestMainWindow::window()
 
 void TestMainWindow::run(const QString &statement, const QString &database)
 {
-    part<QPlainTextEdit>(window(), "Memo1")->setPlainText(statement);
-    part<QComboBox>(window(), "ComboBox1")->setEditText(database);
-    part<QToolButton>(window(), "SpeedButton3")->click();
+    sqlPage()->setStatement(statement);
+    sqlPage()->setDatabase(database);
+    emit sqlPage()->runRequested();
 }
 
 void TestMainWindow::exportTo(const QString &path)
 {
     m_dialogs->saveAnswers.push_back(path);
-    part<QToolButton>(window(), "SpeedButton4")->click();
+    emit tablePage()->exportRequested();
 }
 
 void TestMainWindow::layout()
 {
-    Form1 *w = window();
+    MainWindow *w = window();
     QCOMPARE(w->windowTitle(), "Zarno - 1.0");
     QCOMPARE(w->height(), 375);
-    auto *pages = part<QTabWidget>(w, "PageControl1");
+    auto *pages = qobject_cast<QTabWidget *>(w->centralWidget());
+    QVERIFY2(pages, "the pages do not fill the window");
     QCOMPARE(pages->count(), 3);
     QCOMPARE(pages->tabText(0), "Table");
     QCOMPARE(pages->tabText(1), "SQL Statement");
@@ -155,36 +164,34 @@ void TestMainWindow::layout()
 
     const struct
     {
-        const char *name, *caption, *hint;
-    } buttons[] = {{"SpeedButton1", "Open SQL", "Open SQL File"},
-                   {"SpeedButton2", "Save SQL", "Save SQL File"},
-                   {"SpeedButton3", "Run SQL", "Run SQL"},
-                   {"SpeedButton4", "Create JavaScript File", "Create JavaScript File"}};
+        const char *caption, *hint;
+    } buttons[] = {{"Open SQL", "Open SQL File"},
+                   {"Save SQL", "Save SQL File"},
+                   {"Run SQL", "Run SQL"},
+                   {"Create JavaScript File", "Create JavaScript File"}};
     for (const auto &b : buttons) {
-        auto *button = part<QToolButton>(w, b.name);
-        QCOMPARE(button->text(), QString::fromLatin1(b.caption));
+        QToolButton *button = buttonShowing(w, QString::fromLatin1(b.caption));
         QCOMPARE(button->toolTip(), QString::fromLatin1(b.hint));
-        QVERIFY2(!button->icon().isNull(), b.name);
+        QVERIFY2(!button->icon().isNull(), b.caption);
     }
-    QCOMPARE(part<QLabel>(w, "Label5")->text(), "Database:");
-    QVERIFY(part<QComboBox>(w, "ComboBox1")->isEditable());
+    QStringList labels;
+    for (QLabel *label : sqlPage()->findChildren<QLabel *>())
+        labels << label->text();
+    QVERIFY2(labels.contains("Database:"), qPrintable(labels.join(", ")));
 
-    QCOMPARE(part<QLabel>(w, "Label2")->text(), "0");
-    QCOMPARE(part<QLabel>(w, "Label4")->text(), "0");
-    auto *bar = part<QProgressBar>(w, "ProgressBar1");
-    QCOMPARE(bar->minimum(), 0);
-    QCOMPARE(bar->maximum(), 100);
-    QCOMPARE(bar->value(), 0);
-    QCOMPARE(part<QTableView>(w, "DBGrid1")->model()->columnCount(), 0);
+    QCOMPARE(infoPage()->fieldsText(), "0");
+    QCOMPARE(infoPage()->rowsText(), "0");
+    QCOMPARE(tablePage()->progress(), 0);
+    QCOMPARE(tablePage()->model()->columnCount(), 0);
     QVERIFY(statusText().isEmpty());
-    QCOMPARE(part<QAction>(w, "Zarno101")->text(), "Zarno 1.0");
+    QCOMPARE(w->aboutAction()->text(), "Zarno 1.0");
 }
 
 void TestMainWindow::runFillsGrid()
 {
     run("SELECT id, name FROM customers\nORDER BY id");
     QVERIFY2(window()->dataset().isOpen(), qPrintable(statusText()));
-    QAbstractItemModel *grid = part<QTableView>(window(), "DBGrid1")->model();
+    QAbstractItemModel *grid = tablePage()->model();
     QCOMPARE(grid->columnCount(), 2);
     QCOMPARE(grid->headerData(0, Qt::Horizontal).toString(), "id");
     QCOMPARE(grid->headerData(1, Qt::Horizontal).toString(), "name");
@@ -192,7 +199,7 @@ void TestMainWindow::runFillsGrid()
     QCOMPARE(grid->index(0, 0).data().toString(), "1");
     QVERIFY(grid->flags(grid->index(0, 0)).testFlag(Qt::ItemIsEditable) == false);
     // The page the user is on does not change.
-    QCOMPARE(part<QTabWidget>(window(), "PageControl1")->currentIndex(), 0);
+    QCOMPARE(qobject_cast<QTabWidget *>(window()->centralWidget())->currentIndex(), 0);
 
     // Running again reruns the statement; the database string is kept as recent.
     const QString file = m_dir->filePath("one.sqlite");
@@ -201,7 +208,7 @@ void TestMainWindow::runFillsGrid()
     run("SELECT x FROM t", file);
     QCOMPARE(grid->rowCount(), 1);
     QCOMPARE(grid->index(0, 0).data().toString(), "42");
-    QCOMPARE(part<QComboBox>(window(), "ComboBox1")->itemText(0), file);
+    QCOMPARE(sqlPage()->recentDatabases(), QStringList{file});
 }
 
 void TestMainWindow::gridCells()
@@ -212,7 +219,7 @@ void TestMainWindow::gridCells()
               "INSERT INTO t VALUES ('long text', x'0001', 'it''s', -9223372036854775808);"
               "INSERT INTO t VALUES (NULL, NULL, NULL, NULL)"));
     run("SELECT * FROM t", file);
-    QAbstractItemModel *grid = part<QTableView>(window(), "DBGrid1")->model();
+    QAbstractItemModel *grid = tablePage()->model();
     QCOMPARE(grid->rowCount(), 2);
     const QStringList first = {"(MEMO)", "(BLOB)", "it's", "-9223372036854775808"};
     const QStringList second = {"(Memo)", "(Blob)", "", ""};
@@ -226,7 +233,7 @@ void TestMainWindow::gridFetchesInBatches()
 {
     run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
         "SELECT i FROM n");
-    QAbstractItemModel *grid = part<QTableView>(window(), "DBGrid1")->model();
+    QAbstractItemModel *grid = tablePage()->model();
     const int shown = grid->rowCount();
     QVERIFY2(shown > 0 && shown < 10000, qPrintable(QString::number(shown)));
     QVERIFY(grid->canFetchMore({}));
@@ -241,7 +248,7 @@ void TestMainWindow::failedRunSaysWhy()
     run("SELECT * FROM no_such_table");
     QVERIFY(!window()->dataset().isOpen());
     QVERIFY2(statusText().contains("no_such_table"), qPrintable(statusText()));
-    QCOMPARE(part<QTableView>(window(), "DBGrid1")->model()->columnCount(), 0);
+    QCOMPARE(tablePage()->model()->columnCount(), 0);
     QVERIFY2(m_dialogs->errors.isEmpty(), "a failed run showed a box");
 
     // The export then reports the closed dataset and asks for no file.
@@ -258,9 +265,9 @@ void TestMainWindow::exportWritesFile()
 {
     run("SELECT 1 AS a, 'x\"y' AS b UNION ALL SELECT 2, NULL");
     QStringList statuses;
-    connect(part<QStatusBar>(window(), "StatusBar1"), &QStatusBar::messageChanged, this,
+    connect(window()->statusBar(), &QStatusBar::messageChanged, this,
             [&statuses](const QString &text) { statuses << text; });
-    QSignalSpy progress(part<QProgressBar>(window(), "ProgressBar1"), &QProgressBar::valueChanged);
+    QSignalSpy progress(tablePage()->findChild<QProgressBar *>(), &QProgressBar::valueChanged);
 
     const QString path = m_dir->filePath("out.js");
     writeAll(path, "an older file");
@@ -286,8 +293,8 @@ void TestMainWindow::exportWritesFile()
                                           "record0[0] = \"1\"; record1[0] = \"x\\\"y\"; \r\n"
                                           "record0[1] = \"2\"; record1[1] = \"\"; \r\n"));
 
-    QCOMPARE(part<QLabel>(window(), "Label2")->text(), "2");
-    QCOMPARE(part<QLabel>(window(), "Label4")->text(), "2");
+    QCOMPARE(infoPage()->fieldsText(), "2");
+    QCOMPARE(infoPage()->rowsText(), "2");
     QCOMPARE(statuses, (QStringList{" Writing " + path + " file", ""}));
     QList<int> values;
     for (const QList<QVariant> &args : progress)
@@ -296,17 +303,17 @@ void TestMainWindow::exportWritesFile()
     QCOMPARE(QDir(m_dir->path()).entryList({"*.js*"}, QDir::Files), QStringList{"out.js"});
 
     // The grid keeps its rows: it reads through a cursor of its own.
-    QCOMPARE(part<QTableView>(window(), "DBGrid1")->model()->rowCount(), 2);
+    QCOMPARE(tablePage()->model()->rowCount(), 2);
 }
 
 void TestMainWindow::exportCancelChangesNothing()
 {
     run("SELECT 1 AS a");
     m_dialogs->saveAnswers.push_back(QString());
-    part<QToolButton>(window(), "SpeedButton4")->click();
+    buttonShowing(window(), "Create JavaScript File")->click();
     QCOMPARE(m_dialogs->asked.size(), 1);
     QVERIFY(m_dialogs->errors.isEmpty());
-    QCOMPARE(part<QLabel>(window(), "Label2")->text(), "0");
+    QCOMPARE(infoPage()->fieldsText(), "0");
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
     QVERIFY(statusText().isEmpty());
 }
@@ -331,31 +338,30 @@ void TestMainWindow::failedExportSaysWhy()
     exportTo(path);
     QCOMPARE(m_dialogs->errors.size(), 1);
     QVERIFY2(m_dialogs->errors[0].contains(path), qPrintable(m_dialogs->errors[0]));
-    QCOMPARE(part<QLabel>(window(), "Label2")->text(), "0");
-    QCOMPARE(part<QProgressBar>(window(), "ProgressBar1")->value(), 0);
+    QCOMPARE(infoPage()->fieldsText(), "0");
+    QCOMPARE(tablePage()->progress(), 0);
     QVERIFY(statusText().isEmpty());
 }
 
 void TestMainWindow::openAndSaveSql()
 {
-    auto *memo = part<QPlainTextEdit>(window(), "Memo1");
     const QString in = m_dir->filePath("in.sql");
     writeAll(in, QByteArray("SELECT 1\r\nFROM a\rJOIN b\nWHERE 1\0tail", 35));
     m_dialogs->openAnswers = {in};
-    part<QToolButton>(window(), "SpeedButton1")->click();
-    QCOMPARE(memo->toPlainText(), "SELECT 1\nFROM a\nJOIN b\nWHERE 1");
+    buttonShowing(window(), "Open SQL")->click();
+    QCOMPARE(sqlPage()->statement(), "SELECT 1\nFROM a\nJOIN b\nWHERE 1");
 
     // Cancel and a missing file both leave the editor as it is.
     const QString missing = m_dir->filePath("missing.sql");
     m_dialogs->openAnswers = {QString(), missing};
-    part<QToolButton>(window(), "SpeedButton1")->click();
-    part<QToolButton>(window(), "SpeedButton1")->click();
-    QCOMPARE(memo->toPlainText(), "SELECT 1\nFROM a\nJOIN b\nWHERE 1");
+    emit sqlPage()->openRequested();
+    emit sqlPage()->openRequested();
+    QCOMPARE(sqlPage()->statement(), "SELECT 1\nFROM a\nJOIN b\nWHERE 1");
     QCOMPARE(m_dialogs->errors, QStringList{"Cannot open file " + missing});
 
     const QString out = m_dir->filePath("out.sql");
     m_dialogs->saveAnswers = {out};
-    part<QToolButton>(window(), "SpeedButton2")->click();
+    buttonShowing(window(), "Save SQL")->click();
     QCOMPARE(readAll(out), QByteArray("SELECT 1\r\nFROM a\r\nJOIN b\r\nWHERE 1"));
     QCOMPARE(m_dialogs->asked.last().defaultSuffix, "SQL");
 }
@@ -366,11 +372,11 @@ void TestMainWindow::settingsRoundTrip()
     writeAll(ini, "[Other]\r\nKeep=me\r\n");
     const QString statement = "SELECT 'C:\\temp\\n'\nFROM t\r\n";
     {
-        Form1 *w = window();
-        QVERIFY(part<QPlainTextEdit>(w, "Memo1")->toPlainText().isEmpty());
+        MainWindow *w = window();
+        QVERIFY(sqlPage()->statement().isEmpty());
         QCOMPARE(w->width(), 544);
-        part<QPlainTextEdit>(w, "Memo1")->setPlainText(statement);
-        part<QComboBox>(w, "ComboBox1")->setEditText("/data/shop.sqlite");
+        sqlPage()->setStatement(statement);
+        sqlPage()->setDatabase("/data/shop.sqlite");
         w->move(50, 60);
         w->resize(400, 300);
         QVERIFY(w->close());
@@ -384,13 +390,13 @@ void TestMainWindow::settingsRoundTrip()
                                       "Database", "RecentDatabases", ""}));
 
     m_window.reset();
-    Form1 *w = window();
-    QCOMPARE(part<QPlainTextEdit>(w, "Memo1")->toPlainText(), QString(statement).remove('\r'));
+    MainWindow *w = window();
+    QCOMPARE(sqlPage()->statement(), QString(statement).remove('\r'));
     QCOMPARE(w->x(), 50);
     QCOMPARE(w->y(), 60);
     QCOMPARE(w->width(), 400);
     QCOMPARE(w->height(), 375);
-    QCOMPARE(part<QComboBox>(w, "ComboBox1")->currentText(), "/data/shop.sqlite");
+    QCOMPARE(sqlPage()->database(), "/data/shop.sqlite");
 
     // A number that is no number gives the designed value.
     m_window.reset();
@@ -411,24 +417,28 @@ void TestMainWindow::unwritableSettingsKeepWindowOpen()
 
 void TestMainWindow::aboutBox()
 {
-    Form1 *w = window();
+    MainWindow *w = window();
     bool checked = false;
     QTimer::singleShot(0, this, [&] {
-        auto *box = qobject_cast<Form2 *>(QApplication::activeModalWidget());
+        auto *box = qobject_cast<AboutDialog *>(QApplication::activeModalWidget());
         if (!box)
             return;
+        QStringList lines;
+        for (QLabel *label : box->findChildren<QLabel *>())
+            lines << label->text();
+        auto *ok = box->findChild<QPushButton *>();
         checked = box->windowTitle() == "About Zarno 1.0" &&
-                  box->Label1->text() == "Zarno 1.0 - Database to JavaScript convertor" &&
-                  box->height() == 129 && box->width() >= 292 && box->isModal() &&
-                  box->Button1->text() == "OK";
+                  lines.contains("Zarno 1.0 - Database to JavaScript convertor") &&
+                  box->height() == 129 && box->width() >= 292 && box->isModal() && ok &&
+                  ok->text() == "OK" && box->focusWidget() == ok;
         QTest::keyClick(box, Qt::Key_Escape); // no cancel button: stays open
         checked = checked && box->isVisible();
-        box->Button1->click();
+        ok->click();
     });
-    part<QAction>(w, "Zarno101")->trigger();
+    w->aboutAction()->trigger();
     QVERIFY2(checked, "the About box was not shown modally as designed");
-    QVERIFY(!w->aboutBox()->isVisible());
-    QCOMPARE(w->aboutBox()->result(), int(QDialog::Accepted));
+    QVERIFY(!w->aboutDialog()->isVisible());
+    QCOMPARE(w->aboutDialog()->result(), int(QDialog::Accepted));
 }
 
 void TestMainWindow::messageBoxes()

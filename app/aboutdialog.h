@@ -4,26 +4,19 @@
 
 #include <QDialog>
 
-class QLabel;
 class QPushButton;
 
-class Form2 : public QDialog
+class AboutDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Form2(QWidget *parent = nullptr);
-
-    QLabel *Label1;
-    QLabel *Label2;
-    QLabel *Label3;
-    QLabel *Label4;
-    QPushButton *Button1;
+    explicit AboutDialog(QWidget *parent = nullptr);
 
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void Button1Click();
+    QPushButton *m_okButton;
 };

@@ -1,0 +1,122 @@
+// The main window: three pages over one query dataset, the status line, the
+// menu, and the settings kept between runs.
+//
+// For a reader who comes from the form's design, its component and handler
+// names map to these:
+//
+//   Form1              MainWindow            Form2         AboutDialog
+//   FormCreate         readSettings()        FormClose     writeSettings()
+//   Query1             m_dataset             DataSource1   m_resultModel
+//   PageControl1       m_pages               MainMenu1     menuBar()
+//   TabSheet1 "Table"  m_tablePage           DBGrid1, ProgressBar1: TablePage
+//   TabSheet2 "SQL Statement" m_sqlPage      Memo1, ToolBar2: SqlPage
+//   TabSheet3 "Info"   m_infoPage            Label2, Label4: InfoPage::setCounts()
+//   StatusBar1         statusBar()           Panel1, Panel2: (none; Qt lays out)
+//   SpeedButton1Click  openStatementFile()   OpenDialog1   m_openDialog
+//   SpeedButton2Click  saveStatementFile()   SaveDialog1   m_saveDialog
+//   SpeedButton3Click  runStatement()        SaveDialog2   m_exportDialog
+//   SpeedButton4Click  exportJavaScript()    About1        m_aboutMenu
+//   Zarno101Click      showAbout()           Zarno101      m_aboutAction
+//
+// The database box and its "…" button (browseDatabaseFile()) are this
+// program's own. Settings stay in section "Form1" of settings.ini: that name
+// is data that existing files hold.
+//
+// Every handler runs through guarded(), the one place where a failure
+// becomes the error box.
+#pragma once
+
+#include "app/dialogs.h"
+#include "export/celltext.h"
+#include "query/querydataset.h"
+#include "settings/recentdatabases.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class AboutDialog;
+class InfoPage;
+class LoginPrompt;
+class QAction;
+class QMenu;
+class QTabWidget;
+class ResultModel;
+class SqlPage;
+class TablePage;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // `settingsPath` is the settings file; `dialogs` answers every dialog
+    // (not owned; null means the real ones).
+    explicit MainWindow(const QString &settingsPath, Dialogs *dialogs = nullptr,
+                        QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Where a server's login is asked for; not owned.
+    void setLoginPrompt(LoginPrompt *prompt) { m_dataset.setLoginPrompt(prompt); }
+
+    QueryDataset &dataset() { return m_dataset; }
+    SqlPage *sqlPage() const { return m_sqlPage; }
+    TablePage *tablePage() const { return m_tablePage; }
+    InfoPage *infoPage() const { return m_infoPage; }
+    AboutDialog *aboutDialog() const { return m_aboutDialog; }
+    // The menu entry that shows the About box.
+    QAction *aboutAction() const { return m_aboutAction; }
+
+    static constexpr int kDesignedLeft = 191;
+    static constexpr int kDesignedTop = 119;
+    static constexpr int kDesignedWidth = 544;
+    static constexpr int kDesignedHeight = 375;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createPages();
+    void createMenu();
+    void createFileDialogs();
+    // Connects `signal` of `sender` to `handler`, run through guarded().
+    template <typename Sender, typename Signal>
+    void connectGuarded(Sender *sender, Signal signal, void (MainWindow::*handler)());
+    // Runs `handler`; a failure goes to the error box. True when it succeeded.
+    bool guarded(const std::function<void()> &handler);
+
+    void readSettings();
+    void writeSettings();
+    void openStatementFile();
+    void saveStatementFile();
+    void runStatement();
+    void exportJavaScript();
+    void browseDatabaseFile();
+    void showAbout();
+
+    std::string databaseString() const;
+
+    QString m_settingsPath;
+    std::unique_ptr<Dialogs> m_ownDialogs;
+    Dialogs *m_dialogs;
+    QueryDataset m_dataset;
+    CellFormat m_format;
+    RecentDatabases m_recentDatabases;
+
+    QTabWidget *m_pages = nullptr;
+    TablePage *m_tablePage = nullptr;
+    SqlPage *m_sqlPage = nullptr;
+    InfoPage *m_infoPage = nullptr;
+    QMenu *m_aboutMenu = nullptr;
+    QAction *m_aboutAction = nullptr;
+    // The grid's model; holds a cursor of m_dataset's, so it is emptied
+    // before the dataset closes.
+    ResultModel *m_resultModel = nullptr;
+    AboutDialog *m_aboutDialog = nullptr;
+
+    FileDialogState m_openDialog;
+    FileDialogState m_saveDialog;
+    FileDialogState m_exportDialog;
+    FileDialogState m_databaseDialog;
+};

@@ -1,0 +1,26 @@
+// The recent-databases list: de-duplicated, redacted, capped.
+#include "settings/recentdatabases.h"
+
+#include "query/databasestring.h"
+
+#include <algorithm>
+#include <ranges>
+
+RecentDatabases::RecentDatabases(const QStringList &entries)
+{
+    // Oldest first, so the first stored entry ends up first again.
+    for (const QString &entry : std::views::reverse(entries))
+        remember(entry);
+}
+
+void RecentDatabases::remember(const QString &database)
+{
+    const QString trimmed = database.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    const QString shown = QString::fromStdString(redactedDatabase(trimmed.toStdString()));
+    m_entries.removeAll(shown);
+    m_entries.prepend(shown);
+    while (m_entries.size() > kCapacity)
+        m_entries.removeLast();
+}
