@@ -4,13 +4,13 @@
 
 #include "app/pages.h"
 #include "app/resultmodel.h"
+#include "app/sqlfile.h"
 #include "export/exportjob.h"
 #include "query/databasestring.h"
-#include "app/sqlfile.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -39,6 +39,19 @@ void Form1::SpeedButton1Click()
 {
     if (m_dialogs->openFile(this, OpenDialog1))
         TabSheet2->Memo1->setPlainText(loadSqlFile(OpenDialog1.fileName));
+}
+
+void Form1::openDatabase(const QString &database)
+{
+    TabSheet2->ComboBox1->setEditText(database);
+}
+
+void Form1::loadStatementFile(const QString &path)
+{
+    guarded([this, &path] {
+        TabSheet2->Memo1->setPlainText(loadSqlFile(path));
+        OpenDialog1.fileName = path;
+    });
 }
 
 void Form1::SpeedButton2Click()

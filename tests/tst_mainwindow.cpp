@@ -87,6 +87,7 @@ private slots:
     void emptyTableNotice();
     void failedExportSaysWhy();
     void openAndSaveSql();
+    void startsOnArgument();
     void settingsRoundTrip();
     void unwritableSettingsKeepWindowOpen();
     void aboutBox();
@@ -358,6 +359,33 @@ void TestMainWindow::openAndSaveSql()
     part<QToolButton>(window(), "SpeedButton2")->click();
     QCOMPARE(readAll(out), QByteArray("SELECT 1\r\nFROM a\r\nJOIN b\r\nWHERE 1"));
     QCOMPARE(m_dialogs->asked.last().defaultSuffix, "SQL");
+}
+
+void TestMainWindow::startsOnArgument()
+{
+    // `zarno FILE.sql`: the file in the editor, and Open SQL starts there.
+    const QString sql = m_dir->filePath("report.sql");
+    writeAll(sql, "SELECT id\r\nFROM customers");
+    window()->loadStatementFile(sql);
+    QCOMPARE(part<QPlainTextEdit>(window(), "Memo1")->toPlainText(), "SELECT id\nFROM customers");
+    part<QToolButton>(window(), "SpeedButton1")->click();
+    QCOMPARE(m_dialogs->asked.last().fileName, sql);
+
+    // `zarno DATABASE`: Run SQL runs the editor's statement on it.
+    const QString db = m_dir->filePath("shop.db");
+    QVERIFY(testsupport::makeSqliteFile(db, "CREATE TABLE customers(id); INSERT INTO customers "
+                                            "VALUES (7)"));
+    window()->openDatabase(db);
+    part<QToolButton>(window(), "SpeedButton3")->click();
+    QAbstractItemModel *grid = part<QTableView>(window(), "DBGrid1")->model();
+    QVERIFY2(grid->rowCount() == 1, qPrintable(statusText()));
+    QCOMPARE(grid->index(0, 0).data().toString(), "7");
+
+    // A statement file that cannot be read is said in the error box.
+    const QString missing = m_dir->filePath("missing.sql");
+    window()->loadStatementFile(missing);
+    QCOMPARE(m_dialogs->errors, QStringList{"Cannot open file " + missing});
+    QCOMPARE(part<QPlainTextEdit>(window(), "Memo1")->toPlainText(), "SELECT id\nFROM customers");
 }
 
 void TestMainWindow::settingsRoundTrip()
