@@ -60,6 +60,13 @@ public:
     // Where a server's login is asked for; not owned.
     void setLoginPrompt(LoginPrompt *prompt) { m_dataset.setLoginPrompt(prompt); }
 
+    // What `zarno DATABASE` and `zarno FILE.sql` ask for at start-up; a
+    // failure goes to the error box. openDatabase() puts the database string
+    // in the Database box as if typed; loadStatementFile() loads the file into
+    // the editor as Open SQL does.
+    void openDatabase(const QString &database);
+    void loadStatementFile(const QString &path);
+
     QueryDataset &dataset() { return m_dataset; }
     SqlPage *sqlPage() const { return m_sqlPage; }
     TablePage *tablePage() const { return m_tablePage; }

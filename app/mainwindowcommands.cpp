@@ -36,6 +36,19 @@ void MainWindow::openStatementFile()
         m_sqlPage->setStatement(loadSqlFile(m_openDialog.fileName));
 }
 
+void MainWindow::openDatabase(const QString &database)
+{
+    m_sqlPage->setDatabase(database);
+}
+
+void MainWindow::loadStatementFile(const QString &path)
+{
+    guarded([this, &path] {
+        m_sqlPage->setStatement(loadSqlFile(path));
+        m_openDialog.fileName = path;
+    });
+}
+
 void MainWindow::saveStatementFile()
 {
     if (m_dialogs->saveFile(this, m_saveDialog))

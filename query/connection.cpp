@@ -4,17 +4,11 @@
 #include "query/databasestring.h"
 #include "query/postgres/pgconnection.h"
 #include "query/sqlite/sqliteconnection.h"
-
-#include <filesystem>
+#include "settings/programfiles.h"
 
 std::string demoDatabasePath()
 {
-    std::error_code error;
-    auto beside =
-        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "demo.sqlite";
-    if (!error && std::filesystem::exists(beside, error))
-        return beside.string();
-    return ZARNO_BUILD_DEMO_DB;
+    return programFiles().demoDatabase.string();
 }
 
 std::unique_ptr<Connection> openConnection(const std::string &database, LoginPrompt *prompt)

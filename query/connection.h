@@ -28,5 +28,6 @@ public:
 // `prompt` may be null; then a server that wants a password is an error.
 std::unique_ptr<Connection> openConnection(const std::string &database, LoginPrompt *prompt);
 
-// Where the demo database lives: beside the executable, or in the build tree.
+// Where the demo database lives: beside the executable (build folder) or in
+// the installed tree's share/zarno/ (see settings/programfiles.h).
 std::string demoDatabasePath();

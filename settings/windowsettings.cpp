@@ -3,6 +3,7 @@
 
 #include "query/databasestring.h"
 #include "settings/inifile.h"
+#include "settings/programfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,7 +59,7 @@ void saveWindowSettings(IniFile &ini, const WindowSettings &s)
 QString settingsFilePath()
 {
     const QString beside = QCoreApplication::applicationDirPath();
-    if (QFileInfo(beside).isWritable())
+    if (!programFiles().installed && QFileInfo(beside).isWritable())
         return QDir(beside).filePath(QStringLiteral("settings.ini"));
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     QDir().mkpath(config);

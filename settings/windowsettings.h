@@ -28,6 +28,7 @@ WindowSettings loadWindowSettings(const IniFile &ini, const WindowSettings &defa
 // write that fails; the keys after it are not written.
 void saveWindowSettings(IniFile &ini, const WindowSettings &settings);
 
-// Where settings.ini lives: beside the executable when that directory is
-// writable, otherwise in the user's configuration directory.
+// Where settings.ini lives: beside the executable when it runs from its build
+// folder and that folder is writable, otherwise (an installed program, or a
+// read-only folder) in the user's configuration directory.
 QString settingsFilePath();

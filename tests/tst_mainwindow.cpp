@@ -92,6 +92,7 @@ private slots:
     void emptyTableNotice();
     void failedExportSaysWhy();
     void openAndSaveSql();
+    void startsOnArgument();
     void settingsRoundTrip();
     void unwritableSettingsKeepWindowOpen();
     void aboutBox();
@@ -364,6 +365,34 @@ void TestMainWindow::openAndSaveSql()
     buttonShowing(window(), "Save SQL")->click();
     QCOMPARE(readAll(out), QByteArray("SELECT 1\r\nFROM a\r\nJOIN b\r\nWHERE 1"));
     QCOMPARE(m_dialogs->asked.last().defaultSuffix, "SQL");
+}
+
+void TestMainWindow::startsOnArgument()
+{
+    // `zarno FILE.sql`: the file in the editor, and Open SQL starts there.
+    const QString sql = m_dir->filePath("report.sql");
+    writeAll(sql, "SELECT id\r\nFROM customers");
+    window()->loadStatementFile(sql);
+    QCOMPARE(sqlPage()->statement(), "SELECT id\nFROM customers");
+    emit sqlPage()->openRequested();
+    QCOMPARE(m_dialogs->asked.last().fileName, sql);
+
+    // `zarno DATABASE`: Run SQL runs the editor's statement on it.
+    const QString db = m_dir->filePath("shop.db");
+    QVERIFY(testsupport::makeSqliteFile(db, "CREATE TABLE customers(id); INSERT INTO customers "
+                                            "VALUES (7)"));
+    window()->openDatabase(db);
+    QCOMPARE(sqlPage()->database(), db);
+    emit sqlPage()->runRequested();
+    QAbstractItemModel *grid = tablePage()->model();
+    QVERIFY2(grid->rowCount() == 1, qPrintable(statusText()));
+    QCOMPARE(grid->index(0, 0).data().toString(), "7");
+
+    // A statement file that cannot be read is said in the error box.
+    const QString missing = m_dir->filePath("missing.sql");
+    window()->loadStatementFile(missing);
+    QCOMPARE(m_dialogs->errors, QStringList{"Cannot open file " + missing});
+    QCOMPARE(sqlPage()->statement(), "SELECT id\nFROM customers");
 }
 
 void TestMainWindow::settingsRoundTrip()
