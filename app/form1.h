@@ -9,6 +9,7 @@
 #include "app/dialogs.h"
 #include "export/celltext.h"
 #include "query/querydataset.h"
+#include "query/sqlfile.h"
 
 #include <QMainWindow>
 
@@ -79,6 +80,8 @@ private:
     Dialogs *m_dialogs;
     QueryDataset Query1;
     CellFormat m_format;
+    // How the last SQL file was read, so that saving it gives back its bytes.
+    SqlFileEncoding m_sqlEncoding = SqlFileEncoding::Utf8;
 
     QWidget *Panel1 = nullptr;
     QTabWidget *PageControl1 = nullptr;

@@ -6,11 +6,11 @@
 #include "app/resultmodel.h"
 #include "export/exportjob.h"
 #include "query/databasestring.h"
-#include "app/sqlfile.h"
+#include "query/sqlfile.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -38,13 +38,13 @@ public:
 void Form1::SpeedButton1Click()
 {
     if (m_dialogs->openFile(this, OpenDialog1))
-        TabSheet2->Memo1->setPlainText(loadSqlFile(OpenDialog1.fileName));
+        TabSheet2->Memo1->setPlainText(loadSqlFile(OpenDialog1.fileName, &m_sqlEncoding));
 }
 
 void Form1::SpeedButton2Click()
 {
     if (m_dialogs->saveFile(this, SaveDialog1))
-        saveSqlFile(SaveDialog1.fileName, TabSheet2->Memo1->toPlainText());
+        saveSqlFile(SaveDialog1.fileName, TabSheet2->Memo1->toPlainText(), m_sqlEncoding);
 }
 
 void Form1::SpeedButton3Click()
