@@ -351,7 +351,8 @@ void TestMainWindow::openAndSaveSql()
     part<QToolButton>(window(), "SpeedButton1")->click();
     part<QToolButton>(window(), "SpeedButton1")->click();
     QCOMPARE(memo->toPlainText(), "SELECT 1\nFROM a\nJOIN b\nWHERE 1");
-    QCOMPARE(m_dialogs->errors, QStringList{"Cannot open file " + missing});
+    QCOMPARE(m_dialogs->errors,
+             QStringList{"Cannot open file " + missing + ": No such file or directory"});
 
     const QString out = m_dir->filePath("out.sql");
     m_dialogs->saveAnswers = {out};
@@ -406,7 +407,7 @@ void TestMainWindow::unwritableSettingsKeepWindowOpen()
     QVERIFY(QDir().mkdir(ini));
     QVERIFY(!window()->close());
     QVERIFY(window()->isVisible());
-    QCOMPARE(m_dialogs->errors, QStringList{"Unable to write to " + ini});
+    QCOMPARE(m_dialogs->errors, QStringList{"Unable to write to " + ini + ": Is a directory"});
 }
 
 void TestMainWindow::aboutBox()
