@@ -46,10 +46,11 @@ std::size_t utf8At(std::string_view text, std::size_t i, std::uint32_t &cp)
 {
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = at(i);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
-                                     : lead >= 0xE0 && lead <= 0xEF     ? 3
-                                     : lead >= 0xF0 && lead <= 0xF4     ? 4
-                                                                        : 0;
+    std::size_t length = lead < 0x80                    ? 1
+                         : lead >= 0xC2 && lead <= 0xDF ? 2
+                         : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                        : 0;
     if (length == 0 || i + length > text.size())
         return 0;
     cp = length == 1 ? lead : lead & (0xFF >> (length + 1));
@@ -89,12 +90,24 @@ Units decodeLiteral(std::string_view literal)
         const char e = literal[i + 1];
         i += 2;
         switch (e) {
-        case 'n': units.push_back('\n'); break;
-        case 'r': units.push_back('\r'); break;
-        case 't': units.push_back('\t'); break;
-        case 'b': units.push_back('\b'); break;
-        case 'f': units.push_back('\f'); break;
-        case 'v': units.push_back('\v'); break;
+        case 'n':
+            units.push_back('\n');
+            break;
+        case 'r':
+            units.push_back('\r');
+            break;
+        case 't':
+            units.push_back('\t');
+            break;
+        case 'b':
+            units.push_back('\b');
+            break;
+        case 'f':
+            units.push_back('\f');
+            break;
+        case 'v':
+            units.push_back('\v');
+            break;
         case '0':
             if (i < literal.size() && literal[i] >= '0' && literal[i] <= '9')
                 std::abort(); // a legacy octal escape

@@ -17,8 +17,8 @@ bool sameParts(const DateTimeParts &a, const DateTimeParts &b)
 
 void checkTime(const DateTimeParts &when)
 {
-    if (when.hour < 0 || when.hour > 23 || when.minute < 0 || when.minute > 59 ||
-        when.second < 0 || when.second > 59)
+    if (when.hour < 0 || when.hour > 23 || when.minute < 0 || when.minute > 59 || when.second < 0 ||
+        when.second > 59)
         std::abort();
 }
 
@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         checkTime(when);
         char again[64];
-        const int length = std::snprintf(again, sizeof again, "%04d-%02d-%02d %02d:%02d:%02d",
-                                         when.year, when.month, when.day, when.hour,
-                                         when.minute, when.second);
+        const int length =
+            std::snprintf(again, sizeof again, "%04d-%02d-%02d %02d:%02d:%02d", when.year,
+                          when.month, when.day, when.hour, when.minute, when.second);
         DateTimeParts back;
         bool backHasTime = false;
         if (!parseIsoDateTime(std::string_view(again, length), back, backHasTime) ||
