@@ -4,6 +4,7 @@
 #include "settings/inifile.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -21,14 +22,28 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A folder of this process's own, in memory when possible (every save is
+// flushed to the disk), removed at exit.
+struct ScratchDir
+{
+    explicit ScratchDir(const char *name)
+        : path(QStringLiteral("%1/%2-%3")
+                   .arg(QFile::exists("/dev/shm") ? "/dev/shm" : "/tmp", name)
+                   .arg(::getpid()))
+    {
+        if (!QDir().mkpath(path))
+            std::abort();
+    }
+    ~ScratchDir() { QDir(path).removeRecursively(); }
+    QString path;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const QString dir = QStringLiteral("/tmp/zarno-fuzz-ini-%1").arg(::getpid());
-    static const bool made = QFile::exists(dir) || ::mkdir(dir.toUtf8().constData(), 0700) == 0;
-    if (!made)
-        std::abort();
+    static const ScratchDir scratch("zarno-fuzz-ini");
+    const QString &dir = scratch.path;
     const QString path = dir + QStringLiteral("/settings.ini");
     // The input: the file's bytes, a 0xFF byte, then the value (UTF-8).
     const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));

@@ -3,6 +3,7 @@
 #include "query/sqlfile.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -21,14 +22,28 @@ QByteArray withCrLf(QByteArray bytes)
     return bytes;
 }
 
+// A folder of this process's own, in memory when possible (every save is
+// flushed to the disk), removed at exit.
+struct ScratchDir
+{
+    explicit ScratchDir(const char *name)
+        : path(QStringLiteral("%1/%2-%3")
+                   .arg(QFile::exists("/dev/shm") ? "/dev/shm" : "/tmp", name)
+                   .arg(::getpid()))
+    {
+        if (!QDir().mkpath(path))
+            std::abort();
+    }
+    ~ScratchDir() { QDir(path).removeRecursively(); }
+    QString path;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const QString dir = QStringLiteral("/tmp/zarno-fuzz-sqlfile-%1").arg(::getpid());
-    static const bool made = QFile::exists(dir) || ::mkdir(dir.toUtf8().constData(), 0700) == 0;
-    if (!made)
-        std::abort();
+    static const ScratchDir scratch("zarno-fuzz-sqlfile");
+    const QString &dir = scratch.path;
     const QString loadPath = dir + QStringLiteral("/in.sql");
     const QString savePath = dir + QStringLiteral("/out.sql");
     QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
