@@ -27,6 +27,7 @@
 #pragma once
 
 #include "app/dialogs.h"
+#include "app/sqlfile.h"
 #include "export/celltext.h"
 #include "query/querydataset.h"
 #include "settings/recentdatabases.h"
@@ -109,6 +110,8 @@ private:
     Dialogs *m_dialogs;
     QueryDataset m_dataset;
     CellFormat m_format;
+    // How the last SQL file was read, so that saving it gives back its bytes.
+    SqlFileEncoding m_sqlEncoding = SqlFileEncoding::Utf8;
     RecentDatabases m_recentDatabases;
 
     QTabWidget *m_pages = nullptr;

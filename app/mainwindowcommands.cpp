@@ -33,7 +33,7 @@ public:
 void MainWindow::openStatementFile()
 {
     if (m_dialogs->openFile(this, m_openDialog))
-        m_sqlPage->setStatement(loadSqlFile(m_openDialog.fileName));
+        m_sqlPage->setStatement(loadSqlFile(m_openDialog.fileName, &m_sqlEncoding));
 }
 
 void MainWindow::openDatabase(const QString &database)
@@ -44,7 +44,7 @@ void MainWindow::openDatabase(const QString &database)
 void MainWindow::loadStatementFile(const QString &path)
 {
     guarded([this, &path] {
-        m_sqlPage->setStatement(loadSqlFile(path));
+        m_sqlPage->setStatement(loadSqlFile(path, &m_sqlEncoding));
         m_openDialog.fileName = path;
     });
 }
@@ -52,7 +52,7 @@ void MainWindow::loadStatementFile(const QString &path)
 void MainWindow::saveStatementFile()
 {
     if (m_dialogs->saveFile(this, m_saveDialog))
-        saveSqlFile(m_saveDialog.fileName, m_sqlPage->statement());
+        saveSqlFile(m_saveDialog.fileName, m_sqlPage->statement(), m_sqlEncoding);
 }
 
 void MainWindow::runStatement()

@@ -8,22 +8,52 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
-#include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+struct Descriptor
+{
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The file's bytes; a directory or an unreadable file is an error that says
+// so, never an empty statement.
 std::string readStatementFile(const std::string &path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw std::runtime_error("Cannot open file " + path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    const auto failed = [&path](int error) {
+        return std::runtime_error("Cannot read file " + path + ": " + std::strerror(error));
+    };
+    const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    const int fd = file.fd;
+    if (fd < 0)
+        throw failed(errno);
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
+        throw failed(EISDIR);
+    std::string text;
+    char block[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw failed(errno);
+        if (got == 0)
+            return text;
+        text.append(block, static_cast<std::size_t>(got));
+    }
 }
 
 // A bar on standard error, redrawn only when the percentage changes.

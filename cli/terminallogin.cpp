@@ -4,6 +4,8 @@
 
 #include "query/queryerror.h"
 
+#include <array>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <termios.h>
@@ -27,6 +29,59 @@ std::string readLine(FILE *tty)
     return line;
 }
 
+// Echo off for as long as it lives. A signal that ends the program while the
+// password is typed (Ctrl-C, Ctrl-\\, a hang-up, kill) would otherwise leave
+// the user's terminal without echo: the handler puts the terminal back and
+// lets the signal do what it would have done.
+class EchoOff
+{
+public:
+    explicit EchoOff(int fd)
+    {
+        if (tcgetattr(fd, &s_saved) != 0)
+            return;
+        s_fd = fd;
+        struct sigaction restore
+        {
+        };
+        restore.sa_handler = &EchoOff::restoreAndRaise;
+        sigemptyset(&restore.sa_mask);
+        for (std::size_t i = 0; i < kSignals.size(); ++i)
+            sigaction(kSignals[i], &restore, &m_previous[i]);
+        termios quiet = s_saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(fd, TCSAFLUSH, &quiet);
+    }
+    ~EchoOff()
+    {
+        if (s_fd < 0)
+            return;
+        tcsetattr(s_fd, TCSAFLUSH, &s_saved);
+        for (std::size_t i = 0; i < kSignals.size(); ++i)
+            sigaction(kSignals[i], &m_previous[i], nullptr);
+        s_fd = -1;
+    }
+    EchoOff(const EchoOff &) = delete;
+    EchoOff &operator=(const EchoOff &) = delete;
+
+private:
+    static constexpr std::array<int, 4> kSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+    // Only async-signal-safe calls here.
+    static void restoreAndRaise(int signal)
+    {
+        if (s_fd >= 0)
+            tcsetattr(s_fd, TCSAFLUSH, &s_saved);
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+
+    // Static: a signal handler can reach nothing else. One prompt at a time.
+    static inline termios s_saved{};
+    static inline volatile int s_fd = -1;
+    std::array<struct sigaction, kSignals.size()> m_previous{};
+};
+
 } // namespace
 
 std::optional<Login> TerminalLogin::askLogin(const std::string &database, const std::string &user)
@@ -45,18 +100,13 @@ std::optional<Login> TerminalLogin::askLogin(const std::string &database, const 
     if (login.user.empty())
         login.user = user;
 
-    std::fprintf(t, "Password: ");
-    std::fflush(t);
-    termios saved{};
-    bool echoOff = tcgetattr(fileno(t), &saved) == 0;
-    if (echoOff) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(fileno(t), TCSAFLUSH, &quiet);
+    {
+        // Echo goes off before the prompt shows, so nothing typed at it is seen.
+        const EchoOff quiet(fileno(t));
+        std::fprintf(t, "Password: ");
+        std::fflush(t);
+        login.password = readLine(t);
     }
-    login.password = readLine(t);
-    if (echoOff)
-        tcsetattr(fileno(t), TCSAFLUSH, &saved);
     std::fprintf(t, "\n");
     return login;
 }

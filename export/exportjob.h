@@ -1,7 +1,9 @@
 // Exporting a dataset's result into a .js file, committed atomically: the
 // file is written beside the target under a temporary name and renamed over
 // it only when complete, so a failed export leaves the previous file as it
-// was and nothing half-written behind.
+// was and nothing half-written behind. A target that is not a regular file
+// (a device, a FIFO, /dev/stdout) is written straight into instead, and a
+// target that is one of the database's own files is refused.
 #pragma once
 
 #include "export/jswriter.h"
@@ -29,7 +31,10 @@ public:
 
     // Reads F and R, writes the file and commits it. Throws QueryError for the
     // dataset's failures and std::runtime_error for the file's, with a message
-    // that names the file.
+    // that names the file: among them "the statement returns no result to
+    // export" when the result has no field, and a refusal when the target is
+    // a file the dataset's connection reads (the database, an attached one,
+    // a journal or write-ahead log), whatever path names it.
     ExportCounts run(const CellFormat &format);
 
 private:

@@ -1,52 +1,84 @@
-// File sinks: QSaveFile does the temporary-file-and-rename dance for us.
+// File sinks over plain descriptors, so that every failed write is seen.
 #include "export/filesink.h"
 
-#include <QSaveFile>
+#include "export/atomicfile.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
-AtomicFileSink::AtomicFileSink(const std::string &path)
-    : m_path(path), m_file(std::make_unique<QSaveFile>(QString::fromStdString(path)))
-{
-    if (!m_file->open(QIODevice::WriteOnly))
-        throw std::runtime_error("Cannot create file " + path + ": " +
-                                 m_file->errorString().toStdString());
-}
+namespace {
 
-AtomicFileSink::~AtomicFileSink()
-{
-    if (m_file->isOpen())
-        m_file->cancelWriting();
-}
-
-void AtomicFileSink::write(const char *data, std::size_t size)
-{
-    if (m_file->write(data, static_cast<qint64>(size)) != static_cast<qint64>(size))
-        throw std::runtime_error("Cannot write to " + m_path + ": " +
-                                 m_file->errorString().toStdString());
-}
-
-void AtomicFileSink::commit()
-{
-    if (!m_file->commit())
-        throw std::runtime_error("Cannot write to " + m_path + ": " +
-                                 m_file->errorString().toStdString());
-}
-
-void DescriptorSink::write(const char *data, std::size_t size)
+void writeAll(int fd, const char *data, std::size_t size, const std::string &what)
 {
     while (size > 0) {
-        ssize_t written = ::write(m_fd, data, size);
+        const ssize_t written = ::write(fd, data, size);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            throw std::runtime_error(std::string("Cannot write the output: ") +
-                                     std::strerror(errno));
+            throw std::runtime_error(what + std::strerror(errno));
         }
         data += written;
         size -= static_cast<std::size_t>(written);
     }
+}
+
+} // namespace
+
+AtomicFileSink::AtomicFileSink(const std::string &path)
+    : m_path(path), m_file(std::make_unique<AtomicFile>(path))
+{
+}
+
+AtomicFileSink::~AtomicFileSink() = default;
+
+void AtomicFileSink::write(const char *data, std::size_t size)
+{
+    m_file->write(data, size);
+}
+
+void AtomicFileSink::commit()
+{
+    m_file->commit();
+}
+
+void DescriptorSink::write(const char *data, std::size_t size)
+{
+    writeAll(m_fd, data, size, "Cannot write the output: ");
+}
+
+bool isStreamTarget(const std::string &path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+StreamFileSink::StreamFileSink(const std::string &path) : m_path(path)
+{
+    // No O_CREAT and no O_TRUNC: the thing exists and is not a file to empty.
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        throw std::runtime_error("Cannot open " + path + ": " + std::strerror(errno));
+}
+
+StreamFileSink::~StreamFileSink()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void StreamFileSink::write(const char *data, std::size_t size)
+{
+    writeAll(m_fd, data, size, "Cannot write to " + m_path + ": ");
+}
+
+void StreamFileSink::close()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR)
+        throw std::runtime_error("Cannot write to " + m_path + ": " + std::strerror(errno));
 }

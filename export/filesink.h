@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-class QSaveFile;
+class AtomicFile;
 
 // Writes into a temporary file beside `path`; commit() renames it over the
 // target. Destroyed without commit(), it removes the temporary file and leaves
@@ -14,7 +14,7 @@ class QSaveFile;
 class AtomicFileSink : public Sink
 {
 public:
-    // Throws std::runtime_error "Cannot create file PATH: reason".
+    // Throws FileWriteError "Cannot create file PATH: reason".
     explicit AtomicFileSink(const std::string &path);
     ~AtomicFileSink() override;
 
@@ -23,7 +23,7 @@ public:
 
 private:
     std::string m_path;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<AtomicFile> m_file;
 };
 
 // Writes to a file descriptor as it comes (standard output for "-o -").
@@ -36,3 +36,28 @@ public:
 private:
     int m_fd;
 };
+
+// Writes straight into something that is not a regular file (a device, a
+// FIFO, a socket, /dev/stdout): such a thing cannot be replaced by a rename,
+// and replacing it would break it for everyone else.
+class StreamFileSink : public Sink
+{
+public:
+    // Throws std::runtime_error "Cannot open PATH: reason".
+    explicit StreamFileSink(const std::string &path);
+    ~StreamFileSink() override;
+    StreamFileSink(const StreamFileSink &) = delete;
+    StreamFileSink &operator=(const StreamFileSink &) = delete;
+
+    void write(const char *data, std::size_t size) override;
+    // Closes the descriptor; throws when the close reports a failed write.
+    void close();
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
+
+// True when `path` names an existing thing that is not a regular file (or a
+// link to one).
+bool isStreamTarget(const std::string &path);

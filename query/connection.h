@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class LoginPrompt;
 
@@ -18,6 +19,12 @@ public:
     // semicolons, all but the last run once for their effect and the last one
     // gives the result. A failure names the statement that failed.
     virtual std::unique_ptr<Cursor> run(std::string_view statementText) = 0;
+
+    // The files this connection reads or writes on this machine: each
+    // database file (the main one and every attached one, as they stand
+    // now) with its journal and write-ahead log, whether these exist or not.
+    // Empty for a server. An export must never write over one of them.
+    virtual std::vector<std::string> files() const { return {}; }
 };
 
 // Opens the database the string names:

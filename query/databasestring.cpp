@@ -81,8 +81,8 @@ std::string strippedUri(std::string_view uri)
     // password does not start the parameters.
     std::size_t pathStart = std::min(uri.find('/', schemeEnd), uri.size());
     std::size_t lastAt = uri.substr(0, pathStart).rfind('@');
-    std::size_t hostStart = lastAt == std::string_view::npos || lastAt < schemeEnd ? schemeEnd
-                                                                                   : lastAt;
+    std::size_t hostStart =
+        lastAt == std::string_view::npos || lastAt < schemeEnd ? schemeEnd : lastAt;
     std::size_t authorityEnd = std::min(uri.find_first_of("/?", hostStart), uri.size());
     std::string_view authority = uri.substr(schemeEnd, authorityEnd - schemeEnd);
     std::string out(uri.substr(0, schemeEnd));
@@ -113,6 +113,48 @@ std::string strippedUri(std::string_view uri)
         separator = '&';
     }
     return out;
+}
+
+// A URI whose password hides where libpq does not look for one: a '/' in
+// "user:pa/ss@host" ends libpq's authority early, so it reads "pa" as a port
+// and the rest as the database name, and the password never counts as one.
+// Whatever libpq makes of it, the text the user meant as a password must not
+// be stored or shown: the part from the first ':' to that '@' goes.
+std::string withoutMisreadPassword(std::string_view uri)
+{
+    const std::size_t schemeEnd = uri.find("://") + 3;
+    const std::size_t slash = uri.find('/', schemeEnd);
+    if (slash == std::string_view::npos)
+        return std::string(uri);
+    const std::string_view authority = uri.substr(schemeEnd, slash - schemeEnd);
+    const std::size_t colon = authority.find(':');
+    if (colon == std::string_view::npos || authority.find('@') != std::string_view::npos)
+        return std::string(uri);
+    // "host:5432/db@x" is a port and a database name with an '@': leave it.
+    const std::string_view afterColon = authority.substr(colon + 1);
+    const std::string_view port = afterColon.substr(0, afterColon.find(','));
+    if (!port.empty() && port.find_first_not_of("0123456789") == std::string_view::npos)
+        return std::string(uri);
+    const std::size_t queryStart = std::min(uri.find('?', slash), uri.size());
+    const std::size_t at = uri.substr(0, queryStart).rfind('@');
+    if (at == std::string_view::npos || at < slash)
+        return std::string(uri);
+    return std::string(uri.substr(0, schemeEnd + colon)) + std::string(uri.substr(at));
+}
+
+// The URI with its user-info password cut out as the text looks; for a URI
+// that libpq cannot read at all (a bad percent sign in the password).
+std::string withoutUserInfoPassword(std::string_view uri)
+{
+    const std::size_t schemeEnd = uri.find("://") + 3;
+    const std::size_t end = std::min(uri.find_first_of("/?", schemeEnd), uri.size());
+    const std::size_t at = uri.substr(0, end).rfind('@');
+    if (at == std::string_view::npos || at < schemeEnd)
+        return std::string(uri);
+    const std::size_t colon = uri.find(':', schemeEnd);
+    if (colon > at)
+        return std::string(uri);
+    return std::string(uri.substr(0, colon)) + std::string(uri.substr(at));
 }
 
 bool isBlank(char c)
@@ -200,15 +242,52 @@ std::string redactedDatabase(std::string_view database)
     if (!isServerDatabase(database))
         return std::string(database);
     const std::string text(database);
+    if (isUri(database)) {
+        if (std::string meant = withoutMisreadPassword(database); meant != database)
+            return redactedDatabase(meant);
+    }
     ConninfoPtr original = parse(text);
-    if (!original)
+    if (!original) {
+        if (isUri(database)) {
+            std::string cut = withoutUserInfoPassword(database);
+            if (cut != database && parse(cut))
+                return redactedDatabase(cut);
+        }
         return kUnreadableDatabase;
+    }
     // Keep the text as the user wrote it when a plain cut gives exactly what
     // libpq read, less the secrets; otherwise rebuild it from libpq's reading.
     std::string candidate = isUri(database) ? strippedUri(database) : strippedKeywords(database);
     ConninfoPtr stripped = parse(candidate);
-    if (stripped && optionsHoldNoPassword(stripped.get())
-        && sameButSecrets(original.get(), stripped.get()))
+    if (stripped && optionsHoldNoPassword(stripped.get()) &&
+        sameButSecrets(original.get(), stripped.get()))
         return candidate;
     return keywordForm(original.get());
+}
+
+std::string scrubbedMessage(std::string_view message, std::string_view database)
+{
+    if (!isServerDatabase(database))
+        return std::string(message);
+    const std::string redacted = redactedDatabase(database);
+    std::string out;
+    std::size_t i = 0;
+    while (i < message.size()) {
+        const std::size_t open = message.find('"', i);
+        const std::size_t close =
+            open == std::string_view::npos ? open : message.find('"', open + 1);
+        if (close == std::string_view::npos) {
+            out += message.substr(i);
+            break;
+        }
+        const std::string_view quoted = message.substr(open + 1, close - open - 1);
+        out += message.substr(i, open + 1 - i);
+        // A piece of the address that redaction takes out is (part of) a password.
+        const bool secret = !quoted.empty() && database.find(quoted) != std::string_view::npos &&
+                            redacted.find(quoted) == std::string::npos;
+        out += secret ? std::string_view("(hidden)") : quoted;
+        out += '"';
+        i = close + 1;
+    }
+    return out;
 }

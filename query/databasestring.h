@@ -24,3 +24,9 @@ inline constexpr const char *kUnreadableDatabase = "(unreadable database address
 
 // True when libpq, reading `database`, finds no password in it.
 bool holdsNoPassword(std::string_view database);
+
+// libpq's message about connecting to `database`, fit to show: any quoted
+// piece of it that comes from the part of the address redaction removes
+// (libpq quotes the values it cannot use, a misplaced password among them)
+// reads "(hidden)".
+std::string scrubbedMessage(std::string_view message, std::string_view database);

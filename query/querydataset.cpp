@@ -18,7 +18,9 @@ void QueryDataset::setDatabase(const std::string &database)
 
 void QueryDataset::setStatement(const std::string &statementText)
 {
-    m_statement = statementText;
+    // The text ends at its first NUL, as in the editor: the engines read a
+    // statement as a C string and would never get past one.
+    m_statement = statementText.substr(0, statementText.find('\0'));
 }
 
 void QueryDataset::open()
@@ -97,4 +99,9 @@ Cursor &QueryDataset::cursor()
 std::unique_ptr<Cursor> QueryDataset::cloneCursor()
 {
     return openCursor().clone();
+}
+
+std::vector<std::string> QueryDataset::databaseFiles() const
+{
+    return m_connection ? m_connection->files() : std::vector<std::string>();
 }

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class Connection;
 class LoginPrompt;
@@ -20,7 +21,8 @@ public:
     QueryDataset();
     ~QueryDataset();
 
-    // Takes effect at the next open().
+    // Takes effect at the next open(). The statement text is kept up to its
+    // first NUL character.
     void setDatabase(const std::string &database);
     const std::string &database() const { return m_database; }
     void setStatement(const std::string &statementText);
@@ -42,6 +44,10 @@ public:
     void next();
     bool eof() const;
     Cell cell(int field) const;
+
+    // The files the open connection reads (see Connection::files()); empty
+    // while closed.
+    std::vector<std::string> databaseFiles() const;
 
     // The cursor itself, for readers that go record by record (the writer).
     Cursor &cursor();

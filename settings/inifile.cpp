@@ -1,11 +1,14 @@
 // The INI store: the read, write and integer-parsing rules the settings file
-// relies on. The file is UTF-8 text; lines are read with any line end and
-// written with CR LF, the profile format's own.
+// relies on. Lines are read with any line end and written with CR LF, the
+// profile format's own. The file is handled as bytes: our values are UTF-8,
+// and every other line (another program's, in whatever encoding) is written
+// back exactly as it was read.
 #include "settings/inifile.h"
 
+#include "export/atomicfile.h"
+
 #include <QFile>
-#include <QSaveFile>
-#include <QStringList>
+#include <QList>
 
 #include <cctype>
 #include <limits>
@@ -15,41 +18,41 @@
 namespace {
 
 // The file's lines without their line ends; empty when it does not exist.
-QStringList readLines(const QString &path)
+QList<QByteArray> readLines(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QString text = QString::fromUtf8(file.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
+    QByteArray text = file.readAll();
+    text.replace("\r\n", "\n");
+    text.replace('\r', '\n');
+    QList<QByteArray> lines = text.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
 }
 
 // The section name when `line` is a section header.
-std::optional<QString> sectionName(const QString &line)
+std::optional<QByteArray> sectionName(const QByteArray &line)
 {
-    const QString trimmed = line.trimmed();
-    if (!trimmed.startsWith(QLatin1Char('[')))
+    const QByteArray trimmed = line.trimmed();
+    if (!trimmed.startsWith('['))
         return std::nullopt;
-    const qsizetype close = trimmed.indexOf(QLatin1Char(']'));
+    const qsizetype close = trimmed.indexOf(']');
     if (close < 0)
         return std::nullopt;
     return trimmed.mid(1, close - 1).trimmed();
 }
 
-bool isKeyLine(const QString &line, const QString &key)
+bool sameName(const QByteArray &a, const QString &b)
 {
-    const qsizetype equals = line.indexOf(QLatin1Char('='));
-    return equals > 0 && line.left(equals).trimmed().compare(key, Qt::CaseInsensitive) == 0;
+    return QString::fromUtf8(a).compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool sameName(const QString &a, const QString &b)
+bool isKeyLine(const QByteArray &line, const QString &key)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    const qsizetype equals = line.indexOf('=');
+    return equals > 0 && sameName(line.left(equals).trimmed(), key);
 }
 
 } // namespace
@@ -60,18 +63,17 @@ QString IniFile::readString(const QString &section, const QString &key,
                             const QString &defaultValue) const
 {
     bool inSection = false;
-    for (const QString &line : readLines(m_path)) {
+    for (const QByteArray &line : readLines(m_path)) {
         if (const auto name = sectionName(line)) {
             inSection = sameName(*name, section);
             continue;
         }
         if (inSection && isKeyLine(line, key)) {
             // Blanks a hand edit put after the equals sign are not part of the value.
-            QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1);
-            qsizetype start = 0;
-            while (start < value.size() && (value[start] == u' ' || value[start] == u'\t'))
+            qsizetype start = line.indexOf('=') + 1;
+            while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
                 ++start;
-            return value.mid(start);
+            return QString::fromUtf8(line.mid(start));
         }
     }
     return defaultValue;
@@ -120,8 +122,8 @@ bool IniFile::parseInteger(const QString &text, int *value)
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    QStringList lines = readLines(m_path);
-    const QString keyLine = key + QLatin1Char('=') + value;
+    QList<QByteArray> lines = readLines(m_path);
+    const QByteArray keyLine = (key + QLatin1Char('=') + value).toUtf8();
 
     bool inSection = false;
     qsizetype sectionEnd = -1; // the line after the section's last key
@@ -144,16 +146,19 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     }
     if (!written) {
         if (sectionEnd < 0) {
-            lines << QLatin1Char('[') + section + QLatin1Char(']');
+            lines << '[' + section.toUtf8() + ']';
             sectionEnd = lines.size();
         }
         lines.insert(sectionEnd, keyLine);
     }
 
-    QSaveFile file(m_path);
-    const QByteArray bytes = (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error("Unable to write to " + m_path.toStdString());
+    const QByteArray bytes = lines.join("\r\n") + "\r\n";
+    try {
+        writeFileAtomically(m_path.toStdString(), bytes.toStdString());
+    } catch (const FileWriteError &error) {
+        throw std::runtime_error("Unable to write to " + m_path.toStdString() + ": " +
+                                 error.reason());
+    }
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)
@@ -161,24 +166,29 @@ void IniFile::writeInteger(const QString &section, const QString &key, int value
     writeString(section, key, QString::number(value));
 }
 
-QString escapeLineBreaks(const QString &text)
+QString escapeValue(const QString &text)
 {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c == u'\\')
             out += QLatin1String("\\\\");
         else if (c == u'\r')
             out += QLatin1String("\\r");
         else if (c == u'\n')
             out += QLatin1String("\\n");
+        else if (c == u'\t')
+            out += QLatin1String("\\t");
+        else if (c == u' ' && i == 0)
+            out += QLatin1String("\\s"); // a reader drops blanks after the equals sign
         else
             out += c;
     }
     return out;
 }
 
-QString unescapeLineBreaks(const QString &text)
+QString unescapeValue(const QString &text)
 {
     QString out;
     out.reserve(text.size());
@@ -195,6 +205,10 @@ QString unescapeLineBreaks(const QString &text)
             out += u'\r';
         else if (next == u'n')
             out += u'\n';
+        else if (next == u't')
+            out += u'\t';
+        else if (next == u's')
+            out += u' ';
         else {
             out += c;
             continue;

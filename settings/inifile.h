@@ -30,8 +30,10 @@ public:
 
     // Replaces the line of `key` or adds it at the end of its section (adding
     // the section at the end of the file when missing). The value is written
-    // as it stands; it must not hold a line break. Throws std::runtime_error
-    // "Unable to write to PATH" when the file cannot be written.
+    // as it stands; it must not hold a line break (escapeValue() makes any
+    // text fit). Every other line of the file is written back byte for byte.
+    // Throws std::runtime_error "Unable to write to PATH: reason" when the
+    // file cannot be written; the file then stays as it was.
     void writeString(const QString &section, const QString &key, const QString &value);
     // Writes the value in decimal.
     void writeInteger(const QString &section, const QString &key, int value);
@@ -43,7 +45,8 @@ private:
     QString m_path;
 };
 
-// Reversible one-line form of a multi-line text: backslash becomes "\\", CR
-// becomes "\r" and LF "\n". Unknown escapes are read back as they stand.
-QString escapeLineBreaks(const QString &text);
-QString unescapeLineBreaks(const QString &text);
+// Reversible one-line form of any text: backslash becomes "\\", CR "\r", LF
+// "\n", tab "\t", and a blank at the very start "\s" (a reader drops blanks
+// after the equals sign). Unknown escapes are read back as they stand.
+QString escapeValue(const QString &text);
+QString unescapeValue(const QString &text);

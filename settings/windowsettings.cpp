@@ -21,19 +21,21 @@ QString redacted(const QString &database)
 
 WindowSettings loadWindowSettings(const IniFile &ini, const WindowSettings &defaults)
 {
+    // Every text value is stored escaped, so that line breaks, leading
+    // blanks and tabs come back exactly and nothing lands on a line of its own.
+    const auto text = [&ini](const char *key, const QString &fallback) {
+        return unescapeValue(ini.readString(kSection, QLatin1String(key), escapeValue(fallback)));
+    };
     WindowSettings s;
-    s.statement = unescapeLineBreaks(
-        ini.readString(kSection, QStringLiteral("SQLFile"), escapeLineBreaks(defaults.statement)));
+    s.statement = text("SQLFile", defaults.statement);
     s.left = ini.readInteger(kSection, QStringLiteral("Left"), defaults.left);
     s.top = ini.readInteger(kSection, QStringLiteral("Top"), defaults.top);
     s.width = ini.readInteger(kSection, QStringLiteral("Width"), defaults.width);
-    s.exportFile = ini.readString(kSection, QStringLiteral("VarFileSave"), defaults.exportFile);
-    s.sqlSaveFile = ini.readString(kSection, QStringLiteral("SQLFileSave"), defaults.sqlSaveFile);
-    s.sqlOpenFile = ini.readString(kSection, QStringLiteral("SQLFileOpen"), defaults.sqlOpenFile);
-    s.database = unescapeLineBreaks(
-        ini.readString(kSection, QStringLiteral("Database"), escapeLineBreaks(defaults.database)));
-    const QString recent =
-        unescapeLineBreaks(ini.readString(kSection, QStringLiteral("RecentDatabases"), QString()));
+    s.exportFile = text("VarFileSave", defaults.exportFile);
+    s.sqlSaveFile = text("SQLFileSave", defaults.sqlSaveFile);
+    s.sqlOpenFile = text("SQLFileOpen", defaults.sqlOpenFile);
+    s.database = text("Database", defaults.database);
+    const QString recent = text("RecentDatabases", QString());
     s.recentDatabases = recent.isEmpty() ? defaults.recentDatabases
                                          : recent.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return s;
@@ -41,19 +43,21 @@ WindowSettings loadWindowSettings(const IniFile &ini, const WindowSettings &defa
 
 void saveWindowSettings(IniFile &ini, const WindowSettings &s)
 {
-    ini.writeString(kSection, QStringLiteral("SQLFile"), escapeLineBreaks(s.statement));
+    const auto text = [&ini](const char *key, const QString &value) {
+        ini.writeString(kSection, QLatin1String(key), escapeValue(value));
+    };
+    text("SQLFile", s.statement);
     ini.writeInteger(kSection, QStringLiteral("Left"), s.left);
     ini.writeInteger(kSection, QStringLiteral("Top"), s.top);
     ini.writeInteger(kSection, QStringLiteral("Width"), s.width);
-    ini.writeString(kSection, QStringLiteral("VarFileSave"), s.exportFile);
-    ini.writeString(kSection, QStringLiteral("SQLFileSave"), s.sqlSaveFile);
-    ini.writeString(kSection, QStringLiteral("SQLFileOpen"), s.sqlOpenFile);
-    ini.writeString(kSection, QStringLiteral("Database"), escapeLineBreaks(redacted(s.database)));
+    text("VarFileSave", s.exportFile);
+    text("SQLFileSave", s.sqlSaveFile);
+    text("SQLFileOpen", s.sqlOpenFile);
+    text("Database", redacted(s.database));
     QStringList recent;
     for (const QString &database : s.recentDatabases)
         recent << redacted(database);
-    ini.writeString(kSection, QStringLiteral("RecentDatabases"),
-                    escapeLineBreaks(recent.join(QLatin1Char('\n'))));
+    text("RecentDatabases", recent.join(QLatin1Char('\n')));
 }
 
 QString settingsFilePath()

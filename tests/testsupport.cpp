@@ -13,6 +13,12 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 namespace testsupport {
 
 bool makeSqliteFile(const QString &path, const std::string &script)
@@ -91,6 +97,38 @@ void writeAll(const QString &path, const QByteArray &bytes)
 QString exporterPath()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/zarno-export");
+}
+
+FullDisk::FullDisk()
+{
+    if (::geteuid() != 0) {
+        m_why = "mounting a small tmpfs to fill needs root";
+        return;
+    }
+    if (::mount("tmpfs", m_dir.path().toUtf8().constData(), "tmpfs", 0, "size=256k") != 0) {
+        m_why = QByteArray("cannot mount a tmpfs here: ") + std::strerror(errno);
+        return;
+    }
+    m_mounted = true;
+}
+
+FullDisk::~FullDisk()
+{
+    if (m_mounted)
+        ::umount2(m_dir.path().toUtf8().constData(), MNT_DETACH);
+}
+
+void FullDisk::fill()
+{
+    const int fd = ::open(filePath("filler").toUtf8().constData(), O_WRONLY | O_CREAT, 0600);
+    QVERIFY2(fd >= 0, "cannot create the filler file");
+    const QByteArray block(4096, 'f');
+    while (::write(fd, block.constData(), block.size()) > 0) {
+    }
+    // The last partial block too, byte by byte.
+    while (::write(fd, "f", 1) > 0) {
+    }
+    ::close(fd);
 }
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -35,5 +36,28 @@ void writeAll(const QString &path, const QByteArray &bytes);
 
 // The path of zarno-export beside the test program.
 QString exporterPath();
+
+// A small tmpfs mounted on a fresh folder for the life of the object, to run
+// a disk full. Mounting needs root (CI runs the tests as root); when it is
+// not possible, isMounted() is false and why() says so, for QSKIP.
+class FullDisk
+{
+public:
+    FullDisk();
+    ~FullDisk();
+    FullDisk(const FullDisk &) = delete;
+    FullDisk &operator=(const FullDisk &) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    const QByteArray &why() const { return m_why; }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    // Fills the file system to its last byte with a file of its own.
+    void fill();
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    QByteArray m_why;
+};
 
 } // namespace testsupport

@@ -15,6 +15,8 @@ private slots:
     void serverOrFile();
     void redact_data();
     void redact();
+    void scrub_data();
+    void scrub();
 };
 
 void TestDatabaseString::serverOrFile_data()
@@ -44,35 +46,52 @@ void TestDatabaseString::redact_data()
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("keyword form") << "host=h password=secret dbname=d" << "host=h dbname=d";
-    QTest::newRow("quoted password with blank and quote")
-        << "host=h password='a b\\'c' dbname=d" << "host=h dbname=d";
-    QTest::newRow("blanks around equals") << "host=h password = x user=u" << "host=h user=u";
-    QTest::newRow("password first") << "password=x host=h" << "host=h";
-    QTest::newRow("no password") << "service=prod" << "service=prod";
-    QTest::newRow("ssl key password") << "host=h sslpassword=k" << "host=h";
-    QTest::newRow("URI user info") << "postgresql://u:secret@h:5432/d" << "postgresql://u@h:5432/d";
+    QTest::newRow("keyword form") << "host=h password=secret dbname=d"
+                                  << "host=h dbname=d";
+    QTest::newRow("quoted password with blank and quote") << "host=h password='a b\\'c' dbname=d"
+                                                          << "host=h dbname=d";
+    QTest::newRow("blanks around equals") << "host=h password = x user=u"
+                                          << "host=h user=u";
+    QTest::newRow("password first") << "password=x host=h"
+                                    << "host=h";
+    QTest::newRow("no password") << "service=prod"
+                                 << "service=prod";
+    QTest::newRow("ssl key password") << "host=h sslpassword=k"
+                                      << "host=h";
+    QTest::newRow("URI user info") << "postgresql://u:secret@h:5432/d"
+                                   << "postgresql://u@h:5432/d";
     QTest::newRow("URI parameter") << "postgres://h/d?sslmode=require&password=x&user=u"
                                    << "postgres://h/d?sslmode=require&user=u";
     QTest::newRow("URI with only a password parameter") << "postgresql://h/d?password=x"
                                                         << "postgresql://h/d";
-    QTest::newRow("URI without user") << "postgresql://h/d" << "postgresql://h/d";
-    QTest::newRow("SQLite file untouched") << "/tmp/password=x.db" << "/tmp/password=x.db";
+    QTest::newRow("URI without user") << "postgresql://h/d"
+                                      << "postgresql://h/d";
+    QTest::newRow("SQLite file untouched") << "/tmp/password=x.db"
+                                           << "/tmp/password=x.db";
 
     // Strings that a hand-made reader got wrong: each left a password behind.
-    QTest::newRow("URI password with question mark")
-        << "postgresql://ann:pa?ss@db/s" << "postgresql://ann@db/s";
-    QTest::newRow("URI percent-encoded parameter name")
-        << "postgresql://h/db?pass%77ord=secret" << "postgresql://h/db";
-    QTest::newRow("escaped blank before the password")
-        << "application_name=a\\ b password=secret" << "application_name='a b'";
-    QTest::newRow("empty host value") << "host== password=secret" << "host='='";
+    QTest::newRow("URI password with question mark") << "postgresql://ann:pa?ss@db/s"
+                                                     << "postgresql://ann@db/s";
+    QTest::newRow("URI percent-encoded parameter name") << "postgresql://h/db?pass%77ord=secret"
+                                                        << "postgresql://h/db";
+    QTest::newRow("escaped blank before the password") << "application_name=a\\ b password=secret"
+                                                       << "application_name='a b'";
+    QTest::newRow("empty host value") << "host== password=secret"
+                                      << "host='='";
     QTest::newRow("escaped blank inside the password") << "host=db password=se\\ cret"
                                                        << "host=db";
     QTest::newRow("unparsable keyword text")
         << "host=db password='open" << QString(kUnreadableDatabase);
+    // libpq cannot read this one; the password goes by its place in the text.
     QTest::newRow("unparsable URI") << "postgresql://u:s3cr%zzet@h/d"
-                                    << QString(kUnreadableDatabase);
+                                    << "postgresql://u@h/d";
+    QTest::newRow("unparsable URI without user info")
+        << "postgresql://h/d?sslmode=%zz&password=x" << QString(kUnreadableDatabase);
+    // Regression: libpq reads "pa" as a port here, so its password check saw none.
+    QTest::newRow("URI password with a slash") << "postgresql://u:pa/ss@h/d"
+                                               << "postgresql://u@h/d";
+    QTest::newRow("port and an at sign in the database name") << "postgresql://h:5432/a@b"
+                                                              << "postgresql://h:5432/a@b";
 }
 
 void TestDatabaseString::redact()
@@ -91,6 +110,34 @@ void TestDatabaseString::redact()
                 QVERIFY2(!o->val || !*o->val, o->keyword);
         PQconninfoFree(options);
     }
+}
+
+void TestDatabaseString::scrub_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("expected");
+    // Regression: libpq's own message quoted part of the password.
+    QTest::newRow("password read as a port")
+        << "postgresql://u:pa/ss@h/d"
+        << "invalid integer value \"pa\" for connection option \"port\""
+        << "invalid integer value \"(hidden)\" for connection option \"port\"";
+    QTest::newRow("host name stays")
+        << "postgresql://ann:x@db.example.org/s"
+        << "could not translate host name \"db.example.org\" to address: Name or service not known"
+        << "could not translate host name \"db.example.org\" to address: Name or service not known";
+    QTest::newRow("SQLite file untouched") << "/tmp/s.db"
+                                           << "file \"/tmp/s.db\""
+                                           << "file \"/tmp/s.db\"";
+}
+
+void TestDatabaseString::scrub()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, message);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(scrubbedMessage(message.toStdString(), database.toStdString())),
+             expected);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseString)

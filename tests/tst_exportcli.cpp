@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using testsupport::readAll;
 
@@ -18,9 +21,10 @@ struct Run
     QByteArray out, err;
 };
 
-Run runExporter(const QStringList &arguments)
+Run runExporter(const QStringList &arguments, const QString &workingDirectory = QString())
 {
     QProcess process;
+    process.setWorkingDirectory(workingDirectory);
     process.start(testsupport::exporterPath(), arguments);
     process.closeWriteChannel();
     Run run;
@@ -45,6 +49,11 @@ private slots:
     void failures_data();
     void failures();
     void help();
+    void nulEndsTheStatement();
+    void outputIsTheDatabase_data();
+    void outputIsTheDatabase();
+    void outputIsNoRegularFile();
+    void fullDiskKeepsPreviousFile();
 };
 
 void TestExportCli::exportsDemoSilently()
@@ -102,7 +111,16 @@ void TestExportCli::failures_data()
         << QByteArray("zarno-export: unknown argument '--sq' (see --help)\n");
     QTest::newRow("missing statement file")
         << QStringList{"-f", "/nonexistent/q.sql", "-o", "OUT"}
-        << QByteArray("zarno-export: Cannot open file /nonexistent/q.sql\n");
+        << QByteArray(
+               "zarno-export: Cannot read file /nonexistent/q.sql: No such file or directory\n");
+    // Regression: a directory read as an empty statement ("There is no SQL statement to run").
+    QTest::newRow("statement file is a directory")
+        << QStringList{"-f", "/", "-o", "OUT"}
+        << QByteArray("zarno-export: Cannot read file /: Is a directory\n");
+    // Regression: a statement without columns exited 0 with a 0-field file.
+    QTest::newRow("statement without a result")
+        << QStringList{"-s", "PRAGMA foreign_keys = 1", "-o", "OUT"}
+        << QByteArray("zarno-export: the statement returns no result to export\n");
 }
 
 void TestExportCli::failures()
@@ -129,6 +147,126 @@ void TestExportCli::help()
     Run run = runExporter({"--help"});
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.out.startsWith("Usage: zarno-export"));
+}
+
+void TestExportCli::nulEndsTheStatement()
+{
+    // Regression: a NUL in the statement file looped forever at 100% CPU.
+    QTemporaryDir dir;
+    const QString sql = dir.filePath("n.sql");
+    testsupport::writeAll(sql, QByteArray("SELECT 1 AS a\0; DROP TABLE x", 29));
+    Run run = runExporter({"--sql-file", sql, "-o", "-"});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY2(run.out.endsWith("/* */ \r\nrecord0[0] = \"1\"; \r\n"), run.out.constData());
+}
+
+void TestExportCli::outputIsTheDatabase_data()
+{
+    // DB is the database file, OTHER a second one, DIR their folder.
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("clash");
+    // Regression: each of these replaced the database with the .js file and exited 0.
+    QTest::newRow("same path") << "DB"
+                               << "SELECT * FROM t"
+                               << "DB"
+                               << "DB";
+    QTest::newRow("through dot slash") << "s.db"
+                                       << "SELECT * FROM t"
+                                       << "./s.db"
+                                       << "DB";
+    QTest::newRow("through a symlink") << "DB"
+                                       << "SELECT * FROM t"
+                                       << "DIR/link.js"
+                                       << "DB";
+    QTest::newRow("file URI") << "file:DB?mode=ro"
+                              << "SELECT * FROM t"
+                              << "DB"
+                              << "DB";
+    QTest::newRow("attached database") << "DB"
+                                       << "ATTACH 'OTHER' AS o; SELECT * FROM o.u"
+                                       << "OTHER"
+                                       << "OTHER";
+    QTest::newRow("journal") << "DB"
+                             << "SELECT * FROM t"
+                             << "DB-journal"
+                             << "DB-journal";
+    QTest::newRow("write-ahead log") << "DB"
+                                     << "SELECT * FROM t"
+                                     << "DB-wal"
+                                     << "DB-wal";
+}
+
+void TestExportCli::outputIsTheDatabase()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, statement);
+    QFETCH(QString, output);
+    QFETCH(QString, clash);
+    QTemporaryDir dir;
+    const QString db = dir.filePath("s.db");
+    const QString other = dir.filePath("o.db");
+    QVERIFY(testsupport::makeSqliteFile(db, "CREATE TABLE t(x); INSERT INTO t VALUES (1);"));
+    QVERIFY(testsupport::makeSqliteFile(other, "CREATE TABLE u(y); INSERT INTO u VALUES (2);"));
+    QVERIFY(QFile::link(db, dir.filePath("link.js")));
+    const QByteArray dbBytes = readAll(db), otherBytes = readAll(other);
+    const auto place = [&](QString text) {
+        return text.replace("OTHER", other).replace("DIR", dir.path()).replace("DB", db);
+    };
+
+    Run run = runExporter({"-d", place(database), "-s", place(statement), "-o", place(output)},
+                          dir.path());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(QString::fromUtf8(run.err), "zarno-export: Cannot write to " + place(output) +
+                                             ": it is the database file " + place(clash) +
+                                             " that the statement reads; choose another file\n");
+    QCOMPARE(readAll(db), dbBytes);
+    QCOMPARE(readAll(other), otherBytes);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System),
+             (QStringList{"link.js", "o.db", "s.db"}));
+}
+
+void TestExportCli::outputIsNoRegularFile()
+{
+    // Regression: -o /dev/null replaced the device with a regular file, and a
+    // FIFO's reader got nothing.
+    Run toNull = runExporter({"-s", "SELECT 1", "-o", "/dev/null"});
+    QCOMPARE(toNull.exitCode, 0);
+    QVERIFY2(QFileInfo("/dev/null").isFile() == false && QFile::exists("/dev/null"),
+             "/dev/null is no longer a device");
+    QCOMPARE(readAll("/dev/null"), QByteArray());
+
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.js");
+    QVERIFY2(::mkfifo(fifo.toUtf8().constData(), 0600) == 0, "cannot make a FIFO");
+    QProcess reader;
+    reader.start("cat", {fifo});
+    QVERIFY2(reader.waitForStarted(), "cannot start cat");
+    Run run = runExporter({"-s", "SELECT 'a' AS x", "-o", fifo});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(reader.waitForFinished(60000), "the FIFO's reader never saw the end");
+    QVERIFY2(reader.readAllStandardOutput().endsWith("/* */ \r\nrecord0[0] = \"a\"; \r\n"),
+             "the FIFO's reader did not get the file");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System), QStringList{"pipe.js"});
+}
+
+void TestExportCli::fullDiskKeepsPreviousFile()
+{
+    // Regression: on a full disk, an export under 16 KiB emptied the previous
+    // file and exited 0 without a word.
+    testsupport::FullDisk disk;
+    if (!disk.isMounted())
+        QSKIP(disk.why().constData());
+    const QString js = disk.filePath("out.js");
+    testsupport::writeAll(js, "previous export");
+    disk.fill();
+    Run run = runExporter({"-s", "SELECT 1", "-o", js});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(QString::fromUtf8(run.err),
+             "zarno-export: Cannot write to " + js + ": No space left on device\n");
+    QCOMPARE(readAll(js), QByteArray("previous export"));
+    QCOMPARE(QDir(disk.filePath(".")).entryList(QDir::Files), (QStringList{"filler", "out.js"}));
 }
 
 QTEST_GUILESS_MAIN(TestExportCli)

@@ -358,7 +358,7 @@ void TestMainWindow::openAndSaveSql()
     emit sqlPage()->openRequested();
     emit sqlPage()->openRequested();
     QCOMPARE(sqlPage()->statement(), "SELECT 1\nFROM a\nJOIN b\nWHERE 1");
-    QCOMPARE(m_dialogs->errors, QStringList{"Cannot open file " + missing});
+    QCOMPARE(m_dialogs->errors, QStringList{"Cannot open file " + missing + ": No such file or directory"});
 
     const QString out = m_dir->filePath("out.sql");
     m_dialogs->saveAnswers = {out};
@@ -391,7 +391,7 @@ void TestMainWindow::startsOnArgument()
     // A statement file that cannot be read is said in the error box.
     const QString missing = m_dir->filePath("missing.sql");
     window()->loadStatementFile(missing);
-    QCOMPARE(m_dialogs->errors, QStringList{"Cannot open file " + missing});
+    QCOMPARE(m_dialogs->errors, QStringList{"Cannot open file " + missing + ": No such file or directory"});
     QCOMPARE(sqlPage()->statement(), "SELECT id\nFROM customers");
 }
 
@@ -441,7 +441,7 @@ void TestMainWindow::unwritableSettingsKeepWindowOpen()
     QVERIFY(QDir().mkdir(ini));
     QVERIFY(!window()->close());
     QVERIFY(window()->isVisible());
-    QCOMPARE(m_dialogs->errors, QStringList{"Unable to write to " + ini});
+    QCOMPARE(m_dialogs->errors, QStringList{"Unable to write to " + ini + ": Is a directory"});
 }
 
 void TestMainWindow::aboutBox()

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +31,10 @@ private slots:
     void firstSaveWritesKeysInOrder();
     void roundTrip();
     void passwordIsNeverStored();
+    void valuesComeBackExactly_data();
+    void valuesComeBackExactly();
+    void foreignBytesKept();
+    void fullDiskKeepsTheFile();
 };
 
 void TestSettings::readInteger_data()
@@ -118,7 +123,7 @@ void TestSettings::failedWriteNamesTheFile()
         ini.writeString("Form1", "Left", "1");
         QFAIL("the write did not fail");
     } catch (const std::runtime_error &e) {
-        QCOMPARE(QString::fromUtf8(e.what()), "Unable to write to " + path);
+        QCOMPARE(QString::fromUtf8(e.what()), "Unable to write to " + path + ": Is a directory");
     }
 }
 
@@ -138,14 +143,18 @@ void TestSettings::escaping_data()
                                          << "x\\\\n";
     QTest::newRow("trailing backslash") << "x\\"
                                         << "x\\\\";
+    QTest::newRow("leading blank") << "  SELECT 1"
+                                   << "\\s SELECT 1";
+    QTest::newRow("tab") << "\tSELECT\t1"
+                         << "\\tSELECT\\t1";
 }
 
 void TestSettings::escaping()
 {
     QFETCH(QString, text);
     QFETCH(QString, stored);
-    QCOMPARE(escapeLineBreaks(text), stored);
-    QCOMPARE(unescapeLineBreaks(stored), text);
+    QCOMPARE(escapeValue(text), stored);
+    QCOMPARE(unescapeValue(stored), text);
 }
 
 void TestSettings::firstSaveWritesKeysInOrder()
@@ -208,6 +217,89 @@ void TestSettings::passwordIsNeverStored()
     const QByteArray stored = readAll(ini.path());
     QVERIFY2(!stored.contains("hunter2"), stored.constData());
     QVERIFY2(stored.contains("127.0.0.1/shop"), stored.constData());
+}
+
+void TestSettings::valuesComeBackExactly_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("database");
+    // Regression: leading blanks and tabs were dropped by the reader, and a
+    // line break in a file name was written raw and injected lines.
+    QTest::newRow("leading blanks and tabs") << "  \t SELECT 1\n\tFROM t"
+                                             << "/tmp/out.js"
+                                             << "  /data/shop.db";
+    QTest::newRow("line break in a file name") << "SELECT 1"
+                                               << "/tmp/a\n[Form1]\nLeft=9\r.js"
+                                               << "/data/shop.db";
+    QTest::newRow("trailing blanks and backslashes") << "SELECT 1 \\ "
+                                                     << "/tmp/x\\n.js "
+                                                     << "/data/a\\b.db";
+}
+
+void TestSettings::valuesComeBackExactly()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, fileName);
+    QFETCH(QString, database);
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath("settings.ini"));
+    WindowSettings s;
+    s.statement = statement;
+    s.left = 7;
+    s.exportFile = fileName;
+    s.sqlSaveFile = fileName;
+    s.sqlOpenFile = fileName;
+    s.database = database;
+    s.recentDatabases = QStringList{database, "/data/b.db"};
+    saveWindowSettings(ini, s);
+    QVERIFY2(readAll(ini.path()).count('\n') == 10, "a value landed on a line of its own");
+    const WindowSettings back = loadWindowSettings(ini, WindowSettings());
+    QCOMPARE(back.statement, statement);
+    QCOMPARE(back.left, 7);
+    QCOMPARE(back.exportFile, fileName);
+    QCOMPARE(back.sqlSaveFile, fileName);
+    QCOMPARE(back.sqlOpenFile, fileName);
+    QCOMPARE(back.database, database);
+    QCOMPARE(back.recentDatabases, (QStringList{database, "/data/b.db"}));
+}
+
+void TestSettings::foreignBytesKept()
+{
+    // Regression: each write turned invalid UTF-8 in other programs' lines into U+FFFD.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    writeAll(path, "[Other]\r\nname=caf\xe9 \xff\xfe\r\n; \xc3\r\n[Form1]\r\nLeft=1\r\n");
+    IniFile ini(path);
+    ini.writeInteger("Form1", "Left", 2);
+    ini.writeString("Form1", "SQLFile", QString::fromUtf8("caf\u00e9"));
+    QCOMPARE(readAll(path), QByteArray("[Other]\r\nname=caf\xe9 \xff\xfe\r\n; \xc3\r\n[Form1]\r\n"
+                                       "Left=2\r\nSQLFile=caf\xc3\xa9\r\n"));
+}
+
+void TestSettings::fullDiskKeepsTheFile()
+{
+    // Regression: on a full disk a write emptied the whole file and reported success.
+    testsupport::FullDisk disk;
+    if (!disk.isMounted())
+        QSKIP(disk.why().constData());
+    const QString path = disk.filePath("settings.ini");
+    const QByteArray previous = "[Other]\r\nkeep=me\r\n[Form1]\r\nLeft=1\r\n";
+    writeAll(path, previous);
+    disk.fill();
+    IniFile ini(path);
+    WindowSettings s;
+    s.statement = "SELECT 1";
+    QString message;
+    try {
+        saveWindowSettings(ini, s);
+    } catch (const std::runtime_error &e) {
+        message = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(message, "Unable to write to " + path + ": No space left on device");
+    QCOMPARE(readAll(path), previous);
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files),
+             (QStringList{"filler", "settings.ini"}));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

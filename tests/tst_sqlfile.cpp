@@ -37,6 +37,9 @@ private slots:
     void save();
     void saveReplacesFile();
     void failures();
+    void unchangedFileSavesSameBytes_data();
+    void unchangedFileSavesSameBytes();
+    void fullDiskKeepsTheFile();
 };
 
 void TestSqlFile::load_data()
@@ -99,9 +102,59 @@ void TestSqlFile::failures()
 {
     QTemporaryDir dir;
     const QString missing = dir.filePath("missing.sql");
-    QCOMPARE(messageOf([&] { loadSqlFile(missing); }), "Cannot open file " + missing);
+    QCOMPARE(messageOf([&] { loadSqlFile(missing); }),
+             "Cannot open file " + missing + ": No such file or directory");
     const QString noDir = dir.filePath("no/such/dir/q.sql");
-    QCOMPARE(messageOf([&] { saveSqlFile(noDir, "x"); }), "Cannot create file " + noDir);
+    QCOMPARE(messageOf([&] { saveSqlFile(noDir, "x"); }),
+             "Cannot create file " + noDir + ": No such file or directory");
+    QCOMPARE(messageOf([&] { loadSqlFile(dir.path()); }),
+             "Cannot open file " + dir.path() + ": Is a directory");
+}
+
+void TestSqlFile::unchangedFileSavesSameBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    // Regression: an incomplete UTF-8 sequence at the end was dropped on
+    // loading and lost for good by the next save.
+    QTest::newRow("incomplete sequence at the end")
+        << QByteArray("SELECT 1 -- caf\xe9") << QString::fromUtf8("SELECT 1 -- caf\u00e9");
+    QTest::newRow("truncated three-byte sequence")
+        << QByteArray("SELECT 1 -- \xe4\xb8") << QString::fromUtf8("SELECT 1 -- \u00e4\u00b8");
+    QTest::newRow("Latin-1 in the middle") << QByteArray("SELECT '\xe9t\xe9'\r\nFROM t")
+                                           << QString::fromUtf8("SELECT '\u00e9t\u00e9'\nFROM t");
+    QTest::newRow("valid UTF-8") << QByteArray("SELECT '\xc3\xa9'")
+                                 << QString::fromUtf8("SELECT '\u00e9'");
+}
+
+void TestSqlFile::unchangedFileSavesSameBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("q.sql");
+    writeAll(path, bytes);
+    SqlFileEncoding encoding = SqlFileEncoding::Utf8;
+    const QString loaded = loadSqlFile(path, &encoding);
+    QCOMPARE(loaded, text);
+    const QString copy = dir.filePath("copy.sql");
+    saveSqlFile(copy, loaded, encoding);
+    QCOMPARE(readAll(copy), bytes);
+}
+
+void TestSqlFile::fullDiskKeepsTheFile()
+{
+    // Regression: Save SQL on a full disk emptied the file without a word.
+    testsupport::FullDisk disk;
+    if (!disk.isMounted())
+        QSKIP(disk.why().constData());
+    const QString path = disk.filePath("q.sql");
+    writeAll(path, "SELECT 'old'");
+    disk.fill();
+    const QString message = messageOf([&] { saveSqlFile(path, QString(20000, QLatin1Char('x'))); });
+    QCOMPARE(message, "Cannot write to " + path + ": No space left on device");
+    QCOMPARE(readAll(path), QByteArray("SELECT 'old'"));
+    QCOMPARE(QDir(disk.filePath(".")).entryList(QDir::Files), (QStringList{"filler", "q.sql"}));
 }
 
 QTEST_GUILESS_MAIN(TestSqlFile)

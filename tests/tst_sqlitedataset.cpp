@@ -107,6 +107,9 @@ void TestSqliteDataset::failures_data()
     QTest::newRow("error while stepping")
         << "SELECT abs(-9223372036854775807 - 1)" << QStringList{"integer overflow"};
     QTest::newRow("empty") << "  -- nothing\n ; " << QStringList{"no SQL statement"};
+    // Regression: a NUL in the statement looped forever.
+    QTest::newRow("NUL before the statement")
+        << QString::fromLatin1("\0SELECT 1", 9) << QStringList{"no SQL statement"};
 }
 
 void TestSqliteDataset::failures()
@@ -182,6 +185,15 @@ void TestSqliteDataset::kinds_data()
         "1/31/24");
     row("TIMESTAMP with T, fraction and zone", "TIMESTAMP", "'2024-01-31T08:15:30.250Z'",
         FieldKind::DateTime, "1/31/24 8:15:30 AM");
+    // Regression: infinities in a decimal column came out as "inf" and "-inf".
+    row("DECIMAL infinity", "DECIMAL(10,2)", "1e999", FieldKind::Decimal, "INF");
+    row("DECIMAL negative infinity", "DECIMAL(10,2)", "-1e999", FieldKind::Decimal, "INF");
+    // Regression: loose times were taken for times and reformatted.
+    row("TIME with a fraction of minutes", "TIME", "'12:34.5'", FieldKind::Time, "12:34.5");
+    row("TIME with second 60", "TIME", "'23:59:60'", FieldKind::Time, "23:59:60");
+    row("TIME with a zone of 63 hours", "TIME", "'12:34:56+6330'", FieldKind::Time,
+        "12:34:56+6330");
+    row("TIME with a zone", "TIME", "'12:34:56+0530'", FieldKind::Time, "12:34:56 PM");
     row("TEXT with quote", "TEXT", "'a\"b'", FieldKind::Text, "a\"b");
     row("VARCHAR keeps blanks", "VARCHAR(10)", "' x '", FieldKind::Text, " x ");
     row("TEXT holding a number", "TEXT", "12", FieldKind::Text, "12");

@@ -15,16 +15,60 @@
 #include "query/queryerror.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
 
+struct ConninfoFree
+{
+    void operator()(PQconninfoOption *options) const { PQconninfoFree(options); }
+};
+
+// How long a connection attempt may wait for the server: what the address
+// or PGCONNECT_TIMEOUT says, otherwise 10 seconds, so that a server that
+// accepts and never answers cannot hold the program forever. Throws
+// "invalid database address: ..." when libpq cannot read the address; its
+// own message would quote the faulty part, a password among them.
+struct ConnectTarget
+{
+    std::string timeout;    // seconds, as libpq reads it
+    bool ownTimeout = true; // the address and the environment set none
+};
+
+ConnectTarget readTarget(const std::string &database)
+{
+    char *error = nullptr;
+    std::unique_ptr<PQconninfoOption, ConninfoFree> options(
+        PQconninfoParse(database.c_str(), &error));
+    PQfreemem(error);
+    if (!options)
+        throw QueryError("invalid database address: " + redactedDatabase(database));
+    ConnectTarget target{"10", true};
+    for (const PQconninfoOption *option = options.get(); option->keyword; ++option) {
+        if (std::string_view(option->keyword) == "connect_timeout" && option->val && *option->val)
+            return ConnectTarget{option->val, false};
+    }
+    if (const char *environment = std::getenv("PGCONNECT_TIMEOUT"); environment && *environment)
+        return ConnectTarget{environment, false};
+    return target;
+}
+
 // Connects with `database` expanded by libpq (URI, keywords, service files,
 // environment and defaults all apply), then the login's user and password.
-PgConnPtr connectOnce(const std::string &database, const Login *login)
+PgConnPtr connectOnce(const std::string &database, const ConnectTarget &target, const Login *login)
 {
-    std::vector<const char *> keys{"dbname", "fallback_application_name"};
-    std::vector<const char *> values{database.c_str(), "zarno"};
+    std::vector<const char *> keys, values;
+    // Before dbname, so that a timeout the address gives wins.
+    if (target.ownTimeout) {
+        keys.push_back("connect_timeout");
+        values.push_back(target.timeout.c_str());
+    }
+    keys.insert(keys.end(), {"dbname", "fallback_application_name"});
+    values.insert(values.end(), {database.c_str(), "zarno"});
     if (login) {
         keys.insert(keys.end(), {"user", "password"});
         values.insert(values.end(), {login->user.c_str(), login->password.c_str()});
@@ -37,9 +81,23 @@ PgConnPtr connectOnce(const std::string &database, const Login *login)
     return PgConnPtr(PQconnectdbParams(keys.data(), values.data(), 1));
 }
 
-[[noreturn]] void connectFailed(PGconn *conn)
+// libpq's message never quotes a password to the user; a server that did
+// not answer in time is named with the time it was given.
+[[noreturn]] void connectFailed(PGconn *conn, const std::string &database,
+                                const ConnectTarget &target,
+                                std::chrono::steady_clock::duration waited)
 {
-    throw QueryError(pgErrorMessage(conn, nullptr));
+    const std::string message = pgErrorMessage(conn, nullptr);
+    int seconds = 0;
+    std::from_chars(target.timeout.data(), target.timeout.data() + target.timeout.size(), seconds);
+    const bool timedOut = message.find("timeout expired") != std::string::npos ||
+                          (seconds > 0 && waited >= std::chrono::seconds(seconds));
+    if (timedOut)
+        throw QueryError("the database server at " + redactedDatabase(database) +
+                         " did not answer within " + std::to_string(std::max(seconds, 2)) +
+                         " seconds (connect_timeout in the address or PGCONNECT_TIMEOUT "
+                         "allows longer)");
+    throw QueryError(scrubbedMessage(message, database));
 }
 
 class PgConnection : public Connection
@@ -96,21 +154,24 @@ std::unique_ptr<Cursor> PgConnection::runLast(const std::string &statement)
 
 std::unique_ptr<Connection> openPostgresConnection(const std::string &database, LoginPrompt *prompt)
 {
-    PgConnPtr conn = connectOnce(database, nullptr);
+    const ConnectTarget target = readTarget(database);
+    auto started = std::chrono::steady_clock::now();
+    PgConnPtr conn = connectOnce(database, target, nullptr);
     if (PQstatus(conn.get()) == CONNECTION_OK)
         return std::make_unique<PgConnection>(std::move(conn));
     if (!prompt || !PQconnectionNeedsPassword(conn.get()))
-        connectFailed(conn.get());
+        connectFailed(conn.get(), database, target, std::chrono::steady_clock::now() - started);
 
     const char *defaultUser = PQuser(conn.get());
     std::optional<Login> login =
         prompt->askLogin(redactedDatabase(database), defaultUser ? defaultUser : "");
     if (!login)
-        connectFailed(conn.get());
-    PgConnPtr retried = connectOnce(database, &*login);
+        connectFailed(conn.get(), database, target, {});
+    started = std::chrono::steady_clock::now();
+    PgConnPtr retried = connectOnce(database, target, &*login);
     // The password is not needed any longer; do not leave it lying around.
     std::fill(login->password.begin(), login->password.end(), '\0');
     if (PQstatus(retried.get()) != CONNECTION_OK)
-        connectFailed(retried.get());
+        connectFailed(retried.get(), database, target, std::chrono::steady_clock::now() - started);
     return std::make_unique<PgConnection>(std::move(retried));
 }

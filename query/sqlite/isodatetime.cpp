@@ -28,11 +28,12 @@ int daysInMonth(int year, int month)
     return month == 2 && isLeap(year) ? 29 : days[month - 1];
 }
 
-// The rest after a time: nothing, fraction of a second, and/or a zone.
-bool timeSuffix(std::string_view rest)
+// The rest after a time: nothing, fraction of a second (only after the
+// seconds), and/or a zone of at most 14 hours.
+bool timeSuffix(std::string_view rest, bool hasSeconds)
 {
     std::size_t i = 0;
-    if (i < rest.size() && rest[i] == '.') {
+    if (hasSeconds && i < rest.size() && rest[i] == '.') {
         ++i;
         std::size_t start = i;
         while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9')
@@ -47,7 +48,7 @@ bool timeSuffix(std::string_view rest)
     if (rest[i] != '+' && rest[i] != '-')
         return false;
     int hours = 0, minutes = 0;
-    if (!digits(rest, i + 1, 2, hours))
+    if (!digits(rest, i + 1, 2, hours) || hours > 14)
         return false;
     std::size_t end = i + 3;
     if (end == rest.size())
@@ -66,12 +67,14 @@ bool parseIsoTime(std::string_view text, DateTimeParts &when)
         !digits(text, 3, 2, minute))
         return false;
     std::size_t end = 5;
-    if (end < text.size() && text[end] == ':') {
+    const bool hasSeconds = end < text.size() && text[end] == ':';
+    if (hasSeconds) {
         if (!digits(text, 6, 2, second))
             return false;
         end = 8;
     }
-    if (hour > 23 || minute > 59 || second > 60 || !timeSuffix(text.substr(end)))
+    // A leap second (60) cannot be written in any time layout: such text stays text.
+    if (hour > 23 || minute > 59 || second > 59 || !timeSuffix(text.substr(end), hasSeconds))
         return false;
     when.hour = hour;
     when.minute = minute;

@@ -58,6 +58,7 @@ public:
     std::unique_ptr<Cursor> run(std::string_view text) override
     {
         sqlite3 *db = m_db.get();
+        text = text.substr(0, text.find('\0')); // SQLite reads no further
         const std::size_t semicolon = text.find(';');
         const bool several =
             semicolon != std::string_view::npos && !onlyCommentsLeft(text.substr(semicolon + 1));
@@ -74,6 +75,8 @@ public:
             }
             SqliteStatement statement(raw);
             std::string_view current = text.substr(0, static_cast<std::size_t>(tail - text.data()));
+            if (current.empty())
+                break; // no progress: never loop on text SQLite will not read
             text.remove_prefix(current.size());
             if (!statement)
                 continue; // a lone semicolon
@@ -86,6 +89,20 @@ public:
                 throw statementError(sqlite3_errmsg(db), number, several, current);
         }
         throw QueryError("There is no SQL statement to run");
+    }
+
+    std::vector<std::string> files() const override
+    {
+        std::vector<std::string> files;
+        sqlite3 *db = m_db.get();
+        for (int i = 0; const char *name = sqlite3_db_name(db, i); ++i) {
+            const char *file = sqlite3_db_filename(db, name);
+            if (!file || !*file)
+                continue; // "temp" and in-memory databases have no file
+            for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+                files.push_back(std::string(file) + suffix);
+        }
+        return files;
     }
 
 private:

@@ -28,6 +28,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -197,12 +198,15 @@ Cell readSqliteCell(sqlite3_stmt *statement, int column, FieldKind kind, std::st
         if (storage == SQLITE_INTEGER)
             break;
         if (storage == SQLITE_FLOAT) {
+            const double value = sqlite3_column_double(statement, column);
+            // Infinity has no decimal digits: it reads as it does in a REAL column.
+            if (!std::isfinite(value))
+                break;
             // SQLite keeps a decimal as a double; its shortest exact form
             // holds every digit the database has.
             char digits[400];
             auto result =
-                std::to_chars(digits, digits + sizeof digits,
-                              sqlite3_column_double(statement, column), std::chars_format::fixed);
+                std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
             scratch.assign(digits, result.ptr);
             cell.kind = FieldKind::Decimal;
             cell.bytes = scratch;

@@ -1,0 +1,146 @@
+// Connecting to a server that cannot be used: a server that accepts and
+// never answers, and addresses libpq cannot read. Each failure comes back as
+// a message that names the address without its password, and never hangs.
+#include "query/querydataset.h"
+#include "query/queryerror.h"
+
+#include <QtTest>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A TCP socket on loopback that listens and never accepts: the kernel
+// completes the handshake, and then nothing ever answers.
+class SilentServer
+{
+public:
+    SilentServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
+            ::listen(m_fd, 8) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SilentServer(const SilentServer &) = delete;
+    SilentServer &operator=(const SilentServer &) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+QString openFails(const QString &database)
+{
+    QueryDataset dataset;
+    dataset.setDatabase(database.toStdString());
+    dataset.setStatement("SELECT 1");
+    try {
+        dataset.open();
+    } catch (const QueryError &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("(no failure)");
+}
+
+} // namespace
+
+class TestPgConnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void silentServerTimesOut_data();
+    void silentServerTimesOut();
+    void unreadableAddress_data();
+    void unreadableAddress();
+};
+
+void TestPgConnection::init()
+{
+    qunsetenv("PGCONNECT_TIMEOUT");
+    qputenv("PGPASSFILE", "/nonexistent");
+    qunsetenv("PGSERVICE");
+}
+
+void TestPgConnection::cleanup()
+{
+    qunsetenv("PGCONNECT_TIMEOUT");
+}
+
+void TestPgConnection::silentServerTimesOut_data()
+{
+    QTest::addColumn<QString>("database"); // PORT stands for the silent server's port
+    QTest::addColumn<QByteArray>("environment");
+    QTest::addColumn<QString>("expected");
+    // Regression: a server that accepts and never answers held the program forever.
+    QTest::newRow("timeout in the URI")
+        << "postgresql://ann:secret@127.0.0.1:PORT/db?connect_timeout=2" << QByteArray()
+        << "the database server at postgresql://ann@127.0.0.1:PORT/db?connect_timeout=2 did "
+           "not answer within 2 seconds (connect_timeout in the address or PGCONNECT_TIMEOUT "
+           "allows longer)";
+    QTest::newRow("timeout from PGCONNECT_TIMEOUT")
+        << "host=127.0.0.1 port=PORT password=secret" << QByteArray("3")
+        << "the database server at host=127.0.0.1 port=PORT did not answer within 3 seconds "
+           "(connect_timeout in the address or PGCONNECT_TIMEOUT allows longer)";
+    QTest::newRow("default of ten seconds")
+        << "host=127.0.0.1 port=PORT dbname=db" << QByteArray()
+        << "the database server at host=127.0.0.1 port=PORT dbname=db did not answer within "
+           "10 seconds (connect_timeout in the address or PGCONNECT_TIMEOUT allows longer)";
+}
+
+void TestPgConnection::silentServerTimesOut()
+{
+    QFETCH(QString, database);
+    QFETCH(QByteArray, environment);
+    QFETCH(QString, expected);
+    SilentServer server;
+    QVERIFY2(server.port() > 0, "cannot listen on loopback");
+    const QString port = QString::number(server.port());
+    if (!environment.isEmpty())
+        qputenv("PGCONNECT_TIMEOUT", environment);
+    QCOMPARE(openFails(database.replace("PORT", port)), expected.replace("PORT", port));
+}
+
+void TestPgConnection::unreadableAddress_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("expected");
+    // Regression: libpq's messages quoted "s3cr%zzet" and "pa" out of the password.
+    QTest::newRow("bad percent sign in the password")
+        << "postgresql://u:s3cr%zzet@127.0.0.1/d"
+        << "invalid database address: postgresql://u@127.0.0.1/d";
+    QTest::newRow("slash in the password")
+        << "postgresql://u:pa/ss@127.0.0.1/d"
+        << "invalid integer value \"(hidden)\" for connection option \"port\"";
+    QTest::newRow("unterminated quote")
+        << "host=127.0.0.1 password='open"
+        << "invalid database address: (unreadable database address)";
+}
+
+void TestPgConnection::unreadableAddress()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, expected);
+    QCOMPARE(openFails(database), expected);
+}
+
+QTEST_GUILESS_MAIN(TestPgConnection)
+#include "tst_pgconnection.moc"
