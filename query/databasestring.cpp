@@ -1,10 +1,16 @@
 // Which engine a database string names, and its password taken out.
 //
+// MariaDB and MySQL addresses are read by the engine's own parser
+// (query/mariadb/mariaaddress.h), for the same reason.
+//
 // Redaction goes through libpq's own parser (PQconninfoParse), because any
 // hand-written reading of URIs and keyword text differs from libpq's in some
 // corner (percent-encoded keys, backslash escapes, "host==") and a password
 // read differently is a password that survives into settings.ini.
 #include "query/databasestring.h"
+
+#include "query/mariadb/mariaaddress.h"
+#include "query/queryerror.h"
 
 #include <libpq-fe.h>
 
@@ -81,8 +87,8 @@ std::string strippedUri(std::string_view uri)
     // password does not start the parameters.
     std::size_t pathStart = std::min(uri.find('/', schemeEnd), uri.size());
     std::size_t lastAt = uri.substr(0, pathStart).rfind('@');
-    std::size_t hostStart = lastAt == std::string_view::npos || lastAt < schemeEnd ? schemeEnd
-                                                                                   : lastAt;
+    std::size_t hostStart =
+        lastAt == std::string_view::npos || lastAt < schemeEnd ? schemeEnd : lastAt;
     std::size_t authorityEnd = std::min(uri.find_first_of("/?", hostStart), uri.size());
     std::string_view authority = uri.substr(schemeEnd, authorityEnd - schemeEnd);
     std::string out(uri.substr(0, schemeEnd));
@@ -182,7 +188,7 @@ bool optionsHoldNoPassword(const PQconninfoOption *options)
 
 bool isServerDatabase(std::string_view database)
 {
-    if (isUri(database))
+    if (isUri(database) || isMariaAddress(database))
         return true;
     // libpq's keyword form: "host=... dbname=...", "service=name".
     static const std::regex keyword(R"(^\s*[A-Za-z_]+\s*=)");
@@ -191,6 +197,13 @@ bool isServerDatabase(std::string_view database)
 
 bool holdsNoPassword(std::string_view database)
 {
+    if (isMariaAddress(database)) {
+        try {
+            return !parseMariaAddress(database).password;
+        } catch (const QueryError &) {
+            return false;
+        }
+    }
     ConninfoPtr options = parse(std::string(database));
     return options && optionsHoldNoPassword(options.get());
 }
@@ -199,6 +212,8 @@ std::string redactedDatabase(std::string_view database)
 {
     if (!isServerDatabase(database))
         return std::string(database);
+    if (isMariaAddress(database))
+        return redactedMariaAddress(database).value_or(kUnreadableDatabase);
     const std::string text(database);
     ConninfoPtr original = parse(text);
     if (!original)
@@ -207,8 +222,8 @@ std::string redactedDatabase(std::string_view database)
     // libpq read, less the secrets; otherwise rebuild it from libpq's reading.
     std::string candidate = isUri(database) ? strippedUri(database) : strippedKeywords(database);
     ConninfoPtr stripped = parse(candidate);
-    if (stripped && optionsHoldNoPassword(stripped.get())
-        && sameButSecrets(original.get(), stripped.get()))
+    if (stripped && optionsHoldNoPassword(stripped.get()) &&
+        sameButSecrets(original.get(), stripped.get()))
         return candidate;
     return keywordForm(original.get());
 }

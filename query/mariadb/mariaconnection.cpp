@@ -1,0 +1,232 @@
+// The MariaDB engine: connecting (with a login when the server asks for one)
+// and running statement text.
+//
+// Statements before the last run one by one in autocommit, so their effects
+// stay. The last one is streamed inside a consistent, read-only snapshot that
+// lasts as long as its cursors; one that writes is refused there before it
+// does anything, and then runs once in autocommit with its result kept whole.
+#include "query/mariadb/mariaconnection.h"
+
+#include "query/databasestring.h"
+#include "query/loginprompt.h"
+#include "query/mariadb/mariaaddress.h"
+#include "query/mariadb/mariacursor.h"
+#include "query/mariadb/mariastatements.h"
+#include "query/queryerror.h"
+
+#include <mysqld_error.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Sets one option of the address on the connection; an unknown name is an
+// error rather than a silently weaker connection.
+void applyOption(MYSQL *mysql, const std::string &name, const std::string &value)
+{
+    auto flag = [&](mysql_option option, bool on) {
+        my_bool set = on;
+        mysql_optionsv(mysql, option, &set);
+    };
+    auto seconds = [&](mysql_option option) {
+        unsigned int timeout = unsigned(std::strtoul(value.c_str(), nullptr, 10));
+        mysql_optionsv(mysql, option, &timeout);
+    };
+    static const std::pair<const char *, mysql_option> kFiles[] = {
+        {"ssl-ca", MYSQL_OPT_SSL_CA},
+        {"ssl-capath", MYSQL_OPT_SSL_CAPATH},
+        {"ssl-cert", MYSQL_OPT_SSL_CERT},
+        {"ssl-key", MYSQL_OPT_SSL_KEY},
+        {"ssl-cipher", MYSQL_OPT_SSL_CIPHER},
+        {"ssl-crl", MYSQL_OPT_SSL_CRL},
+        {"ssl-crlpath", MYSQL_OPT_SSL_CRLPATH},
+        {"tls-version", MARIADB_OPT_TLS_VERSION},
+        {"ssl-passphrase", MARIADB_OPT_TLS_PASSPHRASE},
+        {"tls-passphrase", MARIADB_OPT_TLS_PASSPHRASE},
+        {"default-auth", MYSQL_DEFAULT_AUTH},
+    };
+    for (const auto &[key, option] : kFiles) {
+        if (name == key) {
+            mysql_optionsv(mysql, option, value.c_str());
+            return;
+        }
+    }
+    if (name == "ssl-mode") {
+        std::string mode = value;
+        std::transform(mode.begin(), mode.end(), mode.begin(), ::toupper);
+        if (mode == "REQUIRED" || mode == "VERIFY-CA" || mode == "VERIFY_CA" ||
+            mode == "VERIFY_IDENTITY" || mode == "VERIFY-IDENTITY") {
+            flag(MYSQL_OPT_SSL_ENFORCE, true);
+            flag(MYSQL_OPT_SSL_VERIFY_SERVER_CERT, mode != "REQUIRED");
+        } else if (mode != "DISABLED" && mode != "PREFERRED") {
+            throw QueryError("Unknown ssl-mode '" + value +
+                             "': use DISABLED, PREFERRED, REQUIRED, VERIFY_CA or VERIFY_IDENTITY");
+        }
+    } else if (name == "ssl-verify-server-cert") {
+        flag(MYSQL_OPT_SSL_VERIFY_SERVER_CERT, value != "0" && value != "false");
+    } else if (name == "connect-timeout") {
+        seconds(MYSQL_OPT_CONNECT_TIMEOUT);
+    } else if (name == "read-timeout") {
+        seconds(MYSQL_OPT_READ_TIMEOUT);
+    } else if (name == "write-timeout") {
+        seconds(MYSQL_OPT_WRITE_TIMEOUT);
+    } else if (name == "compress") {
+        if (value != "0" && value != "false")
+            mysql_optionsv(mysql, MYSQL_OPT_COMPRESS, nullptr);
+    } else {
+        throw QueryError("Unknown option '" + name + "' in the database address");
+    }
+}
+
+const char *optional(const std::optional<std::string> &value)
+{
+    return value ? value->c_str() : nullptr;
+}
+
+// One attempt to connect. The MYSQL handle comes back either way; on failure
+// it holds the reason.
+MysqlPtr connectOnce(const MariaAddress &address, const Login *login, bool &connected)
+{
+    MysqlPtr mysql(mysql_init(nullptr));
+    if (!mysql)
+        throw QueryError("Out of memory while connecting to the database server");
+    // The [client] group of the option files applies, as for the
+    // command-line client; the address's own parts win over it.
+    mysql_optionsv(mysql.get(), MYSQL_READ_DEFAULT_GROUP, "client");
+    // LOAD DATA LOCAL would let a server read this machine's files.
+    my_bool off = 0;
+    mysql_optionsv(mysql.get(), MYSQL_OPT_LOCAL_INFILE, &off);
+    for (const auto &[name, value] : address.options)
+        applyOption(mysql.get(), name, value);
+    const char *user = login ? login->user.c_str() : optional(address.user);
+    const char *password = login ? login->password.c_str() : optional(address.password);
+    connected = mysql_real_connect(mysql.get(), optional(address.host), user, password,
+                                   optional(address.database), address.port,
+                                   optional(address.socket), CLIENT_MULTI_RESULTS) != nullptr;
+    // The cells are read as UTF-8, whatever an option file asks for.
+    if (connected && mysql_set_character_set(mysql.get(), "utf8mb4") != 0)
+        throw QueryError(mysql_error(mysql.get()));
+    return mysql;
+}
+
+[[noreturn]] void connectFailed(MYSQL *mysql)
+{
+    throw QueryError(mysql_error(mysql));
+}
+
+// True when the server refused a login that came with no password at all.
+bool needsPassword(MYSQL *mysql, const MariaAddress &address)
+{
+    unsigned int error = mysql_errno(mysql);
+    if (error != ER_ACCESS_DENIED_ERROR && error != ER_ACCESS_DENIED_NO_PASSWORD_ERROR)
+        return false;
+    if (address.password)
+        return false;
+    // An option file may have given one.
+    const char *fromFile = nullptr;
+    mysql_get_optionv(mysql, MARIADB_OPT_PASSWORD, &fromFile);
+    return !fromFile || !*fromFile;
+}
+
+std::string defaultUser(MYSQL *mysql, const MariaAddress &address)
+{
+    if (address.user)
+        return *address.user;
+    const char *fromFile = nullptr;
+    mysql_get_optionv(mysql, MARIADB_OPT_USER, &fromFile);
+    if (fromFile && *fromFile)
+        return fromFile;
+    const char *login = std::getenv("USER");
+    return login ? login : "";
+}
+
+class MariaConnection : public Connection
+{
+public:
+    explicit MariaConnection(MysqlPtr mysql)
+        : m_session(std::make_shared<MariaSession>(std::move(mysql)))
+    {
+    }
+
+    std::unique_ptr<Cursor> run(std::string_view statementText) override;
+
+private:
+    std::unique_ptr<Cursor> runLast(const std::string &statement);
+
+    std::shared_ptr<MariaSession> m_session;
+};
+
+std::unique_ptr<Cursor> MariaConnection::run(std::string_view statementText)
+{
+    // A new statement ends the snapshot of the previous result.
+    m_session->endTransaction();
+    std::vector<std::string_view> statements = splitMariaStatements(statementText);
+    if (statements.empty())
+        throw QueryError("The statement is empty");
+    std::size_t index = 0;
+    try {
+        for (; index + 1 < statements.size(); ++index)
+            m_session->exec(statements[index]);
+        return runLast(std::string(statements[index]));
+    } catch (const QueryError &error) {
+        if (statements.size() == 1)
+            throw;
+        throw QueryError(std::string(error.what()) + " (statement " + std::to_string(index + 1) +
+                         ": " + mariaStatementSummary(statements[index]) + ")");
+    }
+}
+
+std::unique_ptr<Cursor> MariaConnection::runLast(const std::string &statement)
+{
+    m_session->beginSnapshot();
+    MYSQL *mysql = m_session->handle();
+    if (!m_session->send(statement)) {
+        if (mysql_errno(mysql) != ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION) {
+            std::string message = m_session->errorMessage();
+            m_session->endTransaction();
+            throw QueryError(message);
+        }
+        m_session->endTransaction();
+        if (!m_session->send(statement))
+            throw QueryError(m_session->errorMessage());
+        MysqlResultPtr rows(mysql_store_result(mysql));
+        if (!rows && mysql_errno(mysql))
+            throw QueryError(m_session->errorMessage());
+        m_session->finishResults();
+        return MariaCursor::whole(m_session, std::move(rows));
+    }
+    if (mysql_field_count(mysql) == 0) {
+        m_session->finishResults();
+        return MariaCursor::whole(m_session, nullptr);
+    }
+    MysqlResultPtr rows(mysql_use_result(mysql));
+    if (!rows)
+        throw QueryError(m_session->errorMessage());
+    return MariaCursor::stream(m_session, statement, std::move(rows));
+}
+
+} // namespace
+
+std::unique_ptr<Connection> openMariaConnection(const std::string &database, LoginPrompt *prompt)
+{
+    MariaAddress address = parseMariaAddress(database);
+    bool connected = false;
+    MysqlPtr mysql = connectOnce(address, nullptr, connected);
+    if (connected)
+        return std::make_unique<MariaConnection>(std::move(mysql));
+    if (!prompt || !needsPassword(mysql.get(), address))
+        connectFailed(mysql.get());
+
+    std::optional<Login> login =
+        prompt->askLogin(redactedDatabase(database), defaultUser(mysql.get(), address));
+    if (!login)
+        connectFailed(mysql.get());
+    MysqlPtr retried = connectOnce(address, &*login, connected);
+    // The password is not needed any longer; do not leave it lying around.
+    std::fill(login->password.begin(), login->password.end(), '\0');
+    if (!connected)
+        connectFailed(retried.get());
+    return std::make_unique<MariaConnection>(std::move(retried));
+}
