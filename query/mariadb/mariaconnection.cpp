@@ -2,9 +2,10 @@
 // and running statement text.
 //
 // Statements before the last run one by one in autocommit, so their effects
-// stay. The last one is streamed inside a consistent, read-only snapshot that
-// lasts as long as its cursors; one that writes is refused there before it
-// does anything, and then runs once in autocommit with its result kept whole.
+// stay. The last one is counted and then streamed inside a consistent,
+// read-only snapshot that lasts as long as its cursors; one that writes is
+// refused there before it does anything, and then runs once in autocommit
+// with its result kept whole.
 #include "query/mariadb/mariaconnection.h"
 
 #include "query/databasestring.h"
@@ -17,7 +18,9 @@
 #include <mysqld_error.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -178,24 +181,58 @@ std::unique_ptr<Cursor> MariaConnection::run(std::string_view statementText)
     }
 }
 
+// Counts the rows `statement` gives, in the open snapshot, by having the
+// server count it wrapped: no rows travel. This happens before the rows are
+// streamed, because a connection that streams rows takes no other command.
+// Nothing when the statement cannot be wrapped (SHOW, duplicate column names,
+// not a query); `refused` tells whether the server would not run it in a
+// read-only transaction because it writes.
+std::optional<std::int64_t> countWrapped(MariaSession &session, const std::string &statement,
+                                         bool &refused)
+{
+    refused = false;
+    if (!session.send("SELECT COUNT(*) FROM (\n" + statement + "\n) AS zarno_counted")) {
+        refused = mysql_errno(session.handle()) == ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION;
+        return std::nullopt;
+    }
+    MysqlResultPtr counted(mysql_store_result(session.handle()));
+    MYSQL_ROW row = counted ? mysql_fetch_row(counted.get()) : nullptr;
+    std::int64_t count = 0;
+    bool read = row && row[0] &&
+                std::from_chars(row[0], row[0] + std::strlen(row[0]), count).ec == std::errc();
+    counted.reset();
+    session.finishResults();
+    return read ? std::optional<std::int64_t>(count) : std::nullopt;
+}
+
+// Runs a statement that writes once, in autocommit, and keeps its result.
+std::unique_ptr<Cursor> runWhole(const std::shared_ptr<MariaSession> &session,
+                                 const std::string &statement)
+{
+    session->endTransaction();
+    if (!session->send(statement))
+        throw QueryError(session->errorMessage());
+    MysqlResultPtr rows(mysql_store_result(session->handle()));
+    if (!rows && mysql_errno(session->handle()))
+        throw QueryError(session->errorMessage());
+    session->finishResults();
+    return MariaCursor::whole(session, std::move(rows));
+}
+
 std::unique_ptr<Cursor> MariaConnection::runLast(const std::string &statement)
 {
     m_session->beginSnapshot();
     MYSQL *mysql = m_session->handle();
+    bool refused = false;
+    std::optional<std::int64_t> count = countWrapped(*m_session, statement, refused);
+    if (refused)
+        return runWhole(m_session, statement);
     if (!m_session->send(statement)) {
-        if (mysql_errno(mysql) != ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION) {
-            std::string message = m_session->errorMessage();
-            m_session->endTransaction();
-            throw QueryError(message);
-        }
+        if (mysql_errno(mysql) == ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION)
+            return runWhole(m_session, statement);
+        std::string message = m_session->errorMessage();
         m_session->endTransaction();
-        if (!m_session->send(statement))
-            throw QueryError(m_session->errorMessage());
-        MysqlResultPtr rows(mysql_store_result(mysql));
-        if (!rows && mysql_errno(mysql))
-            throw QueryError(m_session->errorMessage());
-        m_session->finishResults();
-        return MariaCursor::whole(m_session, std::move(rows));
+        throw QueryError(message);
     }
     if (mysql_field_count(mysql) == 0) {
         m_session->finishResults();
@@ -204,7 +241,7 @@ std::unique_ptr<Cursor> MariaConnection::runLast(const std::string &statement)
     MysqlResultPtr rows(mysql_use_result(mysql));
     if (!rows)
         throw QueryError(m_session->errorMessage());
-    return MariaCursor::stream(m_session, statement, std::move(rows));
+    return MariaCursor::stream(m_session, statement, std::move(rows), count);
 }
 
 } // namespace

@@ -3,9 +3,6 @@
 
 #include "query/queryerror.h"
 
-#include <charconv>
-#include <cstring>
-
 MariaCursor::MariaCursor(std::shared_ptr<MariaSession> session, std::shared_ptr<Result> result)
     : m_session(std::move(session)), m_result(std::move(result))
 {
@@ -32,10 +29,12 @@ std::shared_ptr<MariaCursor::Result> MariaCursor::describe(MYSQL_RES *rows)
 }
 
 std::unique_ptr<MariaCursor> MariaCursor::stream(std::shared_ptr<MariaSession> session,
-                                                 std::string statement, MysqlResultPtr rows)
+                                                 std::string statement, MysqlResultPtr rows,
+                                                 std::optional<std::int64_t> count)
 {
     std::shared_ptr<Result> result = describe(rows.get());
     result->statement = std::move(statement);
+    result->count = count;
     result->transaction = session->transaction();
     std::unique_ptr<MariaCursor> cursor(new MariaCursor(session, result));
     // No row is read yet: when the count comes first, this untouched stream
@@ -141,32 +140,18 @@ std::int64_t MariaCursor::recordCount()
     return *m_result->count;
 }
 
-// Counts in the result's snapshot. An untouched stream of this result is
-// counted as it is read, which costs no second run. Otherwise the server
-// counts the statement wrapped, without sending its rows; a statement that
-// cannot be wrapped (SHOW, duplicate column names) is streamed and counted.
-// Either way a statement whose rows depend on volatile functions (RAND(),
-// UUID()) may give a count that differs from the rows read.
+// Counts, in the result's snapshot, the rows of a statement that the server
+// would not count wrapped (SHOW, duplicate column names): an untouched stream
+// of this result is counted as it is read, else the statement runs again to
+// be counted. Either way, as for the wrapped count, a statement whose rows
+// depend on volatile functions (RAND(), UUID()) may give a count that differs
+// from the rows read.
 std::int64_t MariaCursor::countRecords()
 {
     if (m_result->transaction != m_session->transaction())
         throw QueryError("The result is gone: another statement ran on its connection");
-    const void *counter = &m_result->count;
-    if (m_session->streamResult() != m_result.get() || m_session->streamRows() != 0) {
-        if (m_session->send("SELECT COUNT(*) FROM (\n" + m_result->statement +
-                            "\n) AS zarno_counted")) {
-            MysqlResultPtr counted(mysql_store_result(m_session->handle()));
-            MYSQL_ROW row = counted ? mysql_fetch_row(counted.get()) : nullptr;
-            std::int64_t count = 0;
-            if (row && row[0] &&
-                std::from_chars(row[0], row[0] + std::strlen(row[0]), count).ec == std::errc()) {
-                counted.reset();
-                m_session->finishResults();
-                return count;
-            }
-        }
-        m_session->startStream(counter, m_result.get(), m_result->statement);
-    }
+    if (m_session->streamResult() != m_result.get() || m_session->streamRows() != 0)
+        m_session->startStream(&m_result->count, m_result.get(), m_result->statement);
     std::int64_t count = 0;
     while (m_session->fetch())
         ++count;

@@ -17,9 +17,11 @@
 class MariaCursor : public Cursor
 {
 public:
-    // Reads the stream that `session` has just received for `statement`.
+    // Reads the stream that `session` has just received for `statement`;
+    // `count` is its number of rows when already known.
     static std::unique_ptr<MariaCursor> stream(std::shared_ptr<MariaSession> session,
-                                               std::string statement, MysqlResultPtr rows);
+                                               std::string statement, MysqlResultPtr rows,
+                                               std::optional<std::int64_t> count);
     // Reads a result that is already whole; null `rows` gives no fields.
     static std::unique_ptr<MariaCursor> whole(std::shared_ptr<MariaSession> session,
                                               MysqlResultPtr rows);
