@@ -119,28 +119,24 @@ MysqlPtr connectOnce(const MariaAddress &address, const Login *login, bool &conn
     throw QueryError(mysql_error(mysql));
 }
 
-// True when the server refused a login that came with no password at all.
+// True when the server refused a login that came with no password at all:
+// none in the address, none from an option file (which the library has read
+// into the handle's options by now).
 bool needsPassword(MYSQL *mysql, const MariaAddress &address)
 {
     unsigned int error = mysql_errno(mysql);
     if (error != ER_ACCESS_DENIED_ERROR && error != ER_ACCESS_DENIED_NO_PASSWORD_ERROR)
         return false;
-    if (address.password)
-        return false;
-    // An option file may have given one.
-    const char *fromFile = nullptr;
-    mysql_get_optionv(mysql, MARIADB_OPT_PASSWORD, &fromFile);
-    return !fromFile || !*fromFile;
+    const char *fromFile = mysql->options.password;
+    return !address.password && (!fromFile || !*fromFile);
 }
 
 std::string defaultUser(MYSQL *mysql, const MariaAddress &address)
 {
     if (address.user)
         return *address.user;
-    const char *fromFile = nullptr;
-    mysql_get_optionv(mysql, MARIADB_OPT_USER, &fromFile);
-    if (fromFile && *fromFile)
-        return fromFile;
+    if (mysql->options.user && *mysql->options.user)
+        return mysql->options.user;
     const char *login = std::getenv("USER");
     return login ? login : "";
 }
