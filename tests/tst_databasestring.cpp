@@ -1,5 +1,5 @@
 // The database string: which engine it names, and redaction that leaves
-// nothing libpq would read as a password.
+// nothing libpq, or the MariaDB engine, would read as a password.
 #include "query/databasestring.h"
 
 #include <QtTest>
@@ -30,6 +30,8 @@ void TestDatabaseString::serverOrFile_data()
     QTest::newRow("postgres URI") << "postgres://h" << true;
     QTest::newRow("keywords") << "host=h dbname=d" << true;
     QTest::newRow("service") << "service=sales" << true;
+    QTest::newRow("mariadb address") << "mariadb://u@h:3306/d" << true;
+    QTest::newRow("mysql address") << "mysql://h" << true;
 }
 
 void TestDatabaseString::serverOrFile()
@@ -44,35 +46,61 @@ void TestDatabaseString::redact_data()
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("keyword form") << "host=h password=secret dbname=d" << "host=h dbname=d";
-    QTest::newRow("quoted password with blank and quote")
-        << "host=h password='a b\\'c' dbname=d" << "host=h dbname=d";
-    QTest::newRow("blanks around equals") << "host=h password = x user=u" << "host=h user=u";
-    QTest::newRow("password first") << "password=x host=h" << "host=h";
-    QTest::newRow("no password") << "service=prod" << "service=prod";
-    QTest::newRow("ssl key password") << "host=h sslpassword=k" << "host=h";
-    QTest::newRow("URI user info") << "postgresql://u:secret@h:5432/d" << "postgresql://u@h:5432/d";
+    QTest::newRow("keyword form") << "host=h password=secret dbname=d"
+                                  << "host=h dbname=d";
+    QTest::newRow("quoted password with blank and quote") << "host=h password='a b\\'c' dbname=d"
+                                                          << "host=h dbname=d";
+    QTest::newRow("blanks around equals") << "host=h password = x user=u"
+                                          << "host=h user=u";
+    QTest::newRow("password first") << "password=x host=h"
+                                    << "host=h";
+    QTest::newRow("no password") << "service=prod"
+                                 << "service=prod";
+    QTest::newRow("ssl key password") << "host=h sslpassword=k"
+                                      << "host=h";
+    QTest::newRow("URI user info") << "postgresql://u:secret@h:5432/d"
+                                   << "postgresql://u@h:5432/d";
     QTest::newRow("URI parameter") << "postgres://h/d?sslmode=require&password=x&user=u"
                                    << "postgres://h/d?sslmode=require&user=u";
     QTest::newRow("URI with only a password parameter") << "postgresql://h/d?password=x"
                                                         << "postgresql://h/d";
-    QTest::newRow("URI without user") << "postgresql://h/d" << "postgresql://h/d";
-    QTest::newRow("SQLite file untouched") << "/tmp/password=x.db" << "/tmp/password=x.db";
+    QTest::newRow("URI without user") << "postgresql://h/d"
+                                      << "postgresql://h/d";
+    QTest::newRow("SQLite file untouched") << "/tmp/password=x.db"
+                                           << "/tmp/password=x.db";
 
     // Strings that a hand-made reader got wrong: each left a password behind.
-    QTest::newRow("URI password with question mark")
-        << "postgresql://ann:pa?ss@db/s" << "postgresql://ann@db/s";
-    QTest::newRow("URI percent-encoded parameter name")
-        << "postgresql://h/db?pass%77ord=secret" << "postgresql://h/db";
-    QTest::newRow("escaped blank before the password")
-        << "application_name=a\\ b password=secret" << "application_name='a b'";
-    QTest::newRow("empty host value") << "host== password=secret" << "host='='";
+    QTest::newRow("URI password with question mark") << "postgresql://ann:pa?ss@db/s"
+                                                     << "postgresql://ann@db/s";
+    QTest::newRow("URI percent-encoded parameter name") << "postgresql://h/db?pass%77ord=secret"
+                                                        << "postgresql://h/db";
+    QTest::newRow("escaped blank before the password") << "application_name=a\\ b password=secret"
+                                                       << "application_name='a b'";
+    QTest::newRow("empty host value") << "host== password=secret"
+                                      << "host='='";
     QTest::newRow("escaped blank inside the password") << "host=db password=se\\ cret"
                                                        << "host=db";
     QTest::newRow("unparsable keyword text")
         << "host=db password='open" << QString(kUnreadableDatabase);
-    QTest::newRow("unparsable URI") << "postgresql://u:s3cr%zzet@h/d"
-                                    << QString(kUnreadableDatabase);
+    QTest::newRow("unparsable URI")
+        << "postgresql://u:s3cr%zzet@h/d" << QString(kUnreadableDatabase);
+
+    QTest::newRow("mariadb user info") << "mariadb://ann:secret@db:3306/shop"
+                                       << "mariadb://ann@db:3306/shop";
+    QTest::newRow("mysql password with @ and /") << "mysql://ann:p@ss/w?rd@db/shop"
+                                                 << "mysql://ann@db/shop";
+    QTest::newRow("mariadb password alone") << "mariadb://:secret@db/shop"
+                                            << "mariadb://db/shop";
+    QTest::newRow("mariadb password options")
+        << "mariadb://db/shop?ssl-mode=REQUIRED&password=x&ssl_passphrase=y&pass%77ord=z"
+        << "mariadb://db/shop?ssl-mode=REQUIRED";
+    QTest::newRow("mariadb socket path kept")
+        << "mariadb://ann:secret@%2Frun%2Fmysqld%2Fmysqld.sock/shop"
+        << "mariadb://ann@%2Frun%2Fmysqld%2Fmysqld.sock/shop";
+    QTest::newRow("mariadb without password") << "mariadb://ann@db"
+                                              << "mariadb://ann@db";
+    QTest::newRow("unparsable mariadb address")
+        << "mariadb://u:s3cr%zzet@h/d" << QString(kUnreadableDatabase);
 }
 
 void TestDatabaseString::redact()
@@ -81,7 +109,11 @@ void TestDatabaseString::redact()
     QFETCH(QString, expected);
     const std::string redacted = redactedDatabase(database.toStdString());
     QCOMPARE(QString::fromStdString(redacted), expected);
-    if (isServerDatabase(redacted) && redacted != kUnreadableDatabase) {
+    QVERIFY2(holdsNoPassword(redacted) || redacted == kUnreadableDatabase ||
+                 !isServerDatabase(redacted),
+             "the engine still finds a password");
+    if (isServerDatabase(redacted) && redacted != kUnreadableDatabase &&
+        !redacted.starts_with("mariadb://") && !redacted.starts_with("mysql://")) {
         // The oracle: libpq itself finds no password in what is kept.
         char *error = nullptr;
         PQconninfoOption *options = PQconninfoParse(redacted.c_str(), &error);
