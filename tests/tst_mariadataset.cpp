@@ -71,6 +71,7 @@ private slots:
     void failures_data();
     void failures();
     void streamsShareOneSnapshot();
+    void closeInTheMiddle();
     void login_data();
     void login();
     void wrongPasswordInString();
@@ -383,6 +384,22 @@ void TestMariaDataset::streamsShareOneSnapshot()
     clone.reset();
     dataset.next();
     QCOMPARE(dataset.cell(0).integer, qint64(2));
+}
+
+// Closing a result whose rows are still streaming drops the connection
+// instead of reading the rest; a clone going away first leaves its stream to
+// the next reader.
+void TestMariaDataset::closeInTheMiddle()
+{
+    QueryDataset &dataset = open("SELECT seq AS a, CAST(seq AS SIGNED) AS b FROM seq_1_to_3000000");
+    std::unique_ptr<Cursor> clone = dataset.cloneCursor();
+    clone->next();
+    QCOMPARE(clone->cell(1).integer, qint64(2));
+    clone.reset();
+    dataset.next();
+    QCOMPARE(dataset.cell(1).integer, qint64(2));
+    dataset.close();
+    QCOMPARE(textOf(open("SELECT 'again'"), 0), QByteArray("again"));
 }
 
 void TestMariaDataset::login_data()

@@ -10,8 +10,7 @@ MariaCursor::MariaCursor(std::shared_ptr<MariaSession> session, std::shared_ptr<
 
 MariaCursor::~MariaCursor()
 {
-    if (m_session->streamOwner() == this)
-        m_session->endStream();
+    m_session->release(this);
 }
 
 std::shared_ptr<MariaCursor::Result> MariaCursor::describe(MYSQL_RES *rows)

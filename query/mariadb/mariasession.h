@@ -52,6 +52,13 @@ public:
     unsigned long *lengths() const { return mysql_fetch_lengths(m_stream.get()); }
     // Ends the live stream, if any, reading and dropping its remaining rows.
     void endStream();
+    // `owner` reads no more: its stream, if live, is ended only when the
+    // connection is needed again, and not at all when the connection closes.
+    void release(const void *owner)
+    {
+        if (m_streamOwner == owner)
+            m_streamOwner = nullptr;
+    }
 
     // A consistent, read-only snapshot for one result and its cursors.
     void beginSnapshot();
@@ -63,7 +70,7 @@ public:
 private:
     MysqlPtr m_mysql;
     MysqlResultPtr m_stream;
-    const void *m_streamOwner = nullptr;  // null when no stream is live
+    const void *m_streamOwner = nullptr;  // null when no one reads the stream
     const void *m_streamResult = nullptr; // whose statement the stream reads
     std::int64_t m_streamRows = 0;
     int m_transaction = 0;
