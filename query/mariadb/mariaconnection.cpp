@@ -12,6 +12,7 @@
 #include "query/loginprompt.h"
 #include "query/mariadb/mariaaddress.h"
 #include "query/mariadb/mariacursor.h"
+#include "query/mariadb/mariaoptions.h"
 #include "query/mariadb/mariastatements.h"
 #include "query/queryerror.h"
 
@@ -25,65 +26,7 @@
 
 namespace {
 
-// Sets one option of the address on the connection; an unknown name is an
-// error rather than a silently weaker connection.
-void applyOption(MYSQL *mysql, const std::string &name, const std::string &value)
-{
-    auto flag = [&](mysql_option option, bool on) {
-        my_bool set = on;
-        mysql_optionsv(mysql, option, &set);
-    };
-    auto seconds = [&](mysql_option option) {
-        unsigned int timeout = unsigned(std::strtoul(value.c_str(), nullptr, 10));
-        mysql_optionsv(mysql, option, &timeout);
-    };
-    static const std::pair<const char *, mysql_option> kFiles[] = {
-        {"ssl-ca", MYSQL_OPT_SSL_CA},
-        {"ssl-capath", MYSQL_OPT_SSL_CAPATH},
-        {"ssl-cert", MYSQL_OPT_SSL_CERT},
-        {"ssl-key", MYSQL_OPT_SSL_KEY},
-        {"ssl-cipher", MYSQL_OPT_SSL_CIPHER},
-        {"ssl-crl", MYSQL_OPT_SSL_CRL},
-        {"ssl-crlpath", MYSQL_OPT_SSL_CRLPATH},
-        {"tls-version", MARIADB_OPT_TLS_VERSION},
-        {"ssl-passphrase", MARIADB_OPT_TLS_PASSPHRASE},
-        {"tls-passphrase", MARIADB_OPT_TLS_PASSPHRASE},
-        {"default-auth", MYSQL_DEFAULT_AUTH},
-    };
-    for (const auto &[key, option] : kFiles) {
-        if (name == key) {
-            mysql_optionsv(mysql, option, value.c_str());
-            return;
-        }
-    }
-    if (name == "ssl-mode") {
-        std::string mode = value;
-        std::transform(mode.begin(), mode.end(), mode.begin(), ::toupper);
-        if (mode == "REQUIRED" || mode == "VERIFY-CA" || mode == "VERIFY_CA" ||
-            mode == "VERIFY_IDENTITY" || mode == "VERIFY-IDENTITY") {
-            flag(MYSQL_OPT_SSL_ENFORCE, true);
-            flag(MYSQL_OPT_SSL_VERIFY_SERVER_CERT, mode != "REQUIRED");
-        } else if (mode != "DISABLED" && mode != "PREFERRED") {
-            throw QueryError("Unknown ssl-mode '" + value +
-                             "': use DISABLED, PREFERRED, REQUIRED, VERIFY_CA or VERIFY_IDENTITY");
-        }
-    } else if (name == "ssl-verify-server-cert") {
-        flag(MYSQL_OPT_SSL_VERIFY_SERVER_CERT, value != "0" && value != "false");
-    } else if (name == "connect-timeout") {
-        seconds(MYSQL_OPT_CONNECT_TIMEOUT);
-    } else if (name == "read-timeout") {
-        seconds(MYSQL_OPT_READ_TIMEOUT);
-    } else if (name == "write-timeout") {
-        seconds(MYSQL_OPT_WRITE_TIMEOUT);
-    } else if (name == "compress") {
-        if (value != "0" && value != "false")
-            mysql_optionsv(mysql, MYSQL_OPT_COMPRESS, nullptr);
-    } else {
-        throw QueryError("Unknown option '" + name + "' in the database address");
-    }
-}
-
-const char *optional(const std::optional<std::string> &value)
+const char *orNull(const std::optional<std::string> &value)
 {
     return value ? value->c_str() : nullptr;
 }
@@ -102,12 +45,12 @@ MysqlPtr connectOnce(const MariaAddress &address, const Login *login, bool &conn
     my_bool off = 0;
     mysql_optionsv(mysql.get(), MYSQL_OPT_LOCAL_INFILE, &off);
     for (const auto &[name, value] : address.options)
-        applyOption(mysql.get(), name, value);
-    const char *user = login ? login->user.c_str() : optional(address.user);
-    const char *password = login ? login->password.c_str() : optional(address.password);
-    connected = mysql_real_connect(mysql.get(), optional(address.host), user, password,
-                                   optional(address.database), address.port,
-                                   optional(address.socket), CLIENT_MULTI_RESULTS) != nullptr;
+        applyMariaOption(mysql.get(), name, value);
+    const char *user = login ? login->user.c_str() : orNull(address.user);
+    const char *password = login ? login->password.c_str() : orNull(address.password);
+    connected = mysql_real_connect(mysql.get(), orNull(address.host), user, password,
+                                   orNull(address.database), address.port, orNull(address.socket),
+                                   CLIENT_MULTI_RESULTS) != nullptr;
     // The cells are read as UTF-8, whatever an option file asks for.
     if (connected && mysql_set_character_set(mysql.get(), "utf8mb4") != 0)
         throw QueryError(mysql_error(mysql.get()));
