@@ -75,6 +75,7 @@ private slots:
     void login_data();
     void login();
     void wrongPasswordInString();
+    void passwordFromOptionFile_data();
     void passwordFromOptionFile();
 
 private:
@@ -466,14 +467,24 @@ void TestMariaDataset::wrongPasswordInString()
     QCOMPARE(prompt.asked, 0);
 }
 
+void TestMariaDataset::passwordFromOptionFile_data()
+{
+    QTest::addColumn<bool>("rightPassword");
+    QTest::newRow("right password") << true;
+    QTest::newRow("wrong password is not asked again") << false;
+}
+
 // The [client] group of ~/.my.cnf applies as for the command-line client: an
-// address with neither user nor password connects without asking.
+// address with neither user nor password connects without asking, and a
+// password from the file that the server refuses is the user's answer
+// already.
 void TestMariaDataset::passwordFromOptionFile()
 {
+    QFETCH(bool, rightPassword);
     QFile options(m_home.filePath(QStringLiteral(".my.cnf")));
     QVERIFY2(options.open(QIODevice::WriteOnly), qPrintable(options.errorString()));
     options.write(QStringLiteral("[client]\nuser=%1\npassword=%2\n")
-                      .arg(m_server.user, m_server.password)
+                      .arg(m_server.user, rightPassword ? m_server.password : QStringLiteral("no"))
                       .toUtf8());
     options.close();
     auto removeOptions = qScopeGuard([&] { options.remove(); });
@@ -485,8 +496,14 @@ void TestMariaDataset::passwordFromOptionFile()
                             .toStdString());
     dataset.setStatement("SELECT SUBSTRING_INDEX(CURRENT_USER(), '@', 1)");
     dataset.setLoginPrompt(&prompt);
-    dataset.open();
-    QCOMPARE(textOf(dataset, 0), m_server.user.toUtf8());
+    try {
+        dataset.open();
+        QVERIFY2(rightPassword, "a wrong password was accepted");
+        QCOMPARE(textOf(dataset, 0), m_server.user.toUtf8());
+    } catch (const QueryError &error) {
+        QVERIFY2(!rightPassword, error.what());
+        QVERIFY2(QString::fromUtf8(error.what()).contains(u"(using password: YES)"), error.what());
+    }
     QCOMPARE(prompt.asked, 0);
 }
 
