@@ -63,23 +63,24 @@ MysqlPtr connectOnce(const MariaAddress &address, const Login *login, bool &conn
 }
 
 // True when the server refused a login that came with no password at all:
-// none in the address, none from an option file (which the library has read
-// into the handle's options by now).
+// none in the address, none from an option file. The library does not tell
+// what it read from the files, but the server's refusal says whether a
+// password came with the login.
 bool needsPassword(MYSQL *mysql, const MariaAddress &address)
 {
     unsigned int error = mysql_errno(mysql);
     if (error != ER_ACCESS_DENIED_ERROR && error != ER_ACCESS_DENIED_NO_PASSWORD_ERROR)
         return false;
-    const char *fromFile = mysql->options.password;
-    return !address.password && (!fromFile || !*fromFile);
+    return !address.password && std::string_view(mysql_error(mysql)).find("using password: YES") ==
+                                    std::string_view::npos;
 }
 
-std::string defaultUser(MYSQL *mysql, const MariaAddress &address)
+// The user to offer at the prompt: the address's, else the login name, which
+// is what the library falls back to as well.
+std::string defaultUser(const MariaAddress &address)
 {
     if (address.user)
         return *address.user;
-    if (mysql->options.user && *mysql->options.user)
-        return mysql->options.user;
     const char *login = std::getenv("USER");
     return login ? login : "";
 }
@@ -195,8 +196,7 @@ std::unique_ptr<Connection> openMariaConnection(const std::string &database, Log
     if (!prompt || !needsPassword(mysql.get(), address))
         connectFailed(mysql.get());
 
-    std::optional<Login> login =
-        prompt->askLogin(redactedDatabase(database), defaultUser(mysql.get(), address));
+    std::optional<Login> login = prompt->askLogin(redactedDatabase(database), defaultUser(address));
     if (!login)
         connectFailed(mysql.get());
     MysqlPtr retried = connectOnce(address, &*login, connected);
