@@ -90,8 +90,8 @@ std::optional<Login> TerminalLogin::askLogin(const std::string &database, const 
     if (!tty)
         throw QueryError("the database " + database +
                          " needs a password and there is no terminal to ask for it; "
-                         "give it in the database string, a password file (~/.pgpass) "
-                         "or PGPASSWORD");
+                         "give it in the database string, a password file (~/.pgpass, "
+                         "~/.my.cnf) or PGPASSWORD");
     FILE *t = tty.get();
     std::fprintf(t, "Database login for %s\nUser name [%s]: ", database.c_str(), user.c_str());
     std::fflush(t);

@@ -2,6 +2,8 @@
 #include "query/connection.h"
 
 #include "query/databasestring.h"
+#include "query/mariadb/mariaaddress.h"
+#include "query/mariadb/mariaconnection.h"
 #include "query/postgres/pgconnection.h"
 #include "query/sqlite/sqliteconnection.h"
 #include "settings/programfiles.h"
@@ -15,6 +17,8 @@ std::unique_ptr<Connection> openConnection(const std::string &database, LoginPro
 {
     if (database.empty())
         return openSqliteConnection(demoDatabasePath(), true);
+    if (isMariaAddress(database))
+        return openMariaConnection(database, prompt);
     if (isServerDatabase(database))
         return openPostgresConnection(database, prompt);
     return openSqliteConnection(database, false);

@@ -31,6 +31,7 @@ public:
 //   ""                            the built-in demo database, read-only
 //   postgresql://... postgres://  a PostgreSQL server (URI)
 //   host=... dbname=... service=  a PostgreSQL server (libpq keywords)
+//   mariadb://... mysql://...     a MariaDB or MySQL server
 //   anything else                 an existing SQLite file or a file: URI
 // `prompt` may be null; then a server that wants a password is an error.
 std::unique_ptr<Connection> openConnection(const std::string &database, LoginPrompt *prompt);

@@ -1,10 +1,16 @@
 // Which engine a database string names, and its password taken out.
 //
+// MariaDB and MySQL addresses are read by the engine's own parser
+// (query/mariadb/mariaaddress.h), for the same reason.
+//
 // Redaction goes through libpq's own parser (PQconninfoParse), because any
 // hand-written reading of URIs and keyword text differs from libpq's in some
 // corner (percent-encoded keys, backslash escapes, "host==") and a password
 // read differently is a password that survives into settings.ini.
 #include "query/databasestring.h"
+
+#include "query/mariadb/mariaaddress.h"
+#include "query/queryerror.h"
 
 #include <libpq-fe.h>
 
@@ -224,7 +230,7 @@ bool optionsHoldNoPassword(const PQconninfoOption *options)
 
 bool isServerDatabase(std::string_view database)
 {
-    if (isUri(database))
+    if (isUri(database) || isMariaAddress(database))
         return true;
     // libpq's keyword form: "host=... dbname=...", "service=name".
     static const std::regex keyword(R"(^\s*[A-Za-z_]+\s*=)");
@@ -233,6 +239,13 @@ bool isServerDatabase(std::string_view database)
 
 bool holdsNoPassword(std::string_view database)
 {
+    if (isMariaAddress(database)) {
+        try {
+            return !parseMariaAddress(database).password;
+        } catch (const QueryError &) {
+            return false;
+        }
+    }
     ConninfoPtr options = parse(std::string(database));
     return options && optionsHoldNoPassword(options.get());
 }
@@ -241,6 +254,8 @@ std::string redactedDatabase(std::string_view database)
 {
     if (!isServerDatabase(database))
         return std::string(database);
+    if (isMariaAddress(database))
+        return redactedMariaAddress(database).value_or(kUnreadableDatabase);
     const std::string text(database);
     if (isUri(database)) {
         if (std::string meant = withoutMisreadPassword(database); meant != database)

@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
-// True when the string names a server (a postgresql:// or postgres:// URI, or
-// libpq's keyword form such as "host=db dbname=sales" or "service=sales")
-// rather than an SQLite file.
+// True when the string names a server (a postgresql:// or postgres:// URI,
+// libpq's keyword form such as "host=db dbname=sales" or "service=sales", or
+// a mariadb:// or mysql:// address) rather than an SQLite file.
 bool isServerDatabase(std::string_view database);
 
 // The string fit to show, log or store: whatever libpq would read as a
-// password (or an SSL key password) is gone. A URI stays a URI when that can
+// password (or an SSL key password) is gone; so is a MariaDB address's
+// password, in its user part or its options. A URI stays a URI when that can
 // be done safely; otherwise the string is rebuilt in keyword form from what
 // libpq itself parsed. A string libpq cannot parse comes back as
 // kUnreadableDatabase, which holds nothing of the original. SQLite file names
@@ -22,7 +23,7 @@ std::string redactedDatabase(std::string_view database);
 
 inline constexpr const char *kUnreadableDatabase = "(unreadable database address)";
 
-// True when libpq, reading `database`, finds no password in it.
+// True when the engine, reading `database`, finds no password in it.
 bool holdsNoPassword(std::string_view database);
 
 // libpq's message about connecting to `database`, fit to show: any quoted

@@ -2,7 +2,8 @@
 //
 // A field's kind decides how its cells are written as text (see
 // export/celltext.h). The mapping from an engine's column types to these kinds
-// lives with each engine (query/sqlitetypes.cpp, query/pgtypes.cpp).
+// lives with each engine (query/sqlite/sqlitetypes.cpp, query/postgres/pgtypes.cpp,
+// query/mariadb/mariatypes.cpp).
 #pragma once
 
 #include <cstdint>

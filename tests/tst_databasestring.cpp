@@ -1,5 +1,5 @@
 // The database string: which engine it names, and redaction that leaves
-// nothing libpq would read as a password.
+// nothing libpq, or the MariaDB engine, would read as a password.
 #include "query/databasestring.h"
 
 #include <QtTest>
@@ -32,6 +32,8 @@ void TestDatabaseString::serverOrFile_data()
     QTest::newRow("postgres URI") << "postgres://h" << true;
     QTest::newRow("keywords") << "host=h dbname=d" << true;
     QTest::newRow("service") << "service=sales" << true;
+    QTest::newRow("mariadb address") << "mariadb://u@h:3306/d" << true;
+    QTest::newRow("mysql address") << "mysql://h" << true;
 }
 
 void TestDatabaseString::serverOrFile()
@@ -92,6 +94,23 @@ void TestDatabaseString::redact_data()
                                                << "postgresql://u@h/d";
     QTest::newRow("port and an at sign in the database name") << "postgresql://h:5432/a@b"
                                                               << "postgresql://h:5432/a@b";
+
+    QTest::newRow("mariadb user info") << "mariadb://ann:secret@db:3306/shop"
+                                       << "mariadb://ann@db:3306/shop";
+    QTest::newRow("mysql password with @ and /") << "mysql://ann:p@ss/w?rd@db/shop"
+                                                 << "mysql://ann@db/shop";
+    QTest::newRow("mariadb password alone") << "mariadb://:secret@db/shop"
+                                            << "mariadb://db/shop";
+    QTest::newRow("mariadb password options")
+        << "mariadb://db/shop?ssl-mode=REQUIRED&password=x&ssl_passphrase=y&pass%77ord=z"
+        << "mariadb://db/shop?ssl-mode=REQUIRED";
+    QTest::newRow("mariadb socket path kept")
+        << "mariadb://ann:secret@%2Frun%2Fmysqld%2Fmysqld.sock/shop"
+        << "mariadb://ann@%2Frun%2Fmysqld%2Fmysqld.sock/shop";
+    QTest::newRow("mariadb without password") << "mariadb://ann@db"
+                                              << "mariadb://ann@db";
+    QTest::newRow("unparsable mariadb address")
+        << "mariadb://u:s3cr%zzet@h/d" << QString(kUnreadableDatabase);
 }
 
 void TestDatabaseString::redact()
@@ -100,7 +119,11 @@ void TestDatabaseString::redact()
     QFETCH(QString, expected);
     const std::string redacted = redactedDatabase(database.toStdString());
     QCOMPARE(QString::fromStdString(redacted), expected);
-    if (isServerDatabase(redacted) && redacted != kUnreadableDatabase) {
+    QVERIFY2(holdsNoPassword(redacted) || redacted == kUnreadableDatabase ||
+                 !isServerDatabase(redacted),
+             "the engine still finds a password");
+    if (isServerDatabase(redacted) && redacted != kUnreadableDatabase &&
+        !redacted.starts_with("mariadb://") && !redacted.starts_with("mysql://")) {
         // The oracle: libpq itself finds no password in what is kept.
         char *error = nullptr;
         PQconninfoOption *options = PQconninfoParse(redacted.c_str(), &error);

@@ -1,0 +1,208 @@
+// The MariaDB engine: connecting (with a login when the server asks for one)
+// and running statement text.
+//
+// Statements before the last run one by one in autocommit, so their effects
+// stay. The last one is counted and then streamed inside a consistent,
+// read-only snapshot that lasts as long as its cursors; one that writes is
+// refused there before it does anything, and then runs once in autocommit
+// with its result kept whole.
+#include "query/mariadb/mariaconnection.h"
+
+#include "query/databasestring.h"
+#include "query/loginprompt.h"
+#include "query/mariadb/mariaaddress.h"
+#include "query/mariadb/mariacursor.h"
+#include "query/mariadb/mariaoptions.h"
+#include "query/mariadb/mariastatements.h"
+#include "query/queryerror.h"
+
+#include <mysqld_error.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char *orNull(const std::optional<std::string> &value)
+{
+    return value ? value->c_str() : nullptr;
+}
+
+// One attempt to connect. The MYSQL handle comes back either way; on failure
+// it holds the reason.
+MysqlPtr connectOnce(const MariaAddress &address, const Login *login, bool &connected)
+{
+    MysqlPtr mysql(mysql_init(nullptr));
+    if (!mysql)
+        throw QueryError("Out of memory while connecting to the database server");
+    // The [client] group of the option files applies, as for the
+    // command-line client; the address's own parts win over it.
+    mysql_optionsv(mysql.get(), MYSQL_READ_DEFAULT_GROUP, "client");
+    // LOAD DATA LOCAL would let a server read this machine's files.
+    my_bool off = 0;
+    mysql_optionsv(mysql.get(), MYSQL_OPT_LOCAL_INFILE, &off);
+    for (const auto &[name, value] : address.options)
+        applyMariaOption(mysql.get(), name, value);
+    const char *user = login ? login->user.c_str() : orNull(address.user);
+    const char *password = login ? login->password.c_str() : orNull(address.password);
+    connected = mysql_real_connect(mysql.get(), orNull(address.host), user, password,
+                                   orNull(address.database), address.port, orNull(address.socket),
+                                   CLIENT_MULTI_RESULTS) != nullptr;
+    // The cells are read as UTF-8, whatever an option file asks for.
+    if (connected && mysql_set_character_set(mysql.get(), "utf8mb4") != 0)
+        throw QueryError(mysql_error(mysql.get()));
+    return mysql;
+}
+
+[[noreturn]] void connectFailed(MYSQL *mysql)
+{
+    throw QueryError(mysql_error(mysql));
+}
+
+// True when the server refused a login that came with no password at all:
+// none in the address, none from an option file. The library does not tell
+// what it read from the files, but the server's refusal says whether a
+// password came with the login.
+bool needsPassword(MYSQL *mysql, const MariaAddress &address)
+{
+    unsigned int error = mysql_errno(mysql);
+    if (error != ER_ACCESS_DENIED_ERROR && error != ER_ACCESS_DENIED_NO_PASSWORD_ERROR)
+        return false;
+    return !address.password && std::string_view(mysql_error(mysql)).find("using password: YES") ==
+                                    std::string_view::npos;
+}
+
+// The user to offer at the prompt: the address's, else the login name, which
+// is what the library falls back to as well.
+std::string defaultUser(const MariaAddress &address)
+{
+    if (address.user)
+        return *address.user;
+    const char *login = std::getenv("USER");
+    return login ? login : "";
+}
+
+class MariaConnection : public Connection
+{
+public:
+    explicit MariaConnection(MysqlPtr mysql)
+        : m_session(std::make_shared<MariaSession>(std::move(mysql)))
+    {
+    }
+
+    std::unique_ptr<Cursor> run(std::string_view statementText) override;
+
+private:
+    std::unique_ptr<Cursor> runLast(const std::string &statement);
+
+    std::shared_ptr<MariaSession> m_session;
+};
+
+std::unique_ptr<Cursor> MariaConnection::run(std::string_view statementText)
+{
+    // A new statement ends the snapshot of the previous result.
+    m_session->endTransaction();
+    std::vector<std::string_view> statements = splitMariaStatements(statementText);
+    if (statements.empty())
+        throw QueryError("The statement is empty");
+    std::size_t index = 0;
+    try {
+        for (; index + 1 < statements.size(); ++index)
+            m_session->exec(statements[index]);
+        return runLast(std::string(statements[index]));
+    } catch (const QueryError &error) {
+        if (statements.size() == 1)
+            throw;
+        throw QueryError(std::string(error.what()) + " (statement " + std::to_string(index + 1) +
+                         ": " + mariaStatementSummary(statements[index]) + ")");
+    }
+}
+
+// Counts the rows `statement` gives, in the open snapshot, by having the
+// server count it wrapped: no rows travel. This happens before the rows are
+// streamed, because a connection that streams rows takes no other command.
+// Nothing when the statement cannot be wrapped (SHOW, duplicate column names,
+// not a query); `refused` tells whether the server would not run it in a
+// read-only transaction because it writes.
+std::optional<std::int64_t> countWrapped(MariaSession &session, const std::string &statement,
+                                         bool &refused)
+{
+    refused = false;
+    if (!session.send("SELECT COUNT(*) FROM (\n" + statement + "\n) AS zarno_counted")) {
+        refused = mysql_errno(session.handle()) == ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION;
+        return std::nullopt;
+    }
+    MysqlResultPtr counted(mysql_store_result(session.handle()));
+    MYSQL_ROW row = counted ? mysql_fetch_row(counted.get()) : nullptr;
+    std::int64_t count = 0;
+    bool read = row && row[0] &&
+                std::from_chars(row[0], row[0] + std::strlen(row[0]), count).ec == std::errc();
+    counted.reset();
+    session.finishResults();
+    return read ? std::optional<std::int64_t>(count) : std::nullopt;
+}
+
+// Runs a statement that writes once, in autocommit, and keeps its result.
+std::unique_ptr<Cursor> runWhole(const std::shared_ptr<MariaSession> &session,
+                                 const std::string &statement)
+{
+    session->endTransaction();
+    if (!session->send(statement))
+        throw QueryError(session->errorMessage());
+    MysqlResultPtr rows(mysql_store_result(session->handle()));
+    if (!rows && mysql_errno(session->handle()))
+        throw QueryError(session->errorMessage());
+    session->finishResults();
+    return MariaCursor::whole(session, std::move(rows));
+}
+
+std::unique_ptr<Cursor> MariaConnection::runLast(const std::string &statement)
+{
+    m_session->beginSnapshot();
+    MYSQL *mysql = m_session->handle();
+    bool refused = false;
+    std::optional<std::int64_t> count = countWrapped(*m_session, statement, refused);
+    if (refused)
+        return runWhole(m_session, statement);
+    if (!m_session->send(statement)) {
+        if (mysql_errno(mysql) == ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION)
+            return runWhole(m_session, statement);
+        std::string message = m_session->errorMessage();
+        m_session->endTransaction();
+        throw QueryError(message);
+    }
+    if (mysql_field_count(mysql) == 0) {
+        m_session->finishResults();
+        return MariaCursor::whole(m_session, nullptr);
+    }
+    MysqlResultPtr rows(mysql_use_result(mysql));
+    if (!rows)
+        throw QueryError(m_session->errorMessage());
+    return MariaCursor::stream(m_session, statement, std::move(rows), count);
+}
+
+} // namespace
+
+std::unique_ptr<Connection> openMariaConnection(const std::string &database, LoginPrompt *prompt)
+{
+    MariaAddress address = parseMariaAddress(database);
+    bool connected = false;
+    MysqlPtr mysql = connectOnce(address, nullptr, connected);
+    if (connected)
+        return std::make_unique<MariaConnection>(std::move(mysql));
+    if (!prompt || !needsPassword(mysql.get(), address))
+        connectFailed(mysql.get());
+
+    std::optional<Login> login = prompt->askLogin(redactedDatabase(database), defaultUser(address));
+    if (!login)
+        connectFailed(mysql.get());
+    MysqlPtr retried = connectOnce(address, &*login, connected);
+    // The password is not needed any longer; do not leave it lying around.
+    std::fill(login->password.begin(), login->password.end(), '\0');
+    if (!connected)
+        connectFailed(retried.get());
+    return std::make_unique<MariaConnection>(std::move(retried));
+}

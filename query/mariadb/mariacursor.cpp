@@ -1,0 +1,163 @@
+// Reading a MariaDB result: a stream for queries, memory for the rest.
+#include "query/mariadb/mariacursor.h"
+
+#include "query/queryerror.h"
+
+MariaCursor::MariaCursor(std::shared_ptr<MariaSession> session, std::shared_ptr<Result> result)
+    : m_session(std::move(session)), m_result(std::move(result))
+{
+}
+
+MariaCursor::~MariaCursor()
+{
+    m_session->release(this);
+}
+
+std::shared_ptr<MariaCursor::Result> MariaCursor::describe(MYSQL_RES *rows)
+{
+    auto result = std::make_shared<Result>();
+    if (!rows)
+        return result;
+    unsigned int fields = mysql_num_fields(rows);
+    MYSQL_FIELD *field = mysql_fetch_fields(rows);
+    for (unsigned int i = 0; i < fields; ++i) {
+        result->names.emplace_back(field[i].name, field[i].name_length);
+        result->columns.push_back(mariaColumn(field[i]));
+    }
+    return result;
+}
+
+std::unique_ptr<MariaCursor> MariaCursor::stream(std::shared_ptr<MariaSession> session,
+                                                 std::string statement, MysqlResultPtr rows,
+                                                 std::optional<std::int64_t> count)
+{
+    std::shared_ptr<Result> result = describe(rows.get());
+    result->statement = std::move(statement);
+    result->count = count;
+    result->transaction = session->transaction();
+    std::unique_ptr<MariaCursor> cursor(new MariaCursor(session, result));
+    // No row is read yet: when the count comes first, this untouched stream
+    // is what it counts.
+    session->adoptStream(cursor.get(), result.get(), std::move(rows));
+    return cursor;
+}
+
+std::unique_ptr<MariaCursor> MariaCursor::whole(std::shared_ptr<MariaSession> session,
+                                                MysqlResultPtr rows)
+{
+    std::shared_ptr<Result> result = describe(rows.get());
+    if (rows) {
+        const std::size_t fields = result->names.size();
+        while (MYSQL_ROW row = mysql_fetch_row(rows.get())) {
+            unsigned long *lengths = mysql_fetch_lengths(rows.get());
+            for (std::size_t i = 0; i < fields; ++i)
+                result->stored.push_back(
+                    row[i] ? std::optional<std::string>(std::in_place, row[i], lengths[i])
+                           : std::nullopt);
+        }
+    }
+    result->count = result->names.empty() ? 0 : result->stored.size() / result->names.size();
+    return std::unique_ptr<MariaCursor>(new MariaCursor(std::move(session), std::move(result)));
+}
+
+void MariaCursor::ensureRow() const
+{
+    if (!streamed()) {
+        m_eof = m_position >= *m_result->count;
+        return;
+    }
+    if (m_eof || (m_ready && m_session->streamOwner() == this))
+        return;
+    if (m_result->transaction != m_session->transaction())
+        throw QueryError("The result is gone: another statement ran on its connection");
+    if (m_session->streamOwner() != this || m_session->streamRows() > m_position)
+        m_session->startStream(this, m_result.get(), m_result->statement);
+    m_ready = false;
+    while (m_session->streamRows() <= m_position) {
+        m_row = m_session->fetch();
+        if (!m_row) {
+            m_eof = true;
+            return;
+        }
+    }
+    m_lengths = m_session->lengths();
+    m_ready = true;
+}
+
+bool MariaCursor::eof() const
+{
+    ensureRow();
+    return m_eof;
+}
+
+void MariaCursor::first()
+{
+    if (m_position == 0)
+        return;
+    if (m_session->streamOwner() == this)
+        m_session->endStream();
+    m_position = 0;
+    m_ready = m_eof = false;
+}
+
+void MariaCursor::next()
+{
+    ensureRow();
+    if (m_eof)
+        return;
+    ++m_position;
+    m_ready = false;
+    // Reading the next row now lets a failure of the server surface here,
+    // where the caller moves, rather than in eof().
+    ensureRow();
+}
+
+Cell MariaCursor::cell(int field) const
+{
+    ensureRow();
+    Cell cell;
+    const MariaColumn &column = m_result->columns.at(field);
+    cell.kind = column.kind;
+    if (m_eof)
+        return cell;
+    if (streamed()) {
+        if (m_row[field])
+            mariaParseCell(cell, column, std::string_view(m_row[field], m_lengths[field]));
+        return cell;
+    }
+    const std::optional<std::string> &value =
+        m_result->stored[std::size_t(m_position) * m_result->columns.size() + std::size_t(field)];
+    if (value)
+        mariaParseCell(cell, column, *value);
+    return cell;
+}
+
+std::int64_t MariaCursor::recordCount()
+{
+    if (!m_result->count)
+        m_result->count = countRecords();
+    return *m_result->count;
+}
+
+// Counts, in the result's snapshot, the rows of a statement that the server
+// would not count wrapped (SHOW, duplicate column names): an untouched stream
+// of this result is counted as it is read, else the statement runs again to
+// be counted. Either way, as for the wrapped count, a statement whose rows
+// depend on volatile functions (RAND(), UUID()) may give a count that differs
+// from the rows read.
+std::int64_t MariaCursor::countRecords()
+{
+    if (m_result->transaction != m_session->transaction())
+        throw QueryError("The result is gone: another statement ran on its connection");
+    if (m_session->streamResult() != m_result.get() || m_session->streamRows() != 0)
+        m_session->startStream(&m_result->count, m_result.get(), m_result->statement);
+    std::int64_t count = 0;
+    while (m_session->fetch())
+        ++count;
+    return count;
+}
+
+std::unique_ptr<Cursor> MariaCursor::clone()
+{
+    return std::unique_ptr<Cursor>(new MariaCursor(m_session, m_result));
+}

@@ -1,0 +1,69 @@
+// A MariaDB or MySQL result read through the Cursor interface.
+//
+// A query's rows are streamed from the server inside the read-only snapshot
+// that MariaSession opened for it, so memory does not grow with the result and
+// the count, the rows and every clone's rows come from one snapshot. A clone
+// or a second pass runs the statement again in that snapshot. A statement
+// that writes ran once outside it; its (small) result is kept in memory.
+#pragma once
+
+#include "query/cursor.h"
+#include "query/mariadb/mariasession.h"
+#include "query/mariadb/mariatypes.h"
+
+#include <optional>
+#include <vector>
+
+class MariaCursor : public Cursor
+{
+public:
+    // Reads the stream that `session` has just received for `statement`;
+    // `count` is its number of rows when already known.
+    static std::unique_ptr<MariaCursor> stream(std::shared_ptr<MariaSession> session,
+                                               std::string statement, MysqlResultPtr rows,
+                                               std::optional<std::int64_t> count);
+    // Reads a result that is already whole; null `rows` gives no fields.
+    static std::unique_ptr<MariaCursor> whole(std::shared_ptr<MariaSession> session,
+                                              MysqlResultPtr rows);
+    ~MariaCursor() override;
+
+    int fieldCount() const override { return int(m_result->names.size()); }
+    const std::string &fieldName(int field) const override { return m_result->names.at(field); }
+    FieldKind fieldKind(int field) const override { return m_result->columns.at(field).kind; }
+    std::int64_t recordCount() override;
+    void first() override;
+    void next() override;
+    bool eof() const override;
+    Cell cell(int field) const override;
+    std::unique_ptr<Cursor> clone() override;
+
+private:
+    // What a cursor and its clones share.
+    struct Result
+    {
+        std::string statement; // streamed results: run again to read again
+        int transaction = 0;   // the session's snapshot the rows come from
+        std::vector<std::string> names;
+        std::vector<MariaColumn> columns;
+        // Whole results: every value, row after row; null values are absent.
+        std::vector<std::optional<std::string>> stored;
+        std::optional<std::int64_t> count;
+    };
+
+    MariaCursor(std::shared_ptr<MariaSession> session, std::shared_ptr<Result> result);
+    static std::shared_ptr<Result> describe(MYSQL_RES *rows);
+    bool streamed() const { return !m_result->statement.empty(); }
+    // Makes the row at m_position current, taking the connection when needed.
+    void ensureRow() const;
+    std::int64_t countRecords();
+
+    std::shared_ptr<MariaSession> m_session;
+    std::shared_ptr<Result> m_result;
+    std::int64_t m_position = 0; // index of the current record
+    // A streamed cursor's current row, valid while it owns the live stream
+    // and m_ready is set; filled lazily, because eof() and cell() are const.
+    mutable MYSQL_ROW m_row = nullptr;
+    mutable unsigned long *m_lengths = nullptr;
+    mutable bool m_ready = false;
+    mutable bool m_eof = false;
+};

@@ -1,0 +1,19 @@
+// Owning handles of the MariaDB Connector/C.
+#pragma once
+
+#include <mysql.h>
+
+#include <memory>
+
+struct MysqlDeleter
+{
+    void operator()(MYSQL *mysql) const { mysql_close(mysql); }
+};
+struct MysqlResultDeleter
+{
+    // A streamed result reads (and drops) its remaining rows here, so that the
+    // connection can take the next command.
+    void operator()(MYSQL_RES *result) const { mysql_free_result(result); }
+};
+using MysqlPtr = std::unique_ptr<MYSQL, MysqlDeleter>;
+using MysqlResultPtr = std::unique_ptr<MYSQL_RES, MysqlResultDeleter>;

@@ -1,0 +1,78 @@
+// One MariaDB connection shared by a result's cursors.
+//
+// The server sends a streamed result's rows down the connection until the
+// last one is read, and the connection takes no other command meanwhile. So
+// at most one cursor reads at a time: the one that owns the live stream. A
+// cursor that needs the connection while another owns it ends that stream
+// (its remaining rows are read and dropped); the other cursor later runs its
+// statement again, inside the same snapshot, and skips to where it stood.
+#pragma once
+
+#include "query/mariadb/mariahandles.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class MariaSession
+{
+public:
+    explicit MariaSession(MysqlPtr mysql) : m_mysql(std::move(mysql)) {}
+    ~MariaSession();
+    MariaSession(const MariaSession &) = delete;
+    MariaSession &operator=(const MariaSession &) = delete;
+
+    MYSQL *handle() const { return m_mysql.get(); }
+    // The connection's last error in the server's (or the client library's)
+    // words.
+    std::string errorMessage() const;
+
+    // Sends `sql` after ending any live stream. False when the server refuses
+    // it; mysql_errno() then tells why. Its results are left to the caller.
+    bool send(std::string_view sql);
+    // Reads and drops every result still pending. Throws QueryError when one
+    // of them is a failure.
+    void finishResults();
+    // Runs `sql` to the end; throws QueryError with the server's message.
+    void exec(std::string_view sql);
+
+    // Makes the pending result of the statement just sent the live stream.
+    void adoptStream(const void *owner, const void *result, MysqlResultPtr rows);
+    // Makes the rows of `sql` the live stream of `owner`. When the live stream
+    // is already `result`'s and untouched, `owner` takes it over instead of
+    // running the statement again. Throws QueryError.
+    MYSQL_RES *startStream(const void *owner, const void *result, const std::string &sql);
+    const void *streamOwner() const { return m_streamOwner; }
+    const void *streamResult() const { return m_streamResult; }
+    // Rows fetched from the live stream so far.
+    std::int64_t streamRows() const { return m_streamRows; }
+    // The live stream's next row, or null at its end (the stream is then
+    // over). Throws QueryError when the server fails while sending it.
+    MYSQL_ROW fetch();
+    unsigned long *lengths() const { return mysql_fetch_lengths(m_stream.get()); }
+    // Ends the live stream, if any, reading and dropping its remaining rows.
+    void endStream();
+    // `owner` reads no more: its stream, if live, is ended only when the
+    // connection is needed again, and not at all when the connection closes.
+    void release(const void *owner)
+    {
+        if (m_streamOwner == owner)
+            m_streamOwner = nullptr;
+    }
+
+    // A consistent, read-only snapshot for one result and its cursors.
+    void beginSnapshot();
+    // Ends the current transaction, if any.
+    void endTransaction();
+    // Counts transactions, so a cursor knows whether its own is still open.
+    int transaction() const { return m_transaction; }
+
+private:
+    MysqlPtr m_mysql;
+    MysqlResultPtr m_stream;
+    const void *m_streamOwner = nullptr;  // null when no one reads the stream
+    const void *m_streamResult = nullptr; // whose statement the stream reads
+    std::int64_t m_streamRows = 0;
+    int m_transaction = 0;
+    bool m_inTransaction = false;
+};

@@ -1,0 +1,101 @@
+// Lexing just enough of MariaDB's syntax to find where statements end.
+#include "query/mariadb/mariastatements.h"
+
+namespace {
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Index just past the quoted or commented piece that starts at `pos`, or `pos`
+// when nothing of the kind starts there. `comment` tells whether it was one.
+std::size_t skipQuoted(std::string_view text, std::size_t pos, bool &comment)
+{
+    char c = text[pos];
+    char nextChar = pos + 1 < text.size() ? text[pos + 1] : '\0';
+    comment = true;
+    // "--" starts a comment only when a blank or control character follows.
+    bool dashes = c == '-' && nextChar == '-' &&
+                  (pos + 2 >= text.size() || static_cast<unsigned char>(text[pos + 2]) <= ' ');
+    if (dashes || c == '#') {
+        std::size_t end = text.find('\n', pos);
+        return end == std::string_view::npos ? text.size() : end + 1;
+    }
+    if (c == '/' && nextChar == '*') { // comments do not nest
+        std::size_t end = text.find("*/", pos + 2);
+        comment = pos + 2 >= text.size() || text[pos + 2] != '!';
+        if (text.compare(pos + 2, 2, "M!") == 0)
+            comment = false;
+        return end == std::string_view::npos ? text.size() : end + 2;
+    }
+    comment = false;
+    if (c == '\'' || c == '"' || c == '`') {
+        // Backslash escapes in strings (the server's default); doubled quotes
+        // everywhere.
+        bool backslashes = c != '`';
+        std::size_t i = pos + 1;
+        while (i < text.size()) {
+            if (backslashes && text[i] == '\\') {
+                i += 2;
+            } else if (text[i] == c) {
+                if (i + 1 < text.size() && text[i + 1] == c)
+                    i += 2;
+                else
+                    return i + 1;
+            } else {
+                ++i;
+            }
+        }
+        return text.size();
+    }
+    return pos;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string_view> splitMariaStatements(std::string_view text)
+{
+    std::vector<std::string_view> statements;
+    std::size_t start = 0;
+    bool meaningful = false; // anything besides blanks and comments so far
+    std::size_t i = 0;
+    while (i <= text.size()) {
+        if (i == text.size() || text[i] == ';') {
+            if (meaningful)
+                statements.push_back(trimmed(text.substr(start, i - start)));
+            start = ++i;
+            meaningful = false;
+            continue;
+        }
+        bool comment = false;
+        std::size_t after = skipQuoted(text, i, comment);
+        if (after != i) {
+            meaningful = meaningful || !comment;
+            i = after;
+        } else {
+            meaningful = meaningful || !isSpace(text[i]);
+            ++i;
+        }
+    }
+    return statements;
+}
+
+std::string mariaStatementSummary(std::string_view statement)
+{
+    constexpr std::size_t kLimit = 60;
+    std::string_view line = trimmed(statement.substr(0, statement.find('\n')));
+    std::string summary(line.substr(0, kLimit));
+    if (line.size() > kLimit || line.size() < statement.size())
+        summary += "...";
+    return summary;
+}

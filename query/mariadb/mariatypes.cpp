@@ -1,0 +1,178 @@
+// MariaDB and MySQL column types and the kinds of field they become.
+//
+// The one place that decides the mapping, from the result's metadata:
+//
+//   TINYINT .. BIGINT                  Integer; UNSIGNED: Unsigned, so
+//                                      18446744073709551615 stays exact
+//                                      (BOOLEAN is TINYINT(1): its number)
+//   YEAR                               Integer (the zero year is 0)
+//   DECIMAL                            Decimal, every digit the server sends
+//   FLOAT, DOUBLE                      Float (FLOAT as the server rounds it
+//                                      for text, so 0.1 stays 0.1)
+//   BIT(n)                             Unsigned, from the value's bytes
+//   DATE                               Date
+//   TIME                               Time (fractions dropped); negative or
+//                                      24 hours and more: Text as sent
+//   DATETIME, TIMESTAMP                DateTime (fractions dropped)
+//   zero dates ('0000-00-00', a zero   Text as sent, never a wrong date
+//   month or day)
+//   CHAR, VARCHAR, TEXT, ENUM, SET,    Text (JSON is text with a check; MySQL's
+//   JSON, INET6, UUID, NULL            own JSON type is text as well)
+//   BINARY, VARBINARY, BLOB and every  Binary, the bytes themselves: string
+//   string of the binary character     types are told apart by the binary
+//   set; GEOMETRY                      character set (63), not by type
+//   anything else                      Text, the server's text form
+//
+// Values arrive in the text protocol, which is fixed: ISO dates, plain
+// decimals, no grouping, whatever the session's settings.
+#include "query/mariadb/mariatypes.h"
+
+#include <mysql.h>
+
+#include <charconv>
+
+namespace {
+
+constexpr unsigned int kBinaryCharset = 63;
+
+bool readNumber(std::string_view &text, std::size_t digits, int &out)
+{
+    if (text.size() < digits)
+        return false;
+    out = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        out = out * 10 + (c - '0');
+    }
+    text.remove_prefix(digits);
+    return true;
+}
+
+bool expect(std::string_view &text, char c)
+{
+    if (text.empty() || text.front() != c)
+        return false;
+    text.remove_prefix(1);
+    return true;
+}
+
+// "YYYY-MM-DD" with a real month and day.
+bool readDate(std::string_view &text, DateTimeParts &when)
+{
+    return readNumber(text, 4, when.year) && expect(text, '-') && readNumber(text, 2, when.month) &&
+           expect(text, '-') && readNumber(text, 2, when.day) && when.month >= 1 &&
+           when.month <= 12 && when.day >= 1;
+}
+
+// "HH:MM:SS" within one day, and an optional fraction, which is dropped.
+bool readTime(std::string_view &text, DateTimeParts &when)
+{
+    if (!(readNumber(text, 2, when.hour) && expect(text, ':') && readNumber(text, 2, when.minute) &&
+          expect(text, ':') && readNumber(text, 2, when.second) && when.hour < 24))
+        return false;
+    if (expect(text, '.'))
+        while (!text.empty() && text.front() >= '0' && text.front() <= '9')
+            text.remove_prefix(1);
+    return true;
+}
+
+bool parseValue(Cell &cell, const MariaColumn &column, std::string_view value)
+{
+    const char *end = value.data() + value.size();
+    if (column.bits) {
+        // Big-endian bytes, at most eight of them (BIT(64)).
+        if (value.size() > 8)
+            return false;
+        cell.unsignedValue = 0;
+        for (char byte : value)
+            cell.unsignedValue = cell.unsignedValue << 8 | static_cast<unsigned char>(byte);
+        return true;
+    }
+    switch (column.kind) {
+    case FieldKind::Integer: {
+        auto result = std::from_chars(value.data(), end, cell.integer);
+        return result.ec == std::errc() && result.ptr == end;
+    }
+    case FieldKind::Unsigned: {
+        auto result = std::from_chars(value.data(), end, cell.unsignedValue);
+        return result.ec == std::errc() && result.ptr == end;
+    }
+    case FieldKind::Float: {
+        auto result = std::from_chars(value.data(), end, cell.real);
+        return result.ec == std::errc() && result.ptr == end;
+    }
+    case FieldKind::Date:
+        return readDate(value, cell.when) && value.empty();
+    case FieldKind::Time:
+        return readTime(value, cell.when) && value.empty();
+    case FieldKind::DateTime:
+        return readDate(value, cell.when) && expect(value, ' ') && readTime(value, cell.when) &&
+               value.empty();
+    default: // Decimal, Text, Binary: the bytes as sent
+        cell.bytes = value;
+        return true;
+    }
+}
+
+} // namespace
+
+MariaColumn mariaColumn(const st_mysql_field &field)
+{
+    const bool isUnsigned = (field.flags & UNSIGNED_FLAG) != 0;
+    switch (field.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+        return {isUnsigned ? FieldKind::Unsigned : FieldKind::Integer};
+    case MYSQL_TYPE_YEAR:
+        return {FieldKind::Integer};
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return {FieldKind::Decimal};
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+        return {FieldKind::Float};
+    case MYSQL_TYPE_BIT:
+        return {FieldKind::Unsigned, true};
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        return {FieldKind::Date};
+    case MYSQL_TYPE_TIME:
+    case MYSQL_TYPE_TIME2:
+        return {FieldKind::Time};
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_DATETIME2:
+    case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_TIMESTAMP2:
+        return {FieldKind::DateTime};
+    case MYSQL_TYPE_GEOMETRY:
+        return {FieldKind::Binary};
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+        return {field.charsetnr == kBinaryCharset ? FieldKind::Binary : FieldKind::Text};
+    default:
+        return {FieldKind::Text};
+    }
+}
+
+void mariaParseCell(Cell &cell, const MariaColumn &column, std::string_view value)
+{
+    cell.isNull = false;
+    cell.kind = column.kind;
+    if (!parseValue(cell, column, value)) {
+        // A value outside the kind's range keeps the server's own words.
+        cell = Cell{};
+        cell.isNull = false;
+        cell.kind = FieldKind::Text;
+        cell.bytes = value;
+    }
+}

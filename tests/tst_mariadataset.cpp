@@ -1,0 +1,511 @@
+// The MariaDB engine against a real server: column types as cell text,
+// statement runs and their failures, streaming with one snapshot, and logging
+// in (with a prompt or from ~/.my.cnf).
+#include "mariatestserver.h"
+
+#include "export/celltext.h"
+#include "query/loginprompt.h"
+#include "query/querydataset.h"
+#include "query/queryerror.h"
+
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Answers a login request as told and remembers what it was asked.
+class FakePrompt : public LoginPrompt
+{
+public:
+    std::optional<Login> answer;
+    int asked = 0;
+    std::string database, user;
+
+    std::optional<Login> askLogin(const std::string &db, const std::string &defaultUser) override
+    {
+        ++asked;
+        database = db;
+        user = defaultUser;
+        return answer;
+    }
+};
+
+// A loopback port nobody listens on: bound by us a moment ago, then closed.
+int closedPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+QByteArray textOf(const QueryDataset &dataset, int field)
+{
+    std::string text;
+    CellFormat(QLocale(QLocale::English, QLocale::UnitedStates)).append(text, dataset.cell(field));
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+class TestMariaDataset : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cellText_data();
+    void cellText();
+    void statements_data();
+    void statements();
+    void statementThatWritesRunsOnce();
+    void failures_data();
+    void failures();
+    void streamsShareOneSnapshot();
+    void closeInTheMiddle();
+    void login_data();
+    void login();
+    void wrongPasswordInString();
+    void passwordFromOptionFile_data();
+    void passwordFromOptionFile();
+
+private:
+    QueryDataset &open(const std::string &statement);
+
+    QTemporaryDir m_home;
+    mariatest::Server m_server;
+    QueryDataset m_dataset;
+};
+
+void TestMariaDataset::initTestCase()
+{
+    mariatest::isolateFromUserSettings(m_home.path());
+    m_server = mariatest::fixtureServer();
+    QVERIFY2(m_server.isValid(),
+             "no conninfo from tests/mariadbserver.sh: is the mariadb fixture running?");
+    QVERIFY(mariatest::runSql(m_server, "DROP TABLE IF EXISTS numbers;"
+                                        "CREATE TABLE numbers (n INT PRIMARY KEY);"
+                                        "INSERT INTO numbers SELECT seq FROM seq_1_to_25000"));
+}
+
+QueryDataset &TestMariaDataset::open(const std::string &statement)
+{
+    m_dataset.close();
+    m_dataset.setLoginPrompt(nullptr);
+    m_dataset.setDatabase(mariatest::database(m_server));
+    m_dataset.setStatement(statement);
+    m_dataset.open();
+    return m_dataset;
+}
+
+void TestMariaDataset::cellText_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("kind"); // the field's; a value it cannot hold is Text
+    QTest::addColumn<QByteArray>("expected");
+    const int integer = int(FieldKind::Integer), natural = int(FieldKind::Unsigned),
+              real = int(FieldKind::Float), decimal = int(FieldKind::Decimal),
+              text = int(FieldKind::Text), binary = int(FieldKind::Binary);
+
+    QTest::newRow("TINYINT minimum") << "TINYINT"
+                                     << "-128" << integer << QByteArray("-128");
+    QTest::newRow("TINYINT UNSIGNED") << "TINYINT UNSIGNED"
+                                      << "255" << natural << QByteArray("255");
+    QTest::newRow("SMALLINT") << "SMALLINT"
+                              << "-32768" << integer << QByteArray("-32768");
+    QTest::newRow("MEDIUMINT UNSIGNED") << "MEDIUMINT UNSIGNED"
+                                        << "16777215" << natural << QByteArray("16777215");
+    QTest::newRow("INT UNSIGNED above INT") << "INT UNSIGNED"
+                                            << "4294967295" << natural << QByteArray("4294967295");
+    QTest::newRow("BIGINT minimum")
+        << "BIGINT"
+        << "-9223372036854775808" << integer << QByteArray("-9223372036854775808");
+    QTest::newRow("BIGINT UNSIGNED maximum")
+        << "BIGINT UNSIGNED"
+        << "18446744073709551615" << natural << QByteArray("18446744073709551615");
+    QTest::newRow("BOOLEAN is its number") << "BOOLEAN"
+                                           << "TRUE" << integer << QByteArray("1");
+    QTest::newRow("DECIMAL every digit") << "DECIMAL(35,10)"
+                                         << "-1234567890123456789012.1234500000" << decimal
+                                         << QByteArray("-1234567890123456789012.12345");
+    QTest::newRow("DECIMAL whole") << "DECIMAL(8,2)"
+                                   << "100.00" << decimal << QByteArray("100");
+    QTest::newRow("FLOAT one tenth") << "FLOAT"
+                                     << "0.1" << real << QByteArray("0.1");
+    QTest::newRow("DOUBLE small") << "DOUBLE"
+                                  << "0.00001" << real << QByteArray("1E-5");
+    QTest::newRow("DOUBLE 16 digits")
+        << "DOUBLE"
+        << "1234567890123456" << real << QByteArray("1.23456789012346E15");
+    QTest::newRow("BIT(1)") << "BIT(1)"
+                            << "b'1'" << natural << QByteArray("1");
+    QTest::newRow("BIT(10)") << "BIT(10)"
+                             << "b'1000000001'" << natural << QByteArray("513");
+    QTest::newRow("BIT(64) all ones")
+        << "BIT(64)"
+        << "0xFFFFFFFFFFFFFFFF" << natural << QByteArray("18446744073709551615");
+    QTest::newRow("YEAR") << "YEAR"
+                          << "2024" << integer << QByteArray("2024");
+    QTest::newRow("DATE") << "DATE"
+                          << "'2024-03-05'" << int(FieldKind::Date) << QByteArray("3/5/24");
+    QTest::newRow("zero DATE as sent")
+        << "DATE"
+        << "'0000-00-00'" << int(FieldKind::Date) << QByteArray("0000-00-00");
+    QTest::newRow("DATE with zero day as sent")
+        << "DATE"
+        << "'2024-03-00'" << int(FieldKind::Date) << QByteArray("2024-03-00");
+    QTest::newRow("TIME") << "TIME"
+                          << "'13:04:05'" << int(FieldKind::Time) << QByteArray("1:04:05 PM");
+    QTest::newRow("TIME(3) fraction dropped")
+        << "TIME(3)"
+        << "'00:04:05.678'" << int(FieldKind::Time) << QByteArray("12:04:05 AM");
+    QTest::newRow("negative TIME as sent")
+        << "TIME"
+        << "'-01:02:03'" << int(FieldKind::Time) << QByteArray("-01:02:03");
+    QTest::newRow("TIME over 24 hours as sent")
+        << "TIME"
+        << "'838:59:59'" << int(FieldKind::Time) << QByteArray("838:59:59");
+    QTest::newRow("DATETIME midnight")
+        << "DATETIME"
+        << "'2024-03-05 00:00:00'" << int(FieldKind::DateTime) << QByteArray("3/5/24");
+    QTest::newRow("DATETIME(6) fraction dropped")
+        << "DATETIME(6)"
+        << "'2024-03-05 13:04:05.123456'" << int(FieldKind::DateTime)
+        << QByteArray("3/5/24 1:04:05 PM");
+    QTest::newRow("zero DATETIME as sent")
+        << "DATETIME"
+        << "'0000-00-00 00:00:00'" << int(FieldKind::DateTime) << QByteArray("0000-00-00 00:00:00");
+    QTest::newRow("TIMESTAMP in session zone")
+        << "TIMESTAMP NULL"
+        << "'2024-03-05 23:30:00'" << int(FieldKind::DateTime) << QByteArray("3/5/24 11:30:00 PM");
+    QTest::newRow("CHAR loses trailing blanks") << "CHAR(5)"
+                                                << "'ab  '" << text << QByteArray("ab");
+    QTest::newRow("VARCHAR UTF-8") << "VARCHAR(20)"
+                                   << "'Zoë ✓'" << text << QByteArray("Zoë ✓");
+    QTest::newRow("TEXT with quote, newline, backslash")
+        << "TEXT"
+        << "'say \"hi\"\\n\\\\'" << text << QByteArray("say \"hi\"\n\\");
+    QTest::newRow("ENUM") << "ENUM('small','large')"
+                          << "'large'" << text << QByteArray("large");
+    QTest::newRow("SET in declared order") << "SET('a','b','c')"
+                                           << "'c,a'" << text << QByteArray("a,c");
+    QTest::newRow("JSON as stored")
+        << "JSON"
+        << "'{\"a\": [1, true]}'" << text << QByteArray("{\"a\": [1, true]}");
+    QTest::newRow("INET6") << "INET6"
+                           << "'::1'" << text << QByteArray("::1");
+    QTest::newRow("BINARY with NUL and high byte") << "BINARY(3)"
+                                                   << "0x00FF41" << binary
+                                                   << QByteArray("\0\xff"
+                                                                 "A",
+                                                                 3);
+    QTest::newRow("empty VARBINARY") << "VARBINARY(4)"
+                                     << "''" << binary << QByteArray("");
+    QTest::newRow("BLOB") << "BLOB"
+                          << "0x0A22" << binary << QByteArray("\n\"");
+    QTest::newRow("TEXT of a binary charset") << "VARCHAR(4) CHARACTER SET binary"
+                                              << "'ab'" << binary << QByteArray("ab");
+    QTest::newRow("NULL INT") << "INT"
+                              << "NULL" << integer << QByteArray("");
+}
+
+void TestMariaDataset::cellText()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, value);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, expected);
+    // The session's zone and mode are part of the statement, as a user would
+    // set them; zero dates need a mode that lets them in.
+    QueryDataset &dataset = open("SET time_zone = '+00:00', sql_mode = '';\n"
+                                 "CREATE TEMPORARY TABLE t (v " +
+                                 type.toStdString() +
+                                 ");\n"
+                                 "INSERT INTO t VALUES (" +
+                                 value.toStdString() + ");\nSELECT v FROM t");
+    QCOMPARE(dataset.fieldCount(), 1);
+    QCOMPARE(int(dataset.fieldKind(0)), kind);
+    QCOMPARE(dataset.recordCount(), 1);
+    QVERIFY2(textOf(dataset, 0) == expected, textOf(dataset, 0).toHex().constData());
+}
+
+void TestMariaDataset::statements_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("fields");
+    QTest::addColumn<qint64>("records");
+    QTest::addColumn<QByteArray>("firstCell");
+
+    QTest::newRow("earlier statements take effect")
+        << "CREATE TEMPORARY TABLE t (x INT); INSERT INTO t VALUES (1), (2);\n"
+           "SELECT x FROM t ORDER BY x"
+        << 1 << qint64(2) << QByteArray("1");
+    QTest::newRow("SHOW") << "SHOW VARIABLES LIKE 'sql\\_safe\\_updates'" << 2 << qint64(1)
+                          << QByteArray("sql_safe_updates");
+    QTest::newRow("duplicate column names")
+        << "SELECT n, n FROM numbers WHERE n <= 3 ORDER BY n" << 2 << qint64(3) << QByteArray("1");
+    QTest::newRow("no result set")
+        << "CREATE TEMPORARY TABLE t (x INT)" << 0 << qint64(0) << QByteArray();
+    QTest::newRow("empty result keeps its fields")
+        << "SELECT n, n * 2 AS twice FROM numbers WHERE n < 0" << 2 << qint64(0) << QByteArray();
+    QTest::newRow("trailing comments and semicolons")
+        << "SELECT 'a;b' AS v -- the value\n;; # done" << 1 << qint64(1) << QByteArray("a;b");
+    QTest::newRow("CTE") << "WITH s AS (SELECT n FROM numbers WHERE n > 24990) SELECT n FROM s "
+                            "ORDER BY n"
+                         << 1 << qint64(10) << QByteArray("24991");
+}
+
+void TestMariaDataset::statements()
+{
+    QFETCH(QString, statement);
+    QFETCH(int, fields);
+    QFETCH(qint64, records);
+    QFETCH(QByteArray, firstCell);
+    QueryDataset &dataset = open(statement.toStdString());
+    QCOMPARE(dataset.fieldCount(), fields);
+    QCOMPARE(dataset.recordCount(), records);
+    dataset.first();
+    QCOMPARE(dataset.eof(), records == 0);
+    if (records > 0)
+        QCOMPARE(textOf(dataset, 0), firstCell);
+    qint64 seen = 0;
+    for (dataset.first(); !dataset.eof(); dataset.next())
+        ++seen;
+    QCOMPARE(seen, records);
+}
+
+// A statement that writes cannot run in the read-only snapshot: it runs once,
+// outside, and its result is still read.
+void TestMariaDataset::statementThatWritesRunsOnce()
+{
+    QVERIFY(mariatest::runSql(m_server, "DROP TABLE IF EXISTS runs; CREATE TABLE runs (n INT)"));
+    QueryDataset &dataset = open("INSERT INTO runs VALUES (7) RETURNING n * 2 AS twice");
+    QCOMPARE(dataset.fieldCount(), 1);
+    QCOMPARE(dataset.recordCount(), 1);
+    QCOMPARE(textOf(dataset, 0), QByteArray("14"));
+    open("SELECT COUNT(*) FROM runs");
+    QVERIFY2(textOf(m_dataset, 0) == "1", "the INSERT ran more than once, or not at all");
+}
+
+void TestMariaDataset::failures_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("message");
+
+    mariatest::Server server = mariatest::fixtureServer();
+    QString good = QString::fromStdString(mariatest::database(server));
+    QTest::newRow("missing table") << good << "SELECT * FROM nope"
+                                   << "Table 'zarno_test.nope' doesn't exist";
+    QTest::newRow("second of three statements fails")
+        << good << "SELECT 1;\nSELECT * FROM nope WHERE x = 1;\nSELECT 2"
+        << "Table 'zarno_test.nope' doesn't exist (statement 2: SELECT * FROM nope WHERE x = 1)";
+    QTest::newRow("fails while rows are read")
+        << good
+        << "SELECT (SELECT n FROM numbers WHERE n <= 2 AND t.n > 20000) AS v FROM numbers t "
+           "ORDER BY t.n"
+        << "Subquery returns more than 1 row";
+    QTest::newRow("only comments") << good << "-- nothing\n;"
+                                   << "The statement is empty";
+    QTest::newRow("unreachable server")
+        << QStringLiteral("mariadb://u@127.0.0.1:%1/x?connect-timeout=5").arg(closedPort())
+        << "SELECT 1"
+        << "Can't connect to server on '127.0.0.1'";
+    QTest::newRow("port out of range") << "mariadb://u:secret@127.0.0.1:99999/x"
+                                       << "SELECT 1"
+                                       << "the port must be a number from 1 to 65535";
+    QTest::newRow("unknown option") << good + "?colour=blue"
+                                    << "SELECT 1"
+                                    << "Unknown option 'colour' in the database address";
+}
+
+// A failure surfaces as QueryError with the server's words, whether it comes
+// while connecting, running or reading, and never shows a password.
+void TestMariaDataset::failures()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, statement);
+    QFETCH(QString, message);
+    QueryDataset dataset;
+    dataset.setDatabase(database.toStdString());
+    dataset.setStatement(statement.toStdString());
+    try {
+        dataset.open();
+        dataset.recordCount();
+        for (dataset.first(); !dataset.eof(); dataset.next())
+            dataset.cell(0);
+        QFAIL("no QueryError");
+    } catch (const QueryError &error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains(message), error.what());
+        QVERIFY2(!QString::fromUtf8(error.what()).contains(m_server.password), "password shown");
+        QVERIFY2(!QString::fromUtf8(error.what()).contains(u"secret"), "password shown");
+    }
+}
+
+// The count, the rows and a clone's rows all come from the snapshot taken
+// when the statement ran, whatever others commit meanwhile, and the two
+// cursors can take turns on the one connection.
+void TestMariaDataset::streamsShareOneSnapshot()
+{
+    QVERIFY(mariatest::runSql(m_server, "DROP TABLE IF EXISTS growing;"
+                                        "CREATE TABLE growing (n INT PRIMARY KEY) "
+                                        "AS SELECT n FROM numbers"));
+    QueryDataset &dataset = open("SELECT n FROM growing ORDER BY n");
+    QVERIFY(mariatest::runSql(m_server, "INSERT INTO growing SELECT seq FROM seq_25001_to_26000;"
+                                        "DELETE FROM growing WHERE n = 5"));
+    std::unique_ptr<Cursor> clone = dataset.cloneCursor();
+    QCOMPARE(clone->cell(0).integer, qint64(1));
+    QCOMPARE(dataset.recordCount(), qint64(25000));
+
+    qint64 seen = 0;
+    for (dataset.first(); !dataset.eof(); dataset.next()) {
+        ++seen;
+        QCOMPARE(dataset.cell(0).integer, seen);
+        if (seen % 7000 == 0) { // the clone moves between the reads
+            clone->next();
+            QCOMPARE(clone->cell(0).integer, seen / 7000 + 1);
+        }
+    }
+    QCOMPARE(seen, qint64(25000));
+    QCOMPARE(clone->recordCount(), qint64(25000));
+
+    dataset.first(); // back to the start after the rows were read
+    QVERIFY(!dataset.eof());
+    QCOMPARE(dataset.cell(0).integer, qint64(1));
+    clone.reset();
+    dataset.next();
+    QCOMPARE(dataset.cell(0).integer, qint64(2));
+}
+
+// Closing a result whose rows are still streaming drops the connection
+// instead of reading the rest; a clone going away first leaves its stream to
+// the next reader.
+void TestMariaDataset::closeInTheMiddle()
+{
+    QueryDataset &dataset = open("SELECT seq AS a, CAST(seq AS SIGNED) AS b FROM seq_1_to_3000000");
+    std::unique_ptr<Cursor> clone = dataset.cloneCursor();
+    clone->next();
+    QCOMPARE(clone->cell(1).integer, qint64(2));
+    clone.reset();
+    dataset.next();
+    QCOMPARE(dataset.cell(1).integer, qint64(2));
+    dataset.close();
+    QCOMPARE(textOf(open("SELECT 'again'"), 0), QByteArray("again"));
+}
+
+void TestMariaDataset::login_data()
+{
+    QTest::addColumn<bool>("havePrompt");
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<QString>("message"); // empty: the login succeeds
+
+    QTest::newRow("right password") << true << true << true << QString();
+    QTest::newRow("wrong password")
+        << true << true << false << "Access denied for user 'zarno_test'";
+    QTest::newRow("cancelled") << true << false << false << "(using password: NO)";
+    QTest::newRow("no one to ask") << false << false << false << "(using password: NO)";
+}
+
+// The address names no password: the prompt is asked once, sees the address
+// and the user, and its answer is used for the second attempt.
+void TestMariaDataset::login()
+{
+    QFETCH(bool, havePrompt);
+    QFETCH(bool, answers);
+    QFETCH(bool, rightPassword);
+    QFETCH(QString, message);
+    FakePrompt prompt;
+    if (answers)
+        prompt.answer = Login{m_server.user.toStdString(),
+                              rightPassword ? m_server.password.toStdString() : "not-it"};
+    QueryDataset dataset;
+    dataset.setDatabase(mariatest::database(m_server, false));
+    dataset.setStatement("SELECT SUBSTRING_INDEX(CURRENT_USER(), '@', 1)");
+    dataset.setLoginPrompt(havePrompt ? &prompt : nullptr);
+    try {
+        dataset.open();
+        QVERIFY2(message.isEmpty(), "the login should have failed");
+        QCOMPARE(textOf(dataset, 0), m_server.user.toUtf8());
+    } catch (const QueryError &error) {
+        QVERIFY2(!message.isEmpty() && QString::fromUtf8(error.what()).contains(message),
+                 qPrintable(QStringLiteral("[%1]").arg(QString::fromUtf8(error.what()))));
+    }
+    QCOMPARE(prompt.asked, havePrompt ? 1 : 0);
+    if (havePrompt) {
+        QCOMPARE(prompt.database, mariatest::database(m_server, false));
+        QCOMPARE(prompt.user, m_server.user.toStdString());
+    }
+}
+
+// A password in the address is the user's answer already: no prompt.
+void TestMariaDataset::wrongPasswordInString()
+{
+    FakePrompt prompt;
+    QueryDataset dataset;
+    std::string database = mariatest::database(m_server, false);
+    database.insert(database.find('@'), ":not-it");
+    dataset.setDatabase(database);
+    dataset.setStatement("SELECT 1");
+    dataset.setLoginPrompt(&prompt);
+    try {
+        dataset.open();
+        QFAIL("a wrong password was accepted");
+    } catch (const QueryError &error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains(u"(using password: YES)"), error.what());
+    }
+    QCOMPARE(prompt.asked, 0);
+}
+
+void TestMariaDataset::passwordFromOptionFile_data()
+{
+    QTest::addColumn<bool>("rightPassword");
+    QTest::newRow("right password") << true;
+    QTest::newRow("wrong password is not asked again") << false;
+}
+
+// The [client] group of ~/.my.cnf applies as for the command-line client: an
+// address with neither user nor password connects without asking, and a
+// password from the file that the server refuses is the user's answer
+// already.
+void TestMariaDataset::passwordFromOptionFile()
+{
+    QFETCH(bool, rightPassword);
+    QFile options(m_home.filePath(QStringLiteral(".my.cnf")));
+    QVERIFY2(options.open(QIODevice::WriteOnly), qPrintable(options.errorString()));
+    options.write(QStringLiteral("[client]\nuser=%1\npassword=%2\n")
+                      .arg(m_server.user, rightPassword ? m_server.password : QStringLiteral("no"))
+                      .toUtf8());
+    options.close();
+    auto removeOptions = qScopeGuard([&] { options.remove(); });
+
+    FakePrompt prompt;
+    QueryDataset dataset;
+    dataset.setDatabase(QStringLiteral("mysql://%1:%2/%3")
+                            .arg(m_server.host, m_server.port, m_server.dbname)
+                            .toStdString());
+    dataset.setStatement("SELECT SUBSTRING_INDEX(CURRENT_USER(), '@', 1)");
+    dataset.setLoginPrompt(&prompt);
+    try {
+        dataset.open();
+        QVERIFY2(rightPassword, "a wrong password was accepted");
+        QCOMPARE(textOf(dataset, 0), m_server.user.toUtf8());
+    } catch (const QueryError &error) {
+        QVERIFY2(!rightPassword, error.what());
+        QVERIFY2(QString::fromUtf8(error.what()).contains(u"(using password: YES)"), error.what());
+    }
+    QCOMPARE(prompt.asked, 0);
+}
+
+QTEST_GUILESS_MAIN(TestMariaDataset)
+#include "tst_mariadataset.moc"

@@ -1,0 +1,175 @@
+// Exports from a real MariaDB server: Node.js loads the file and every value
+// is compared with what the server holds, and a server that goes away in the
+// middle of an export leaves the previous file as it was.
+#include "mariatestserver.h"
+#include "testsupport.h"
+
+#include "export/celltext.h"
+#include "export/exportjob.h"
+#include "query/querydataset.h"
+#include "query/queryerror.h"
+
+#include <QtTest>
+
+namespace {
+
+// One column of every kind the server's types map to; a row of NULLs last.
+const char *const kEverything =
+    "SET sql_mode = '';\n"
+    "DROP TABLE IF EXISTS everything;\n"
+    "CREATE TABLE everything (id INT PRIMARY KEY, ti TINYINT, ubi BIGINT UNSIGNED, bi BIGINT,\n"
+    "    fl FLOAT, db DOUBLE, de DECIMAL(20,6), bt BIT(12), yr YEAR, d DATE, t TIME,\n"
+    "    dt DATETIME(3), zd DATE, ch CHAR(4), vc VARCHAR(80), tx TEXT, en ENUM('x','y'),\n"
+    "    st SET('p','q'), js JSON, vb VARBINARY(8), bl BLOB);\n"
+    "INSERT INTO everything VALUES\n"
+    " (1, -128, 18446744073709551615, -9223372036854775808, 0.5, 2.5, 12.500000, b'101',\n"
+    "  2024, '2024-03-05', '13:04:05', '2024-03-05 00:00:00', '0000-00-00', 'ab',\n"
+    "  'quote \" backslash \\\\ LF\\n CR\\r U+2028 \u2028 </script> emoji 😀',\n"
+    "  'Zoë', 'y', 'q,p', '{\"a\": [1, \"x\"]}', 0x00FF0A225C41, 0x0102),\n"
+    " (2, 0, 0, 1, -0.125, 1234.5678, -3.141590, b'0', 1999, '1999-12-31', '-00:00:01',\n"
+    "  '1999-12-31 23:59:59.900', '2000-01-01', '', '', '', 'x', '', '[]', '', ''),\n"
+    " (3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,\n"
+    "  NULL, NULL, NULL, NULL, NULL, NULL)";
+
+// The server's own rendering of each cell's expected text, column by column
+// in the table's order; bytes as hex.
+const char *const kExpected =
+    "SELECT CAST(id AS CHAR), COALESCE(CAST(ti AS CHAR), ''), COALESCE(CAST(ubi AS CHAR), ''),\n"
+    "    COALESCE(CAST(bi AS CHAR), ''), COALESCE(CAST(fl AS CHAR), ''),\n"
+    "    COALESCE(CAST(db AS CHAR), ''),\n"
+    "    COALESCE(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM CAST(de AS CHAR))), ''),\n"
+    "    COALESCE(CAST(bt + 0 AS CHAR), ''), COALESCE(CAST(yr AS CHAR), ''),\n"
+    "    COALESCE(DATE_FORMAT(d, '%c/%e/%y'), ''),\n"
+    "    COALESCE(IF(t < '00:00:00' OR t >= '24:00:00', CAST(t AS CHAR),\n"
+    "                TIME_FORMAT(t, '%l:%i:%s %p')), ''),\n"
+    "    COALESCE(CONCAT(DATE_FORMAT(dt, '%c/%e/%y'), IF(TIME(dt) >= '00:00:01',\n"
+    "                    DATE_FORMAT(dt, ' %l:%i:%s %p'), '')), ''),\n"
+    "    COALESCE(IF(MONTH(zd) = 0, CAST(zd AS CHAR), DATE_FORMAT(zd, '%c/%e/%y')), ''),\n"
+    "    COALESCE(ch, ''), COALESCE(vc, ''), COALESCE(tx, ''), COALESCE(CAST(en AS CHAR), ''),\n"
+    "    COALESCE(CAST(st AS CHAR), ''), COALESCE(js, ''), COALESCE(HEX(vb), ''),\n"
+    "    COALESCE(HEX(bl), '')\n"
+    "FROM everything ORDER BY id";
+
+constexpr int kFirstBytesColumn = 19;
+
+QString codeUnitsAsText(const QJsonArray &units)
+{
+    QString text;
+    for (const QJsonValue &unit : units)
+        text += QChar(char16_t(unit.toInt()));
+    return text;
+}
+
+QByteArray codeUnitsAsHex(const QJsonArray &units)
+{
+    QByteArray bytes;
+    for (const QJsonValue &unit : units)
+        bytes += char(unit.toInt() <= 0xff ? unit.toInt() : '?');
+    return bytes.toHex().toUpper();
+}
+
+} // namespace
+
+class TestMariaExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void nodeReadsWhatTheServerHolds();
+    void serverStoppedDuringExport();
+
+private:
+    QTemporaryDir m_home;
+    mariatest::Server m_server;
+};
+
+void TestMariaExport::initTestCase()
+{
+    mariatest::isolateFromUserSettings(m_home.path());
+    m_server = mariatest::fixtureServer();
+    QVERIFY2(m_server.isValid(),
+             "no conninfo from tests/mariadbserver.sh: is the mariadb fixture running?");
+    QVERIFY(mariatest::runSql(m_server, kEverything));
+}
+
+void TestMariaExport::nodeReadsWhatTheServerHolds()
+{
+    QTemporaryDir dir;
+    QueryDataset dataset;
+    dataset.setDatabase(mariatest::database(m_server));
+    dataset.setStatement("SELECT * FROM everything ORDER BY id");
+    dataset.open();
+    testsupport::exportToFile(dataset, dir.filePath(QStringLiteral("everything.js")));
+    bool ok = false;
+    QJsonObject loaded =
+        QJsonDocument::fromJson(
+            testsupport::loadJsWithNode(dir.filePath(QStringLiteral("everything.js")), &ok))
+            .object();
+    QVERIFY2(ok, "node could not load the file");
+
+    QueryDataset expected;
+    expected.setDatabase(mariatest::database(m_server));
+    expected.setStatement(kExpected);
+    expected.open();
+    QCOMPARE(loaded.value("fields").toInt(), expected.fieldCount());
+    QCOMPARE(loaded.value("recs").toInt(), 3);
+    QJsonArray columns = loaded.value("cols").toArray();
+    int row = 0;
+    for (expected.first(); !expected.eof(); expected.next(), ++row) {
+        for (int field = 0; field < expected.fieldCount(); ++field) {
+            QJsonArray units = columns.at(field).toArray().at(row).toArray();
+            std::string_view want = expected.cell(field).bytes;
+            QByteArray wantBytes(want.data(), qsizetype(want.size()));
+            QString where = QStringLiteral("row %1, field %2").arg(row).arg(field);
+            if (field >= kFirstBytesColumn)
+                QVERIFY2(codeUnitsAsHex(units) == wantBytes,
+                         qPrintable(where + QStringLiteral(": ") + codeUnitsAsHex(units)));
+            else
+                QVERIFY2(codeUnitsAsText(units) == QString::fromUtf8(wantBytes),
+                         qPrintable(where + QStringLiteral(": ") + codeUnitsAsText(units) +
+                                    QStringLiteral(" != ") + QString::fromUtf8(wantBytes)));
+        }
+    }
+    QCOMPARE(row, 3);
+}
+
+// The export reads past what the server sent before it stopped: the failure
+// carries the client library's message, and the file that was there before
+// stays as it was, with no temporary file beside it.
+void TestMariaExport::serverStoppedDuringExport()
+{
+    QTemporaryDir state, out;
+    QVERIFY(mariatest::controlServer(QStringLiteral("start"), state.path()));
+    auto stopServer =
+        qScopeGuard([&] { mariatest::controlServer(QStringLiteral("stop"), state.path()); });
+    mariatest::Server server = mariatest::readServer(state.path());
+    QVERIFY(mariatest::runSql(server, "CREATE TABLE big AS SELECT seq AS n, REPEAT('x', 50) AS pad "
+                                      "FROM seq_1_to_300000"));
+
+    QString target = out.filePath(QStringLiteral("big.js"));
+    testsupport::writeAll(target, "previous export\n");
+    QueryDataset dataset;
+    dataset.setDatabase(mariatest::database(server));
+    dataset.setStatement("SELECT * FROM big");
+    dataset.open();
+    ExportJob job(dataset, target.toStdString());
+    bool stopped = false;
+    job.onProgress = [&](int) {
+        if (!stopped)
+            stopped = mariatest::controlServer(QStringLiteral("stop"), state.path());
+    };
+    try {
+        job.run(CellFormat(QLocale::c()));
+        QFAIL("the export went on without its server");
+    } catch (const QueryError &error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains(u"Lost connection"), error.what());
+    }
+    QVERIFY(stopped);
+    QCOMPARE(testsupport::readAll(target), QByteArray("previous export\n"));
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("big.js")});
+}
+
+QTEST_GUILESS_MAIN(TestMariaExport)
+#include "tst_mariaexport.moc"
