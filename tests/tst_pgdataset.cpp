@@ -2,6 +2,7 @@
 // text, statement runs and their failures, batched reading with one snapshot,
 // and logging in.
 #include "pgtestserver.h"
+#include "testsupport.h"
 
 #include "export/celltext.h"
 #include "query/loginprompt.h"
@@ -70,6 +71,9 @@ private slots:
     void failures_data();
     void failures();
     void batchesShareOneSnapshot();
+    void volatileStatementCountsWhatItReturns_data();
+    void volatileStatementCountsWhatItReturns();
+    void statementRunsOnce();
     void login_data();
     void login();
     void wrongPasswordInString();
@@ -293,6 +297,57 @@ void TestPgDataset::batchesShareOneSnapshot()
     clone.reset();
     dataset.next();
     QCOMPARE(dataset.cell(0).integer, qint64(2));
+}
+
+void TestPgDataset::volatileStatementCountsWhatItReturns_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("random values") << "SELECT random() FROM generate_series(1, 1000)";
+    QTest::newRow("random filter over several batches")
+        << "SELECT g FROM generate_series(1, 100000) g WHERE random() < 0.5";
+}
+
+// Regression: the count ran the statement a second time, so a statement whose
+// rows depend on random() counted one set of rows and wrote another.
+void TestPgDataset::volatileStatementCountsWhatItReturns()
+{
+    QFETCH(QString, statement);
+    QTemporaryDir dir;
+    QueryDataset &dataset = open(statement.toStdString());
+    QByteArray file = testsupport::exportToFile(dataset, dir.filePath(QStringLiteral("v.js")));
+    const qint64 records = dataset.recordCount();
+    QVERIFY2(file.contains("Records: " + QByteArray::number(records) + " */"),
+             file.left(300).constData());
+    QCOMPARE(file.count("\r\nrecord0["), records);
+}
+
+// nextval() is the statement's visible side effect: after the count, a
+// clone's reads and a whole export, the sequence has moved once per record.
+void TestPgDataset::statementRunsOnce()
+{
+    QVERIFY(pgtest::runSql(m_server, "DROP SEQUENCE IF EXISTS runs; CREATE SEQUENCE runs"));
+    QTemporaryDir dir;
+    QueryDataset &dataset =
+        open("SELECT nextval('runs') AS n FROM generate_series(1, 30000) WHERE random() < 0.5");
+    const qint64 records = dataset.recordCount();
+    std::unique_ptr<Cursor> clone = dataset.cloneCursor();
+    for (int i = 0; i < 15000 && !clone->eof(); ++i)
+        clone->next();
+    QByteArray file = testsupport::exportToFile(dataset, dir.filePath(QStringLiteral("n.js")));
+    QVERIFY2(file.endsWith("record0[" + QByteArray::number(records - 1) + "] = \"" +
+                           QByteArray::number(records) + "\"; \r\n"),
+             file.right(100).constData());
+    clone.reset();
+    dataset.close();
+
+    QueryDataset sequence;
+    sequence.setDatabase(pgtest::database(m_server));
+    sequence.setStatement("SELECT last_value FROM runs");
+    sequence.open();
+    QVERIFY2(sequence.cell(0).integer == records,
+             qPrintable(QStringLiteral("nextval ran %1 times for %2 records")
+                            .arg(sequence.cell(0).integer)
+                            .arg(records)));
 }
 
 void TestPgDataset::login_data()
