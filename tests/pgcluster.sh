@@ -71,7 +71,7 @@ start_cluster() {
     # Replication through the private socket only.
     echo "local replication postgres trust" >>"$datadir/data/pg_hba.conf"
     as_owner "$bindir/pg_ctl" -D "$datadir/data" reload >/dev/null
-    as_owner "$bindir/pg_basebackup" -h "$datadir" -p "$port" -U postgres -D "$datadir/replica" \
+    as_owner "$bindir/pg_basebackup" -h "$datadir" -p "$port" -U postgres -D "$datadir/replica" -c fast \
         -R -X stream >"$datadir/basebackup.log" 2>&1 || { cat "$datadir/basebackup.log" >&2; exit 1; }
     replica_port=$(free_port)
     as_owner "$bindir/pg_ctl" -D "$datadir/replica" -l "$datadir/replica.log" -w -t 60 \
