@@ -6,6 +6,7 @@
 
 #include "export/celltext.h"
 #include "query/loginprompt.h"
+#include "query/postgres/pgplainscan.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
 
@@ -74,6 +75,8 @@ private slots:
     void volatileStatementCountsWhatItReturns_data();
     void volatileStatementCountsWhatItReturns();
     void statementRunsOnce();
+    void plainScans_data();
+    void plainScans();
     void login_data();
     void login();
     void wrongPasswordInString();
@@ -348,6 +351,33 @@ void TestPgDataset::statementRunsOnce()
              qPrintable(QStringLiteral("nextval ran %1 times for %2 records")
                             .arg(sequence.cell(0).integer)
                             .arg(records)));
+}
+
+void TestPgDataset::plainScans_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("columns of one table") << "SELECT n FROM numbers" << true;
+    QTest::newRow("in index order") << "SELECT n FROM numbers ORDER BY n" << true;
+    QTest::newRow("volatile output") << "SELECT n, random() FROM numbers" << false;
+    QTest::newRow("filter") << "SELECT n FROM numbers WHERE random() < 0.5" << false;
+    QTest::newRow("computed output") << "SELECT n * 2 FROM numbers" << false;
+    QTest::newRow("sort") << "SELECT n FROM numbers ORDER BY -n" << false;
+    QTest::newRow("join") << "SELECT a.n FROM numbers a JOIN numbers b ON b.n = a.n + 1" << false;
+    QTest::newRow("subquery in output")
+        << "SELECT n, (SELECT nextval('runs')) FROM numbers" << false;
+}
+
+// Only a plain scan is read without keeping its rows on the server; anything
+// that computes is kept, so that it runs once.
+void TestPgDataset::plainScans()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, plain);
+    QVERIFY(pgtest::runSql(m_server, "CREATE SEQUENCE IF NOT EXISTS runs"));
+    QueryDataset &dataset = open("EXPLAIN (VERBOSE, FORMAT JSON) " + statement.toStdString());
+    std::string_view plan = dataset.cell(0).bytes;
+    QVERIFY2(isPlainPgScan(plan) == plain, std::string(plan).c_str());
 }
 
 void TestPgDataset::login_data()

@@ -4,9 +4,11 @@
 // SCROLL cursor: the server runs it once and keeps its rows (spilling to its
 // temporary files past work_mem), so moving the cursor to the end to count
 // and back to read does not run it again. A plain scrollable cursor would
-// not do: the server may compute its rows anew when it moves backwards, and
-// a volatile statement (random(), nextval()) would then count one set of
-// rows and return another.
+// not do in general: the server may compute its rows anew when it moves
+// backwards, and a volatile statement (random(), nextval()) would then count
+// one set of rows and return another. It does for a plain scan of one table
+// (isPlainPgScan), where keeping the rows would cost more than walking the
+// table twice.
 //
 // While the program works through one batch, the FETCH for the next one is
 // already on its way (PgSession::sendAhead), so the server and the program
@@ -14,6 +16,7 @@
 // size of the result.
 #include "query/postgres/pgcursor.h"
 
+#include "query/postgres/pgplainscan.h"
 #include "query/postgres/pgtypes.h"
 #include "query/queryerror.h"
 
@@ -74,9 +77,19 @@ std::unique_ptr<PgCursor> PgCursor::declare(std::shared_ptr<PgSession> session,
     // command of its own: the server parses a whole command text before it
     // runs any of it, and a statement that is not a query fails that parse.
     session->exec("SAVEPOINT zarno_declare");
-    PgResultPtr declared = session->tryExec(
-        "DECLARE " + name + " SCROLL CURSOR FOR WITH zarno_rows AS MATERIALIZED (\n" + statement +
-        "\n) SELECT * FROM zarno_rows; RELEASE SAVEPOINT zarno_declare");
+    // A plain scan of one table is not worth keeping: the server walks the
+    // table again to count, at the cost of one scan and with the same rows.
+    PgResultPtr plan = session->tryExec("EXPLAIN (VERBOSE, FORMAT JSON)\n" + statement);
+    bool plain = false;
+    if (PQresultStatus(plan.get()) == PGRES_TUPLES_OK && PQntuples(plan.get()) == 1)
+        plain = isPlainPgScan(PQgetvalue(plan.get(), 0, 0));
+    else
+        session->exec("ROLLBACK TO SAVEPOINT zarno_declare");
+    const std::string query =
+        plain ? "\n" + statement + "\n"
+              : " WITH zarno_rows AS MATERIALIZED (\n" + statement + "\n) SELECT * FROM zarno_rows";
+    PgResultPtr declared = session->tryExec("DECLARE " + name + " SCROLL CURSOR FOR" + query +
+                                            "; RELEASE SAVEPOINT zarno_declare");
     if (PQresultStatus(declared.get()) != PGRES_COMMAND_OK) {
         session->exec("ROLLBACK TO SAVEPOINT zarno_declare; RELEASE SAVEPOINT zarno_declare");
         return nullptr;
