@@ -34,7 +34,10 @@ QueryError spoolError(const char *what)
 
 } // namespace
 
-RowSpool::RowSpool(int fields) : m_fields(fields) {}
+RowSpool::RowSpool(int fields) : m_fields(fields)
+{
+    m_open.reserve(kBlockSize + 64 * 1024);
+}
 
 RowSpool::~RowSpool() = default;
 
@@ -87,31 +90,38 @@ void RowSpool::closeBlock()
 {
     Block &block = m_blocks.emplace_back();
     block.size = m_open.size();
-    block.bytes.swap(m_open);
+    if (m_file) {
+        // Written straight from the open block, whose memory is reused: a
+        // fresh megabyte for every block costs more in page faults than the
+        // copy itself.
+        writeToFile(block, m_open);
+        m_open.clear();
+        return;
+    }
+    block.bytes = m_open;
     m_open.clear();
-    m_open.reserve(kBlockSize + 4096);
     m_inMemory += block.size;
     if (m_inMemory <= kMemoryLimit)
         return;
     // Past the limit every block so far, and every block from now on, goes to the file.
-    for (Block &kept : m_blocks)
-        if (!kept.bytes.empty())
-            spill(kept);
+    for (Block &kept : m_blocks) {
+        writeToFile(kept, kept.bytes);
+        std::string().swap(kept.bytes);
+    }
     m_inMemory = 0;
 }
 
-void RowSpool::spill(Block &block)
+void RowSpool::writeToFile(Block &block, const std::string &bytes)
 {
     if (!m_file) {
         m_file.reset(std::tmpfile());
         if (!m_file)
             throw spoolError(std::strerror(errno));
     }
-    if (std::fwrite(block.bytes.data(), 1, block.size, m_file.get()) != block.size)
+    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file.get()) != bytes.size())
         throw spoolError(std::strerror(errno));
     block.offset = m_fileSize;
-    m_fileSize += block.size;
-    std::string().swap(block.bytes);
+    m_fileSize += bytes.size();
 }
 
 RowSpool::Reader::Reader(std::shared_ptr<const RowSpool> spool)
@@ -123,7 +133,7 @@ RowSpool::Reader::Reader(std::shared_ptr<const RowSpool> spool)
 void RowSpool::Reader::first()
 {
     m_record = 0;
-    if (!eof()) {
+    if (!eof() && m_spool->m_fields > 0) {
         loadBlock(0);
         decode();
     }
@@ -134,6 +144,8 @@ void RowSpool::Reader::next()
     if (eof())
         return;
     if (++m_record == m_spool->m_records)
+        return;
+    if (m_spool->m_fields == 0)
         return;
     if (m_at == m_end)
         loadBlock(m_block + 1);

@@ -66,7 +66,7 @@ private:
     };
 
     void closeBlock();
-    void spill(Block &block);
+    void writeToFile(Block &block, const std::string &bytes);
 
     const int m_fields;
     std::int64_t m_records = 0;
