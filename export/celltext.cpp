@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -41,6 +42,33 @@ template <typename Integer> void appendInteger(std::string &out, Integer value)
 // from `digits`; returns their count.
 int roundedDigits(double value, char (&digits)[16], int &exponent)
 {
+    // Most stored numbers (prices, measures) have a shortest round-trip form
+    // of at most 15 digits. Then it is the rounding too: the exact value lies
+    // within half a unit in the last place of it, far less than half a step
+    // of the 15-digit grid, on which the shortest form lies. The shortest
+    // form is cheap; the 17-digit one below is not. Subnormal numbers carry
+    // fewer bits, so the argument does not hold for them.
+    if (value >= std::numeric_limits<double>::min()) {
+        char text[32];
+        auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+        const char *e = std::find(text, result.ptr, 'e');
+        int count = 0;
+        for (const char *p = text; p < e; ++p)
+            if (*p != '.' && count < 16)
+                digits[count++] = *p;
+        if (count <= 15 && e != result.ptr) {
+            int exp10 = 0;
+            for (const char *p = e + 2; p < result.ptr; ++p)
+                exp10 = exp10 * 10 + (*p - '0');
+            if (e[1] == '-')
+                exp10 = -exp10;
+            while (count > 1 && digits[count - 1] == '0')
+                --count;
+            digits[count] = '\0';
+            exponent = exp10 + 1;
+            return count;
+        }
+    }
     // Seventeen digits, correctly rounded, settle the sixteenth digit except
     // when they end in "50": that may be a rounded-up 4999..., so the exact
     // expansion (which glibc prints for any precision) decides.
