@@ -42,30 +42,30 @@ template <typename Integer> void appendInteger(std::string &out, Integer value)
 // from `digits`; returns their count.
 int roundedDigits(double value, char (&digits)[16], int &exponent)
 {
-    // Most stored numbers (prices, measures) have a shortest round-trip form
-    // of at most 15 digits. Then it is the rounding too: the exact value lies
-    // within half a unit in the last place of it, far less than half a step
-    // of the 15-digit grid, on which the shortest form lies. The shortest
-    // form is cheap; the 17-digit one below is not. Subnormal numbers carry
-    // fewer bits, so the argument does not hold for them.
-    if (value >= std::numeric_limits<double>::min()) {
-        char text[32];
-        auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
-        const char *e = std::find(text, result.ptr, 'e');
-        int count = 0;
-        for (const char *p = text; p < e; ++p)
-            if (*p != '.' && count < 16)
-                digits[count++] = *p;
-        if (count <= 15 && e != result.ptr) {
-            int exp10 = 0;
-            for (const char *p = e + 2; p < result.ptr; ++p)
-                exp10 = exp10 * 10 + (*p - '0');
-            if (e[1] == '-')
-                exp10 = -exp10;
+    // Most stored numbers (prices, measures) are a whole number m of at most
+    // 15 digits over a small power of ten k, and m / 10^k gives back the
+    // same double. Then m's digits are the rounding too: the exact value lies
+    // within half a unit in the last place of m / 10^k, far less than half a
+    // step of the 15-digit grid, on which m / 10^k lies. (Subnormal numbers
+    // carry fewer bits, so the argument does not hold for them.) Finding m
+    // costs a few multiplications; the 17-digit conversion below is slow.
+    static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (value >= std::numeric_limits<double>::min() && value < 1e15) {
+        for (int k = 0; k < 9; ++k) {
+            const double scaled = value * kPowers[k];
+            if (scaled >= 1e15)
+                break;
+            const auto whole = static_cast<long long>(scaled + 0.5);
+            if (whole >= 1000000000000000LL) // rounded up to 16 digits
+                break;
+            if (whole == 0 || static_cast<double>(whole) / kPowers[k] != value)
+                continue;
+            auto end = std::to_chars(digits, digits + 16, whole).ptr;
+            int count = static_cast<int>(end - digits);
+            exponent = count - k;
             while (count > 1 && digits[count - 1] == '0')
                 --count;
             digits[count] = '\0';
-            exponent = exp10 + 1;
             return count;
         }
     }
