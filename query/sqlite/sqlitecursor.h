@@ -32,7 +32,8 @@ public:
     bool eof() const override { return m_spooled ? m_spooled->eof() : m_eof; }
     Cell cell(int field) const override;
     std::unique_ptr<Cursor> clone() override;
-    bool benefitsFromReadAhead() const override { return true; }
+    // Kept rows are cheap to read: a second thread would only copy them again.
+    bool benefitsFromReadAhead() const override { return !m_spooled; }
 
 private:
     // A cursor over rows kept already.
