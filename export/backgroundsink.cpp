@@ -41,6 +41,24 @@ void BackgroundSink::write(const char *data, std::size_t size)
     m_changed.notify_all();
 }
 
+bool BackgroundSink::exchange(std::vector<char> &block, std::size_t size)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_queue.size() < kMaxQueued || m_failure; });
+    rethrowFailure();
+    std::vector<char> spare;
+    if (!m_spare.empty()) {
+        spare = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
+    block.resize(size); // shrinking keeps the memory
+    m_queue.push_back(std::move(block));
+    block = std::move(spare);
+    lock.unlock();
+    m_changed.notify_all();
+    return true;
+}
+
 void BackgroundSink::finish()
 {
     std::unique_lock lock(m_mutex);

@@ -21,6 +21,9 @@ public:
 
     // Queues a copy of the bytes. Throws the target's failure of an earlier block.
     void write(const char *data, std::size_t size) override;
+    // Queues the block itself and hands back an emptied one: the writer
+    // thread then writes every byte without a copy in between.
+    bool exchange(std::vector<char> &block, std::size_t size) override;
     // Waits until every queued block is written; throws the target's failure.
     void finish();
 

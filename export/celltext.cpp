@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -41,6 +42,33 @@ template <typename Integer> void appendInteger(std::string &out, Integer value)
 // from `digits`; returns their count.
 int roundedDigits(double value, char (&digits)[16], int &exponent)
 {
+    // Most stored numbers (prices, measures) are a whole number m of at most
+    // 15 digits over a small power of ten k, and m / 10^k gives back the
+    // same double. Then m's digits are the rounding too: the exact value lies
+    // within half a unit in the last place of m / 10^k, far less than half a
+    // step of the 15-digit grid, on which m / 10^k lies. (Subnormal numbers
+    // carry fewer bits, so the argument does not hold for them.) Finding m
+    // costs a few multiplications; the 17-digit conversion below is slow.
+    static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (value >= std::numeric_limits<double>::min() && value < 1e15) {
+        for (int k = 0; k < 9; ++k) {
+            const double scaled = value * kPowers[k];
+            if (scaled >= 1e15)
+                break;
+            const auto whole = static_cast<long long>(scaled + 0.5);
+            if (whole >= 1000000000000000LL) // rounded up to 16 digits
+                break;
+            if (whole == 0 || static_cast<double>(whole) / kPowers[k] != value)
+                continue;
+            auto end = std::to_chars(digits, digits + 16, whole).ptr;
+            int count = static_cast<int>(end - digits);
+            exponent = count - k;
+            while (count > 1 && digits[count - 1] == '0')
+                --count;
+            digits[count] = '\0';
+            return count;
+        }
+    }
     // Seventeen digits, correctly rounded, settle the sixteenth digit except
     // when they end in "50": that may be a rounded-up 4999..., so the exact
     // expansion (which glibc prints for any precision) decides.

@@ -70,11 +70,26 @@ bool plainWord(const char *p)
 }
 
 // The index of the first byte from `i` on that is not plain (or the end).
+// Most cells are short and plain: their last few bytes are checked as one
+// word too (the text's last eight bytes, or the rest padded with blanks), so
+// the byte loop runs only where something needs an escape.
 std::size_t skipPlain(std::string_view text, std::size_t i)
 {
-    while (i + 8 <= text.size() && plainWord(text.data() + i))
+    const std::size_t size = text.size();
+    while (i + 8 <= size && plainWord(text.data() + i))
         i += 8;
-    while (i < text.size() && isPlain(static_cast<unsigned char>(text[i])))
+    if (i < size && i + 8 > size) {
+        if (size >= 8) {
+            if (plainWord(text.data() + size - 8))
+                return size;
+        } else {
+            char padded[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+            std::memcpy(padded, text.data() + i, size - i);
+            if (plainWord(padded))
+                return size;
+        }
+    }
+    while (i < size && isPlain(static_cast<unsigned char>(text[i])))
         ++i;
     return i;
 }

@@ -21,6 +21,11 @@ void OutputBuffer::flush()
     // Emptied first: should the sink throw, the same bytes are not sent twice.
     std::size_t used = m_used;
     m_used = 0;
+    const std::size_t capacity = m_buffer.size();
+    if (m_sink.exchange(m_buffer, used)) {
+        m_buffer.resize(capacity);
+        return;
+    }
     m_sink.write(m_buffer.data(), used);
 }
 

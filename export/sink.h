@@ -16,6 +16,16 @@ class Sink
 public:
     virtual ~Sink() = default;
     virtual void write(const char *data, std::size_t size) = 0;
+    // Takes the first `size` bytes of `block` without copying them and
+    // leaves another block in its place (of any size; the caller sizes it).
+    // Returns false when this sink does not take blocks; then the caller
+    // writes them.
+    virtual bool exchange(std::vector<char> &block, std::size_t size)
+    {
+        (void)block;
+        (void)size;
+        return false;
+    }
 };
 
 // Collects everything in memory; for tests and small results.

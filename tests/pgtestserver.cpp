@@ -33,6 +33,10 @@ Server readServer(const QString &stateDir)
             server.bindir = value;
         else if (key == u"datadir")
             server.datadir = value;
+        else if (key == u"replica_port")
+            server.replicaPort = value;
+        else if (key == u"pooler_port")
+            server.poolerPort = value;
     }
     return server;
 }
@@ -49,6 +53,13 @@ std::string database(const Server &server, bool withPassword)
     if (withPassword)
         text += QStringLiteral(" password=") + server.password;
     return text.toStdString();
+}
+
+std::string database(const Server &server, const QString &port)
+{
+    Server other = server;
+    other.port = port;
+    return database(other);
 }
 
 void isolateFromUserSettings()

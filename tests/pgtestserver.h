@@ -11,6 +11,9 @@ namespace pgtest {
 struct Server
 {
     QString host, port, user, password, dbname, bindir, datadir;
+    // Written by tests/pgcluster.sh only: the hot-standby replica and the
+    // PgBouncer in front of the primary.
+    QString replicaPort, poolerPort;
     bool isValid() const { return !port.isEmpty(); }
 };
 
@@ -21,6 +24,8 @@ Server fixtureServer();
 
 // libpq keyword form; the password only when asked for.
 std::string database(const Server &server, bool withPassword = true);
+// The same database reached through another port of a cluster.
+std::string database(const Server &server, const QString &port);
 
 // Keeps the tester's own libpq settings (password file, service, environment)
 // out of the tests.

@@ -2,9 +2,11 @@
 // text, statement runs and their failures, batched reading with one snapshot,
 // and logging in.
 #include "pgtestserver.h"
+#include "testsupport.h"
 
 #include "export/celltext.h"
 #include "query/loginprompt.h"
+#include "query/postgres/pgplainscan.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
 
@@ -70,6 +72,11 @@ private slots:
     void failures_data();
     void failures();
     void batchesShareOneSnapshot();
+    void volatileStatementCountsWhatItReturns_data();
+    void volatileStatementCountsWhatItReturns();
+    void statementRunsOnce();
+    void plainScans_data();
+    void plainScans();
     void login_data();
     void login();
     void wrongPasswordInString();
@@ -293,6 +300,84 @@ void TestPgDataset::batchesShareOneSnapshot()
     clone.reset();
     dataset.next();
     QCOMPARE(dataset.cell(0).integer, qint64(2));
+}
+
+void TestPgDataset::volatileStatementCountsWhatItReturns_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("random values") << "SELECT random() FROM generate_series(1, 1000)";
+    QTest::newRow("random filter over several batches")
+        << "SELECT g FROM generate_series(1, 100000) g WHERE random() < 0.5";
+}
+
+// Regression: the count ran the statement a second time, so a statement whose
+// rows depend on random() counted one set of rows and wrote another.
+void TestPgDataset::volatileStatementCountsWhatItReturns()
+{
+    QFETCH(QString, statement);
+    QTemporaryDir dir;
+    QueryDataset &dataset = open(statement.toStdString());
+    QByteArray file = testsupport::exportToFile(dataset, dir.filePath(QStringLiteral("v.js")));
+    const qint64 records = dataset.recordCount();
+    QVERIFY2(file.contains("Records: " + QByteArray::number(records) + " */"),
+             file.left(300).constData());
+    QCOMPARE(file.count("\r\nrecord0["), records);
+}
+
+// nextval() is the statement's visible side effect: after the count, a
+// clone's reads and a whole export, the sequence has moved once per record.
+void TestPgDataset::statementRunsOnce()
+{
+    QVERIFY(pgtest::runSql(m_server, "DROP SEQUENCE IF EXISTS runs; CREATE SEQUENCE runs"));
+    QTemporaryDir dir;
+    QueryDataset &dataset =
+        open("SELECT nextval('runs') AS n FROM generate_series(1, 30000) WHERE random() < 0.5");
+    const qint64 records = dataset.recordCount();
+    std::unique_ptr<Cursor> clone = dataset.cloneCursor();
+    for (int i = 0; i < 15000 && !clone->eof(); ++i)
+        clone->next();
+    QByteArray file = testsupport::exportToFile(dataset, dir.filePath(QStringLiteral("n.js")));
+    QVERIFY2(file.endsWith("record0[" + QByteArray::number(records - 1) + "] = \"" +
+                           QByteArray::number(records) + "\"; \r\n"),
+             file.right(100).constData());
+    clone.reset();
+    dataset.close();
+
+    QueryDataset sequence;
+    sequence.setDatabase(pgtest::database(m_server));
+    sequence.setStatement("SELECT last_value FROM runs");
+    sequence.open();
+    QVERIFY2(sequence.cell(0).integer == records,
+             qPrintable(QStringLiteral("nextval ran %1 times for %2 records")
+                            .arg(sequence.cell(0).integer)
+                            .arg(records)));
+}
+
+void TestPgDataset::plainScans_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("columns of one table") << "SELECT n FROM numbers" << true;
+    QTest::newRow("in index order") << "SELECT n FROM numbers ORDER BY n" << true;
+    QTest::newRow("volatile output") << "SELECT n, random() FROM numbers" << false;
+    QTest::newRow("filter") << "SELECT n FROM numbers WHERE random() < 0.5" << false;
+    QTest::newRow("computed output") << "SELECT n * 2 FROM numbers" << false;
+    QTest::newRow("sort") << "SELECT n FROM numbers ORDER BY -n" << false;
+    QTest::newRow("join") << "SELECT a.n FROM numbers a JOIN numbers b ON b.n = a.n + 1" << false;
+    QTest::newRow("subquery in output")
+        << "SELECT n, (SELECT nextval('runs')) FROM numbers" << false;
+}
+
+// Only a plain scan is read without keeping its rows on the server; anything
+// that computes is kept, so that it runs once.
+void TestPgDataset::plainScans()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, plain);
+    QVERIFY(pgtest::runSql(m_server, "CREATE SEQUENCE IF NOT EXISTS runs"));
+    QueryDataset &dataset = open("EXPLAIN (VERBOSE, FORMAT JSON) " + statement.toStdString());
+    std::string_view plan = dataset.cell(0).bytes;
+    QVERIFY2(isPlainPgScan(plan) == plain, std::string(plan).c_str());
 }
 
 void TestPgDataset::login_data()

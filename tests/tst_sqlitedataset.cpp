@@ -57,6 +57,9 @@ private slots:
     void countOfStatementsThatCannotBeWrapped();
     void writingStatementRunsOnce();
     void clonesAreIndependent();
+    void volatileStatementCountsWhatItReturns_data();
+    void volatileStatementCountsWhatItReturns();
+    void keptRowsReadLikeTheStatement();
 
 private:
     QString makeDb(const std::string &script);
@@ -328,6 +331,57 @@ void TestSqliteDataset::clonesAreIndependent()
     dataset.close(); // the clone outlives the dataset's own cursor
     clone->next();
     QCOMPARE(clone->cell(0).integer, 2);
+}
+
+void TestSqliteDataset::volatileStatementCountsWhatItReturns_data()
+{
+    QTest::addColumn<QString>("statement");
+    const QString numbers =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ";
+    QTest::newRow("random values") << numbers.arg(1000) + "SELECT random() FROM n";
+    QTest::newRow("random filter")
+        << numbers.arg(100000) + "SELECT i FROM n WHERE random() % 2 = 0";
+    QTest::newRow("random filter, rows kept in a temporary file")
+        << numbers.arg(100000) + "SELECT i, printf('%.200c', 'x') FROM n WHERE random() % 2 = 0";
+}
+
+// Regression: the count ran the statement a second time, so a statement whose
+// rows depend on random() counted one set of rows and wrote another.
+void TestSqliteDataset::volatileStatementCountsWhatItReturns()
+{
+    QFETCH(QString, statement);
+    QString db = makeDb("CREATE TABLE unused(x INTEGER);");
+    QueryDataset dataset;
+    dataset.setDatabase(db.toStdString());
+    dataset.setStatement(statement.toStdString());
+    dataset.open();
+    QByteArray file = testsupport::exportToFile(dataset, m_dir->filePath("v.js"));
+    const qint64 records = dataset.recordCount();
+    QVERIFY2(file.contains("Records: " + QByteArray::number(records) + " */"),
+             file.left(300).constData());
+    QCOMPARE(file.count("\r\nrecord0["), records);
+}
+
+// A sort is kept once counted; the cursor, first() and a clone made
+// afterwards all read the kept rows in the statement's order and kinds.
+void TestSqliteDataset::keptRowsReadLikeTheStatement()
+{
+    QString db = makeDb("CREATE TABLE t(x INTEGER, d DATE, p DECIMAL(8,2), b BLOB);"
+                        "INSERT INTO t VALUES (2, '2024-03-05', 12.5, x'00ff'),"
+                        " (3, NULL, 1.25, NULL), (1, '1999-12-31', 100, x'');");
+    QueryDataset dataset;
+    dataset.setDatabase(db.toStdString());
+    dataset.setStatement("SELECT x, d, p, b FROM t ORDER BY x DESC");
+    dataset.open();
+    QCOMPARE(dataset.recordCount(), 3);
+    QCOMPARE(readColumn(dataset.cursor(), 0), (QStringList{"3", "2", "1"}));
+    QCOMPARE(readColumn(dataset.cursor(), 1), (QStringList{"", "3/5/24", "12/31/99"}));
+    auto clone = dataset.cloneCursor();
+    QCOMPARE(readColumn(*clone, 2), (QStringList{"1.25", "12.5", "100"}));
+    clone->first();
+    clone->next();
+    QCOMPARE(int(clone->cell(3).kind), int(FieldKind::Binary));
+    QCOMPARE(clone->cell(3).bytes, std::string_view("\0\xff", 2));
 }
 
 QTEST_GUILESS_MAIN(TestSqliteDataset)

@@ -1,17 +1,20 @@
 // The PostgreSQL engine: connecting (with a login when the server asks for
 // one) and running statement text.
 //
-// Statements before the last run one by one in autocommit, so their effects
-// stay. The last one is read through a server-side cursor in a REPEATABLE
-// READ transaction that lasts as long as its cursors; a statement that a
-// cursor cannot hold runs whole instead.
+// The whole statement text runs in one REPEATABLE READ transaction: the
+// statements before the last one by one, the last through a server-side
+// cursor that reads in the transaction's snapshot. Nothing outlives the
+// transaction (settings are SET LOCAL, the cursor is not WITH HOLD, no
+// statement is prepared by name), so the engine works through a pooler that
+// hands out server connections per transaction, and it writes nothing of its
+// own, so it works on a read-only standby. The transaction commits when the
+// result is closed, so the effects of the statements before the last stay.
 #include "query/postgres/pgconnection.h"
 
 #include "query/databasestring.h"
 #include "query/loginprompt.h"
 #include "query/postgres/pgcursor.h"
 #include "query/postgres/pgstatements.h"
-#include "query/postgres/pgtypes.h"
 #include "query/queryerror.h"
 
 #include <algorithm>
@@ -103,18 +106,14 @@ PgConnPtr connectOnce(const std::string &database, const ConnectTarget &target, 
 class PgConnection : public Connection
 {
 public:
-    explicit PgConnection(PgConnPtr conn)
+    explicit PgConnection(PgConnPtr conn) : m_session(std::make_shared<PgSession>(std::move(conn)))
     {
-        // Pins the text forms the cells are parsed from. A server that
-        // does not know one of these settings still works, less exactly.
-        PQclear(PQexec(conn.get(), kPgSessionSetup));
-        m_session = std::make_shared<PgSession>(std::move(conn));
     }
 
     std::unique_ptr<Cursor> run(std::string_view statementText) override;
 
 private:
-    std::unique_ptr<Cursor> runLast(const std::string &statement);
+    std::unique_ptr<Cursor> runLast(const std::string &statement, bool alone);
 
     std::shared_ptr<PgSession> m_session;
 };
@@ -128,9 +127,10 @@ std::unique_ptr<Cursor> PgConnection::run(std::string_view statementText)
         throw QueryError("The statement is empty");
     std::size_t index = 0;
     try {
+        m_session->beginTransaction();
         for (; index + 1 < statements.size(); ++index)
             m_session->exec(std::string(statements[index]));
-        return runLast(std::string(statements[index]));
+        return runLast(std::string(statements[index]), statements.size() == 1);
     } catch (const QueryError &error) {
         if (statements.size() == 1)
             throw;
@@ -139,15 +139,24 @@ std::unique_ptr<Cursor> PgConnection::run(std::string_view statementText)
     }
 }
 
-std::unique_ptr<Cursor> PgConnection::runLast(const std::string &statement)
+std::unique_ptr<Cursor> PgConnection::runLast(const std::string &statement, bool alone)
 {
-    m_session->beginTransaction();
     if (std::unique_ptr<PgCursor> cursor = PgCursor::declare(m_session, statement))
         return cursor;
     // Not a query a cursor can hold (or not valid at all): run it as it is,
     // so that its effects stay and any error reads as the server's own.
+    PgResultPtr result = m_session->tryExec(statement);
+    const char *state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+    if (alone && state && std::string_view(state) == "25001") {
+        // VACUUM and its kind refuse a transaction block; alone, they need none.
+        m_session->endTransaction();
+        result = m_session->exec(statement);
+    } else if (PQresultStatus(result.get()) == PGRES_FATAL_ERROR) {
+        throw QueryError(pgErrorMessage(m_session->handle(), result.get()));
+    }
+    // Nothing is read from the transaction any more: end it now.
     m_session->endTransaction();
-    return PgCursor::wrap(m_session, m_session->exec(statement));
+    return PgCursor::wrap(m_session, std::move(result));
 }
 
 } // namespace

@@ -1,11 +1,22 @@
 // Reading a PostgreSQL result in batches through a server-side cursor.
 //
+// The statement stands in a MATERIALIZED common table expression behind a
+// SCROLL cursor: the server runs it once and keeps its rows (spilling to its
+// temporary files past work_mem), so moving the cursor to the end to count
+// and back to read does not run it again. A plain scrollable cursor would
+// not do in general: the server may compute its rows anew when it moves
+// backwards, and a volatile statement (random(), nextval()) would then count
+// one set of rows and return another. It does for a plain scan of one table
+// (isPlainPgScan), where keeping the rows would cost more than walking the
+// table twice.
+//
 // While the program works through one batch, the FETCH for the next one is
 // already on its way (PgSession::sendAhead), so the server and the program
 // run side by side. A batch of kBatchRows keeps memory bounded whatever the
 // size of the result.
 #include "query/postgres/pgcursor.h"
 
+#include "query/postgres/pgplainscan.h"
 #include "query/postgres/pgtypes.h"
 #include "query/queryerror.h"
 
@@ -20,6 +31,30 @@ std::shared_ptr<PGresult> shareResult(PgResultPtr result)
 
 } // namespace
 
+// What a cursor and its clones share: the server cursor and the count.
+struct PgCursor::Shared
+{
+    std::shared_ptr<PgSession> session;
+    std::string name;                // the server cursor; empty when the result is whole in memory
+    int transaction = 0;             // the session's transaction the server cursor lives in
+    std::shared_ptr<PGresult> whole; // the rows of a result that is whole in memory
+    std::optional<std::int64_t> count;
+    // Rows the server cursor has passed once the commands sent so far have
+    // run; -1 when not known (it may stand past the end).
+    std::int64_t position = 0;
+
+    ~Shared()
+    {
+        // The connection may be gone already; nothing here may throw.
+        try {
+            if (!name.empty() && transaction == session->transaction() &&
+                PQtransactionStatus(session->handle()) == PQTRANS_INTRANS)
+                session->tryExec("CLOSE " + name);
+        } catch (...) {
+        }
+    }
+};
+
 PgCursor::PgCursor(std::shared_ptr<PgSession> session, std::shared_ptr<Shared> shared)
     : m_session(std::move(session)), m_shared(std::move(shared))
 {
@@ -27,64 +62,70 @@ PgCursor::PgCursor(std::shared_ptr<PgSession> session, std::shared_ptr<Shared> s
 
 PgCursor::~PgCursor()
 {
-    // The connection may be gone already; nothing here may throw.
     try {
         m_session->dropReply(this);
-        if (!m_cursorName.empty() && m_transaction == m_session->transaction() &&
-            PQtransactionStatus(m_session->handle()) == PQTRANS_INTRANS)
-            m_session->tryExec("CLOSE " + m_cursorName);
     } catch (...) {
     }
 }
 
 std::unique_ptr<PgCursor> PgCursor::declare(std::shared_ptr<PgSession> session,
-                                            std::string statement)
+                                            const std::string &statement)
 {
-    auto shared = std::make_shared<Shared>();
-    shared->statement = std::move(statement);
-    std::unique_ptr<PgCursor> cursor(new PgCursor(std::move(session), std::move(shared)));
-    if (!cursor->openServerCursor(false))
+    std::string name = session->newCursorName();
+    // The savepoint lets a statement that cannot be a cursor fail without
+    // aborting the transaction that the statements before it ran in. It is a
+    // command of its own: the server parses a whole command text before it
+    // runs any of it, and a statement that is not a query fails that parse.
+    session->exec("SAVEPOINT zarno_declare");
+    // A plain scan of one table is not worth keeping: the server walks the
+    // table again to count, at the cost of one scan and with the same rows.
+    PgResultPtr plan = session->tryExec("EXPLAIN (VERBOSE, FORMAT JSON)\n" + statement);
+    bool plain = false;
+    if (PQresultStatus(plan.get()) == PGRES_TUPLES_OK && PQntuples(plan.get()) == 1)
+        plain = isPlainPgScan(PQgetvalue(plan.get(), 0, 0));
+    else
+        session->exec("ROLLBACK TO SAVEPOINT zarno_declare");
+    const std::string query =
+        plain ? "\n" + statement + "\n"
+              : " WITH zarno_rows AS MATERIALIZED (\n" + statement + "\n) SELECT * FROM zarno_rows";
+    PgResultPtr declared = session->tryExec("DECLARE " + name + " SCROLL CURSOR FOR" + query +
+                                            "; RELEASE SAVEPOINT zarno_declare");
+    if (PQresultStatus(declared.get()) != PGRES_COMMAND_OK) {
+        session->exec("ROLLBACK TO SAVEPOINT zarno_declare; RELEASE SAVEPOINT zarno_declare");
         return nullptr;
+    }
+    auto shared = std::make_shared<Shared>();
+    shared->session = session;
+    shared->name = name;
+    shared->transaction = session->transaction();
+    std::unique_ptr<PgCursor> cursor(new PgCursor(session, std::move(shared)));
+    cursor->takeBatch(shareResult(session->exec(cursor->fetchCommand(0))), 0);
     return cursor;
 }
 
 std::unique_ptr<PgCursor> PgCursor::wrap(std::shared_ptr<PgSession> session, PgResultPtr result)
 {
     auto shared = std::make_shared<Shared>();
+    shared->session = session;
     shared->count = PQntuples(result.get());
-    std::unique_ptr<PgCursor> cursor(new PgCursor(std::move(session), std::move(shared)));
-    cursor->takeBatch(shareResult(std::move(result)));
+    shared->whole = shareResult(std::move(result));
+    std::unique_ptr<PgCursor> cursor(new PgCursor(std::move(session), shared));
+    cursor->takeBatch(shared->whole, 0);
     return cursor;
 }
 
-bool PgCursor::openServerCursor(bool mustSucceed)
+std::string PgCursor::fetchCommand(std::int64_t from)
 {
-    std::string name = m_session->newCursorName();
-    PgResultPtr declared =
-        m_session->tryExec("DECLARE " + name + " NO SCROLL CURSOR FOR\n" + m_shared->statement);
-    if (PQresultStatus(declared.get()) != PGRES_COMMAND_OK) {
-        if (mustSucceed)
-            throw QueryError(pgErrorMessage(m_session->handle(), declared.get()));
-        return false;
-    }
-    m_cursorName = name;
-    m_transaction = m_session->transaction();
-    m_batchNumber = 0;
-    takeBatch(shareResult(
-        m_session->exec("FETCH FORWARD " + std::to_string(kBatchRows) + " FROM " + m_cursorName)));
-    return true;
-}
-
-void PgCursor::closeServerCursor()
-{
-    m_session->dropReply(this);
-    if (!m_cursorName.empty())
-        m_session->exec("CLOSE " + m_cursorName);
-    m_cursorName.clear();
+    std::string command;
+    if (m_shared->position != from)
+        command = "MOVE ABSOLUTE " + std::to_string(from) + " IN " + m_shared->name + "; ";
+    command += "FETCH FORWARD " + std::to_string(kBatchRows) + " FROM " + m_shared->name;
+    m_shared->position = from + kBatchRows; // corrected when the reply comes up short
+    return command;
 }
 
 // Makes `batch` the rows at hand and, when more may follow, asks for the next.
-void PgCursor::takeBatch(std::shared_ptr<PGresult> batch)
+void PgCursor::takeBatch(std::shared_ptr<PGresult> batch, std::int64_t start)
 {
     PGresult *result = batch.get();
     if (m_names.empty()) {
@@ -96,53 +137,39 @@ void PgCursor::takeBatch(std::shared_ptr<PGresult> batch)
         m_scratch.resize(fields);
     }
     m_batch = std::move(batch);
+    m_batchStart = start;
     m_rows = PQntuples(result);
     m_row = 0;
-    m_more = !m_cursorName.empty() && m_rows == kBatchRows;
+    const bool named = !m_shared->name.empty();
+    m_more = named && m_rows == kBatchRows;
+    if (named && !m_more)
+        m_shared->position = -1; // past the end: the next fetch moves back first
     if (m_more)
-        m_session->sendAhead(this, "FETCH FORWARD " + std::to_string(kBatchRows) + " FROM " +
-                                       m_cursorName);
+        m_session->sendAhead(this, fetchCommand(start + m_rows));
 }
 
+// The server cursor goes back to the start and on to the end; the rows it
+// passes are the ones the server keeps, so the statement does not run again.
 std::int64_t PgCursor::recordCount()
 {
-    if (!m_shared->count)
-        m_shared->count = countRecords();
-    return *m_shared->count;
-}
-
-// Counts in the transaction's snapshot. Wrapping the statement lets the server
-// skip producing the columns; a statement that cannot be wrapped is counted by
-// running a cursor of its own to the end. Either way the statement runs twice:
-// one whose rows depend on volatile functions (random(), nextval()) may give
-// a count that differs from the rows read.
-std::int64_t PgCursor::countRecords()
-{
-    const std::string &statement = m_shared->statement;
-    m_session->exec("SAVEPOINT zarno_count");
-    PgResultPtr counted =
-        m_session->tryExec("SELECT count(*) FROM (\n" + statement + "\n) AS zarno_counted");
-    if (PQresultStatus(counted.get()) == PGRES_TUPLES_OK && PQntuples(counted.get()) == 1) {
-        m_session->exec("RELEASE SAVEPOINT zarno_count");
-        return std::stoll(PQgetvalue(counted.get(), 0, 0));
+    if (!m_shared->count) {
+        const std::string &name = m_shared->name;
+        PgResultPtr moved =
+            m_session->exec("MOVE ABSOLUTE 0 IN " + name + "; MOVE FORWARD ALL IN " + name);
+        m_shared->position = -1;
+        m_shared->count = std::stoll(PQcmdTuples(moved.get()));
     }
-    m_session->exec("ROLLBACK TO SAVEPOINT zarno_count");
-    std::string name = m_session->newCursorName();
-    m_session->exec("DECLARE " + name + " NO SCROLL CURSOR FOR\n" + statement);
-    PgResultPtr moved = m_session->exec("MOVE FORWARD ALL IN " + name);
-    m_session->exec("CLOSE " + name);
-    m_session->exec("RELEASE SAVEPOINT zarno_count");
-    return std::stoll(PQcmdTuples(moved.get()));
+    return *m_shared->count;
 }
 
 void PgCursor::first()
 {
-    if (m_batchNumber == 0) {
+    if (m_batchStart == 0) {
         m_row = 0;
         return;
     }
-    closeServerCursor();
-    openServerCursor(true);
+    m_session->dropReply(this);
+    takeBatch(shareResult(m_session->exec(fetchCommand(0))), 0);
 }
 
 void PgCursor::next()
@@ -159,8 +186,7 @@ void PgCursor::next()
         m_more = false;
         throw QueryError(pgErrorMessage(m_session->handle(), batch.get()));
     }
-    ++m_batchNumber;
-    takeBatch(shareResult(std::move(batch)));
+    takeBatch(shareResult(std::move(batch)), m_batchStart + m_rows);
 }
 
 Cell PgCursor::cell(int field) const
@@ -178,11 +204,9 @@ Cell PgCursor::cell(int field) const
 std::unique_ptr<Cursor> PgCursor::clone()
 {
     std::unique_ptr<PgCursor> copy(new PgCursor(m_session, m_shared));
-    if (m_shared->statement.empty()) {
-        copy->m_cursorName.clear();
-        copy->takeBatch(m_batch);
-    } else {
-        copy->openServerCursor(true);
-    }
+    if (m_shared->name.empty())
+        copy->takeBatch(m_shared->whole, 0);
+    else
+        copy->takeBatch(shareResult(m_session->exec(copy->fetchCommand(0))), 0);
     return copy;
 }

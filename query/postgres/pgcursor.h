@@ -1,10 +1,13 @@
 // A PostgreSQL result read through the Cursor interface.
 //
-// A query is read through a server-side cursor inside a REPEATABLE READ
-// transaction, a bounded batch of rows at a time, so that memory does not
-// grow with the result and the count, the rows and every clone's rows come
-// from one snapshot. Statements that cannot stand behind a cursor (INSERT,
-// SHOW, ...) were run whole; their result is read from memory.
+// A query is read through one scrollable server-side cursor inside the
+// result's REPEATABLE READ transaction, a bounded batch of rows at a time, so
+// that memory does not grow with the result. The server keeps the statement's
+// rows as it produces them, so the statement runs exactly once: counting moves
+// the server cursor to the end and back, and every clone reads the same rows
+// by moving the one server cursor to where it left off. Statements that
+// cannot stand behind a cursor (INSERT, SHOW, ...) were run whole; their
+// result is read from memory.
 #pragma once
 
 #include "query/cursor.h"
@@ -18,10 +21,10 @@ class PgCursor : public Cursor
 public:
     // Declares a cursor for `statement` in the session's open transaction and
     // fetches the first batch. Returns null when the server will not declare
-    // one (the transaction is then aborted); throws QueryError with the
-    // server's message when the first rows fail.
+    // one (the transaction is then as it was before); throws QueryError with
+    // the server's message when the first rows fail.
     static std::unique_ptr<PgCursor> declare(std::shared_ptr<PgSession> session,
-                                             std::string statement);
+                                             const std::string &statement);
     // Reads a result that is already whole.
     static std::unique_ptr<PgCursor> wrap(std::shared_ptr<PgSession> session, PgResultPtr result);
     ~PgCursor() override;
@@ -37,33 +40,23 @@ public:
     std::unique_ptr<Cursor> clone() override;
 
 private:
-    // What a cursor and its clones share: the statement and its count.
-    struct Shared
-    {
-        std::string statement; // empty when the result is whole in memory
-        std::optional<std::int64_t> count;
-    };
+    struct Shared;
 
     PgCursor(std::shared_ptr<PgSession> session, std::shared_ptr<Shared> shared);
-    // Declares this cursor's server cursor and fetches its first rows. When
-    // the server declines, throws if `mustSucceed`, else returns false.
-    bool openServerCursor(bool mustSucceed);
-    void closeServerCursor();
-    void takeBatch(std::shared_ptr<PGresult> batch);
-    std::int64_t countRecords();
+    // The command that fetches the batch starting at row `from` (0-based).
+    std::string fetchCommand(std::int64_t from);
+    void takeBatch(std::shared_ptr<PGresult> batch, std::int64_t start);
 
     std::shared_ptr<PgSession> m_session;
     std::shared_ptr<Shared> m_shared;
-    std::string m_cursorName; // empty: no server cursor open
-    int m_transaction = 0;    // the session's transaction the cursor lives in
     std::vector<std::string> m_names;
     std::vector<FieldKind> m_kinds;
     // The rows at hand; whole results share theirs with clones.
     std::shared_ptr<PGresult> m_batch;
     int m_rows = 0;
     int m_row = 0;
-    int m_batchNumber = 0; // 0: m_batch holds the first rows of the result
-    bool m_more = false;   // the server may have rows beyond this batch
+    std::int64_t m_batchStart = 0; // the result's row number of m_batch's first row
+    bool m_more = false;           // the server may have rows beyond this batch
     // Decoded bytes of Binary cells, one buffer per field, reused.
     mutable std::vector<std::string> m_scratch;
 };

@@ -2,6 +2,7 @@
 // for the cursor that asked for them.
 #include "query/postgres/pgsession.h"
 
+#include "query/postgres/pgtypes.h"
 #include "query/queryerror.h"
 
 #include <string_view>
@@ -16,19 +17,19 @@ std::string trimmed(const char *text)
     return message;
 }
 
-// Collects every result of the command in flight; the first one is its
-// answer (a failure included), the rest end the command.
+// Collects every result of the command in flight. Its answer is the last
+// one: a failure stops the rest of a command text, and of several statements
+// sent together the last is the one asked about.
 PgResultPtr collect(PGconn *conn)
 {
-    PgResultPtr first(PQgetResult(conn));
+    PgResultPtr last(PQgetResult(conn));
     while (PgResultPtr more{PQgetResult(conn)}) {
-        if (first && PQresultStatus(first.get()) != PGRES_FATAL_ERROR &&
-            PQresultStatus(more.get()) == PGRES_FATAL_ERROR)
-            first = std::move(more); // a late failure outweighs an early answer
+        if (PQresultStatus(last.get()) != PGRES_FATAL_ERROR)
+            last = std::move(more);
     }
-    if (!first)
-        first.reset(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
-    return first;
+    if (!last)
+        last.reset(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+    return last;
 }
 
 bool succeeded(const PGresult *result)
@@ -50,6 +51,14 @@ std::string pgErrorMessage(PGconn *conn, const PGresult *result)
     }
     std::string message = trimmed(conn ? PQerrorMessage(conn) : nullptr);
     return message.empty() ? "The database server did not answer" : message;
+}
+
+PgSession::~PgSession()
+{
+    try {
+        endTransaction();
+    } catch (...) {
+    }
 }
 
 PgResultPtr PgSession::tryExec(const std::string &sql)
@@ -110,7 +119,15 @@ void PgSession::dropReply(const void *owner)
 void PgSession::beginTransaction()
 {
     endTransaction();
-    exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
+    // The settings live and die with the transaction: behind a pooler that
+    // hands out server connections per transaction, nothing may outlive it.
+    const std::string begin = "BEGIN ISOLATION LEVEL REPEATABLE READ";
+    PgResultPtr begun = tryExec(begin + "; " + kPgSessionSetup);
+    if (!succeeded(begun.get())) {
+        // A server that does not know one of the settings still works, less exactly.
+        tryExec("ROLLBACK");
+        exec(begin);
+    }
     ++m_transaction;
 }
 
@@ -119,8 +136,10 @@ void PgSession::endTransaction()
     settle();
     m_parked.clear();
     m_abortReason.clear();
+    // COMMIT keeps what the statements before the result did; in a failed
+    // transaction it rolls back, as ROLLBACK would.
     if (PQtransactionStatus(handle()) != PQTRANS_IDLE)
-        tryExec("ROLLBACK");
+        tryExec("COMMIT");
     ++m_transaction;
 }
 

@@ -32,6 +32,9 @@ class PgSession
 {
 public:
     explicit PgSession(PgConnPtr conn) : m_conn(std::move(conn)) {}
+    // Ends the transaction as endTransaction() does, so the effects of the
+    // statements before the last stay when the result is closed.
+    ~PgSession();
     PgSession(const PgSession &) = delete;
     PgSession &operator=(const PgSession &) = delete;
 
@@ -59,9 +62,11 @@ public:
     // Drops `owner`'s reply, waiting for it if still in flight.
     void dropReply(const void *owner);
 
-    // A REPEATABLE READ transaction for one result and its cursors.
+    // A REPEATABLE READ transaction for one statement text and its result,
+    // with the session settings that the cells are parsed by.
     void beginTransaction();
-    // Rolls back the current transaction, if any; its cursors are gone.
+    // Commits the current transaction, if any (a failed one rolls back); its
+    // cursors are gone.
     void endTransaction();
     // Counts transactions, so a cursor knows whether its own is still open.
     int transaction() const { return m_transaction; }

@@ -18,14 +18,15 @@
 //   bytea                              Binary, the bytes themselves
 //   anything else                      Text, the server's text form
 //
-// Values arrive in the text format. The session settings below pin that
-// format down (ISO dates, hex bytea, C money) whatever the server's defaults.
+// Values arrive in the text format. The transaction's settings below pin
+// that format down (ISO dates, hex bytea, C money) whatever the server's defaults.
 #include "query/postgres/pgtypes.h"
 
 #include <charconv>
 
-const char *const kPgSessionSetup = "SET DateStyle TO 'ISO, YMD'; SET bytea_output TO 'hex'; "
-                                    "SET lc_monetary TO 'C'; SET extra_float_digits TO 1";
+const char *const kPgSessionSetup =
+    "SET LOCAL DateStyle TO 'ISO, YMD'; SET LOCAL bytea_output TO 'hex'; "
+    "SET LOCAL lc_monetary TO 'C'; SET LOCAL extra_float_digits TO 1";
 
 namespace {
 

@@ -10,7 +10,8 @@
 // The kind for a column of type `typeOid` (PQftype).
 FieldKind pgFieldKind(unsigned int typeOid);
 
-// The session settings the parsing below relies on, sent once per connection.
+// The settings the parsing below relies on, set at the start of each
+// transaction (SET LOCAL).
 extern const char *const kPgSessionSetup;
 
 // Fills `cell`, a freshly made Cell, from the text `value` of a non-null value of a column of kind

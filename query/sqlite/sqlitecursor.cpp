@@ -1,12 +1,16 @@
 // Cursors over SQLite results.
 //
 // A read-only result is read straight from the engine as the cursor moves,
-// so memory does not grow with the number of records. The record count comes
-// from "SELECT count(*)" over the same statement inside the same read
-// transaction, so it agrees with the records that are then read even while
-// other programs write to the file.
+// so memory does not grow with the number of records. Everything happens
+// inside one read transaction, so the count agrees with the records read
+// even while other programs write to the file. How the count is found
+// depends on the statement: a plain scan of one table is counted by
+// "SELECT count(*)" over it, which costs little and gives the same rows; any
+// other statement (a sort, a join, random()) runs once, its rows kept in a
+// RowSpool while they are counted, and is then read from there.
 #include "query/sqlite/sqlitecursor.h"
 
+#include "query/sqlite/plainscan.h"
 #include "query/sqlite/sqlitetypes.h"
 
 struct SqliteResult
@@ -15,6 +19,7 @@ struct SqliteResult
     std::string sql;
     bool ownsTransaction = false;
     std::optional<std::int64_t> count;
+    std::shared_ptr<const RowSpool> spool; // the kept rows, when the statement was not plain
 
     ~SqliteResult()
     {
@@ -79,25 +84,58 @@ FieldKind SqliteCursor::fieldKind(int field) const
     return m_kinds.at(static_cast<std::size_t>(field));
 }
 
+SqliteCursor::SqliteCursor(std::shared_ptr<SqliteResult> result, const SqliteCursor &model)
+    : m_result(std::move(result)), m_names(model.m_names), m_kinds(model.m_kinds),
+      m_scratch(model.m_scratch.size()), m_eof(true),
+      m_spooled(std::make_unique<RowSpool::Reader>(m_result->spool))
+{
+}
+
 std::int64_t SqliteCursor::recordCount()
 {
-    if (!m_result->count) {
-        sqlite3 *db = m_result->db.get();
-        // A trailing comment in the statement must not swallow the bracket.
-        std::string wrapped = "SELECT count(*) FROM (\n" + m_result->sql + "\n)";
-        sqlite3_stmt *raw = nullptr;
-        if (sqlite3_prepare_v2(db, wrapped.c_str(), -1, &raw, nullptr) == SQLITE_OK) {
-            SqliteStatement counter(raw);
-            if (sqlite3_step(counter.get()) != SQLITE_ROW)
-                throw sqliteError(db);
-            m_result->count = sqlite3_column_int64(counter.get(), 0);
-        } else {
-            // Not every statement can stand in a subquery (PRAGMA, EXPLAIN).
-            sqlite3_finalize(raw);
-            m_result->count = countByStepping(db, m_result->sql);
-        }
+    if (m_result->count)
+        return *m_result->count;
+    sqlite3 *db = m_result->db.get();
+    if (!isPlainScan(db, m_result->sql)) {
+        keepRows();
+        return *m_result->count;
+    }
+    // A trailing comment in the statement must not swallow the bracket.
+    std::string wrapped = "SELECT count(*) FROM (\n" + m_result->sql + "\n)";
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(db, wrapped.c_str(), -1, &raw, nullptr) == SQLITE_OK) {
+        SqliteStatement counter(raw);
+        if (sqlite3_step(counter.get()) != SQLITE_ROW)
+            throw sqliteError(db);
+        m_result->count = sqlite3_column_int64(counter.get(), 0);
+    } else {
+        sqlite3_finalize(raw);
+        m_result->count = countByStepping(db, m_result->sql);
     }
     return *m_result->count;
+}
+
+void SqliteCursor::keepRows()
+{
+    if (m_moved) {
+        sqlite3_reset(m_statement.get());
+        m_moved = false;
+        step();
+    }
+    auto spool = std::make_shared<RowSpool>(fieldCount());
+    std::vector<Cell> cells(m_names.size());
+    sqlite3_stmt *stmt = m_statement.get();
+    while (!m_eof) {
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            cells[i] = readSqliteCell(stmt, static_cast<int>(i), m_kinds[i], m_scratch[i]);
+        spool->append(cells.data());
+        step();
+    }
+    spool->finish();
+    m_result->count = spool->recordCount();
+    m_result->spool = spool;
+    m_spooled = std::make_unique<RowSpool::Reader>(spool);
+    m_statement.reset(); // its sorter and temporary tables are not needed any more
 }
 
 void SqliteCursor::step()
@@ -115,6 +153,8 @@ void SqliteCursor::step()
 
 void SqliteCursor::first()
 {
+    if (m_spooled)
+        return m_spooled->first();
     if (!m_moved)
         return;
     sqlite3_reset(m_statement.get());
@@ -124,6 +164,8 @@ void SqliteCursor::first()
 
 void SqliteCursor::next()
 {
+    if (m_spooled)
+        return m_spooled->next();
     if (m_eof)
         return;
     m_moved = true;
@@ -132,6 +174,11 @@ void SqliteCursor::next()
 
 Cell SqliteCursor::cell(int field) const
 {
+    if (m_spooled) {
+        if (m_spooled->eof())
+            throw QueryError("No current record");
+        return m_spooled->cell(field);
+    }
     if (m_eof)
         throw QueryError("No current record");
     auto index = static_cast<std::size_t>(field);
@@ -140,6 +187,8 @@ Cell SqliteCursor::cell(int field) const
 
 std::unique_ptr<Cursor> SqliteCursor::clone()
 {
+    if (m_result->spool)
+        return std::unique_ptr<Cursor>(new SqliteCursor(m_result, *this));
     return std::make_unique<SqliteCursor>(m_result,
                                           prepareSqlite(m_result->db.get(), m_result->sql));
 }

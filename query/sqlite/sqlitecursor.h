@@ -2,13 +2,15 @@
 #pragma once
 
 #include "query/cursor.h"
+#include "query/sqlite/rowspool.h"
 #include "query/sqlite/sqlitehandles.h"
 
 #include <optional>
 #include <vector>
 
 // What a cursor and its clones share: the database, the statement text, the
-// read transaction that holds their snapshot, and the record count once known.
+// read transaction that holds their snapshot, the record count once known,
+// and the kept rows of a statement that is not to run twice.
 struct SqliteResult;
 
 class SqliteCursor : public Cursor
@@ -27,13 +29,19 @@ public:
     std::int64_t recordCount() override;
     void first() override;
     void next() override;
-    bool eof() const override { return m_eof; }
+    bool eof() const override { return m_spooled ? m_spooled->eof() : m_eof; }
     Cell cell(int field) const override;
     std::unique_ptr<Cursor> clone() override;
-    bool benefitsFromReadAhead() const override { return true; }
+    // Kept rows are cheap to read: a second thread would only copy them again.
+    bool benefitsFromReadAhead() const override { return !m_spooled; }
 
 private:
+    // A cursor over rows kept already.
+    SqliteCursor(std::shared_ptr<SqliteResult> result, const SqliteCursor &model);
     void step();
+    // Runs this cursor's statement to its end once, keeping its rows, and
+    // reads on from the kept rows.
+    void keepRows();
 
     std::shared_ptr<SqliteResult> m_result;
     SqliteStatement m_statement;
@@ -44,6 +52,8 @@ private:
     mutable std::vector<std::string> m_scratch;
     bool m_eof = false;
     bool m_moved = false; // first() only re-runs the statement once it moved
+    // Reads the kept rows instead of the statement, once they are kept.
+    std::unique_ptr<RowSpool::Reader> m_spooled;
 };
 
 // A result whose statement changes the database (INSERT ... RETURNING): it is

@@ -1,0 +1,14 @@
+// Telling a PostgreSQL statement that is a plain scan of one table from one
+// whose rows cost the server real work or may differ when produced again.
+#pragma once
+
+#include <string_view>
+
+// True when the plan that the server shows for a query (EXPLAIN (VERBOSE,
+// FORMAT JSON), as `explainJson`) is one scan of one table, sequential or by
+// an index, with no filter and with stored columns as its only output: no
+// join, sort, aggregate, subquery or function call. Such a statement costs
+// the server one pass over the table and gives the same rows when the cursor
+// runs it again in the same snapshot. Anything else, or a plan that cannot be
+// read, is not plain.
+bool isPlainPgScan(std::string_view explainJson);
