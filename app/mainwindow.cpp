@@ -8,10 +8,13 @@
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
 #include "settings/inifile.h"
+#include "settings/windowplacement.h"
 #include "settings/windowsettings.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -23,7 +26,7 @@ MainWindow::MainWindow(const QString &settingsPath, Dialogs *dialogs, QWidget *p
       m_dialogs(dialogs ? dialogs : m_ownDialogs.get()), m_format(CellFormat::system())
 {
     setWindowTitle(QStringLiteral("Zarno - 1.0"));
-    setWindowIcon(windowIcon());
+    setWindowIcon(programIcon());
     move(kDesignedLeft, kDesignedTop);
     resize(kDesignedWidth, kDesignedHeight);
 
@@ -117,14 +120,25 @@ void MainWindow::readSettings()
     const IniFile ini(m_settingsPath);
     const WindowSettings s = loadWindowSettings(ini, defaults);
     m_sqlPage->setStatement(s.statement);
-    move(s.left, s.top);
-    resize(s.width, height());
+    placeOnScreen(s.left, s.top, s.width);
     m_exportDialog.fileName = s.exportFile;
     m_saveDialog.fileName = s.sqlSaveFile;
     m_openDialog.fileName = s.sqlOpenFile;
     m_recentDatabases = RecentDatabases(s.recentDatabases);
     m_sqlPage->setRecentDatabases(m_recentDatabases.entries());
     m_sqlPage->setDatabase(s.database);
+}
+
+void MainWindow::placeOnScreen(int left, int top, int width)
+{
+    // The screen that holds the stored top-left corner, else the primary one.
+    QScreen *target = QGuiApplication::screenAt(QPoint(left, top));
+    if (!target)
+        target = screen();
+    const QRect available = target ? target->availableGeometry() : QRect();
+    const QRect fitted = fittedToScreen(left, top, width, height(), available);
+    move(fitted.topLeft());
+    resize(fitted.size());
 }
 
 void MainWindow::writeSettings()

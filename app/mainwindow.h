@@ -87,6 +87,8 @@ private:
     bool guarded(const std::function<void()> &handler);
 
     void readSettings();
+    // Moves and sizes the window (height as it is), fitted to the screen.
+    void placeOnScreen(int left, int top, int width);
     void writeSettings();
     void openStatementFile();
     void saveStatementFile();

@@ -95,6 +95,9 @@ private slots:
     void settingsRoundTrip();
     void unwritableSettingsKeepWindowOpen();
     void aboutBox();
+    void programIcon();
+    void restoredGeometryFitsScreen_data();
+    void restoredGeometryFitsScreen();
     void messageBoxes();
     void withPeriod_data();
     void withPeriod();
@@ -439,6 +442,44 @@ void TestMainWindow::aboutBox()
     QVERIFY2(checked, "the About box was not shown modally as designed");
     QVERIFY(!w->aboutDialog()->isVisible());
     QCOMPARE(w->aboutDialog()->result(), int(QDialog::Accepted));
+}
+
+void TestMainWindow::programIcon()
+{
+    // Regression: both windows once set their own empty icon on themselves.
+    const QList<QSize> sizes = {{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    for (QWidget *shown : QList<QWidget *>{window(), window()->aboutDialog()}) {
+        const QIcon icon = shown->windowIcon();
+        QVERIFY2(icon.availableSizes() == sizes, qPrintable(shown->windowTitle()));
+        // At a scale factor of 2 a 32-pixel icon is drawn from a 64-pixel image.
+        const QPixmap crisp = icon.pixmap(QSize(32, 32), 2.0);
+        QVERIFY2(crisp.size() == QSize(64, 64), qPrintable(shown->windowTitle()));
+    }
+}
+
+void TestMainWindow::restoredGeometryFitsScreen_data()
+{
+    // The offscreen platform's one screen is 800 x 800.
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("width of INT_MAX (regression: a 16,777,215-pixel window)")
+        << QByteArray("Left=191\r\nTop=119\r\nWidth=2147483647\r\n") << QRect(0, 119, 800, 375);
+    QTest::newRow("left and top off the screen")
+        << QByteArray("Left=-4000\r\nTop=90000\r\nWidth=544\r\n") << QRect(0, 425, 544, 375);
+    QTest::newRow("designed place stays") << QByteArray() << QRect(191, 119, 544, 375);
+}
+
+void TestMainWindow::restoredGeometryFitsScreen()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QRect, expected);
+    writeAll(m_dir->filePath("settings.ini"), "[Form1]\r\n" + stored);
+    const QRect placed(window()->pos(), window()->size());
+    QVERIFY2(placed == expected, qPrintable(QStringLiteral("placed at %1,%2 %3x%4")
+                                                .arg(placed.x())
+                                                .arg(placed.y())
+                                                .arg(placed.width())
+                                                .arg(placed.height())));
 }
 
 void TestMainWindow::messageBoxes()
