@@ -81,8 +81,8 @@ std::string strippedUri(std::string_view uri)
     // password does not start the parameters.
     std::size_t pathStart = std::min(uri.find('/', schemeEnd), uri.size());
     std::size_t lastAt = uri.substr(0, pathStart).rfind('@');
-    std::size_t hostStart = lastAt == std::string_view::npos || lastAt < schemeEnd ? schemeEnd
-                                                                                   : lastAt;
+    std::size_t hostStart =
+        lastAt == std::string_view::npos || lastAt < schemeEnd ? schemeEnd : lastAt;
     std::size_t authorityEnd = std::min(uri.find_first_of("/?", hostStart), uri.size());
     std::string_view authority = uri.substr(schemeEnd, authorityEnd - schemeEnd);
     std::string out(uri.substr(0, schemeEnd));
@@ -207,8 +207,8 @@ std::string redactedDatabase(std::string_view database)
     // libpq read, less the secrets; otherwise rebuild it from libpq's reading.
     std::string candidate = isUri(database) ? strippedUri(database) : strippedKeywords(database);
     ConninfoPtr stripped = parse(candidate);
-    if (stripped && optionsHoldNoPassword(stripped.get())
-        && sameButSecrets(original.get(), stripped.get()))
+    if (stripped && optionsHoldNoPassword(stripped.get()) &&
+        sameButSecrets(original.get(), stripped.get()))
         return candidate;
     return keywordForm(original.get());
 }

@@ -4,12 +4,19 @@
 // behaves like a query component: set the database and statement, open,
 // read, close. Reading while closed throws "Cannot perform this operation on
 // a closed dataset" (field count alone answers 0).
+//
+// A server connection outlives a close: it stays open across runs for as
+// long as the database string is unchanged, so its login is asked for once,
+// and what a run changed on it (temporary tables, session settings) is still
+// there for the next run. An SQLite file is opened afresh for each run.
 #pragma once
 
 #include "query/cursor.h"
+#include "query/schema.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class Connection;
 class LoginPrompt;
@@ -20,7 +27,9 @@ public:
     QueryDataset();
     ~QueryDataset();
 
-    // Takes effect at the next open().
+    // Takes effect at the next open(). A different string drops the
+    // connection (and with it any password typed for it); an open result
+    // stays readable until close().
     void setDatabase(const std::string &database);
     const std::string &database() const { return m_database; }
     void setStatement(const std::string &statementText);
@@ -30,8 +39,15 @@ public:
     // Connects and runs the statement. On failure throws QueryError and the
     // dataset stays closed.
     void open();
-    // Closing a closed dataset does nothing.
+    // Closing a closed dataset does nothing. The connection stays.
     void close();
+    // Closes and drops the connection too.
+    void disconnect();
+
+    // The tables and views of the database, with their columns, read on the
+    // dataset's connection (connecting first, which may ask for a login). The
+    // open result stays as it is. Throws QueryError.
+    std::vector<SchemaTable> readSchema();
     bool isOpen() const { return m_cursor != nullptr; }
 
     int fieldCount() const;
@@ -50,11 +66,14 @@ public:
 
 private:
     Cursor &openCursor() const;
+    // The live connection for m_database, opened (again) when needed.
+    Connection &connection();
 
     std::string m_database;
     std::string m_statement;
     LoginPrompt *m_prompt = nullptr;
-    // Declared before the cursor: a cursor must die before its connection.
+    // Declared before the cursor, which is destroyed first. (A cursor shares
+    // its engine handle, so it may also outlive the connection that made it.)
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<Cursor> m_cursor;
 };
