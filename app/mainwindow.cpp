@@ -7,11 +7,13 @@
 #include "app/resultmodel.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
+#include "query/databasestring.h"
 #include "settings/inifile.h"
 #include "settings/windowplacement.h"
 #include "settings/windowsettings.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
@@ -37,6 +39,10 @@ MainWindow::MainWindow(const QString &settingsPath, Dialogs *dialogs, QWidget *p
     // A failed restore is shown, and the window starts with what it has.
     guarded([this] { readSettings(); });
     m_aboutDialog = new AboutDialog(this);
+    // An SQLite file's tables are there at once; a server waits for the first
+    // run or a change of database, so that starting never asks for a login.
+    if (!isServerDatabase(databaseString()))
+        refreshSchema();
 }
 
 MainWindow::~MainWindow()
@@ -51,9 +57,9 @@ void MainWindow::createPages()
     m_tablePage = new TablePage(m_pages);
     m_sqlPage = new SqlPage(m_pages);
     m_infoPage = new InfoPage(m_pages);
-    m_pages->addTab(m_tablePage, QStringLiteral("Table"));
-    m_pages->addTab(m_sqlPage, QStringLiteral("SQL Statement"));
-    m_pages->addTab(m_infoPage, QStringLiteral("Info"));
+    m_pages->addTab(m_tablePage, QStringLiteral("&Table"));
+    m_pages->addTab(m_sqlPage, QStringLiteral("SQL State&ment"));
+    m_pages->addTab(m_infoPage, QStringLiteral("&Info"));
     setCentralWidget(m_pages);
 
     m_resultModel = new ResultModel(this);
@@ -67,12 +73,15 @@ void MainWindow::createPages()
     connectGuarded(m_sqlPage, &SqlPage::runRequested, &MainWindow::runStatement);
     connectGuarded(m_sqlPage, &SqlPage::browseRequested, &MainWindow::browseDatabaseFile);
     connectGuarded(m_tablePage, &TablePage::exportRequested, &MainWindow::exportJavaScript);
+    connect(m_sqlPage, &SqlPage::databaseChanged, this, [this] { refreshSchema(); });
+    connect(m_sqlPage, &SqlPage::showRowsRequested, this,
+            [this](const QString &table) { guarded([this, table] { showRows(table); }); });
 }
 
 void MainWindow::createMenu()
 {
-    m_aboutMenu = menuBar()->addMenu(QStringLiteral("About"));
-    m_aboutAction = m_aboutMenu->addAction(QStringLiteral("Zarno 1.0"));
+    m_aboutMenu = menuBar()->addMenu(QStringLiteral("&About"));
+    m_aboutAction = m_aboutMenu->addAction(QStringLiteral("&Zarno 1.0"));
     connectGuarded(m_aboutAction, &QAction::triggered, &MainWindow::showAbout);
 }
 
@@ -114,6 +123,8 @@ bool MainWindow::guarded(const std::function<void()> &handler)
 void MainWindow::readSettings()
 {
     WindowSettings defaults;
+    if (!QFileInfo::exists(m_settingsPath))
+        defaults.statement = QString::fromLatin1(kFirstStatement);
     defaults.left = x();
     defaults.top = y();
     defaults.width = width();
@@ -161,9 +172,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // A failed write keeps the window open, so the user can fix the file and
     // close again without losing the statement.
-    if (guarded([this] { writeSettings(); }))
+    if (guarded([this] { writeSettings(); })) {
+        // Whatever login the connection holds goes with it.
+        m_resultModel->clear();
+        m_dataset.disconnect();
         event->accept();
-    else
+    } else
         event->ignore();
 }
 

@@ -18,9 +18,9 @@
 //   SpeedButton4Click  exportJavaScript()    About1        m_aboutMenu
 //   Zarno101Click      showAbout()           Zarno101      m_aboutAction
 //
-// The database box and its "…" button (browseDatabaseFile()) are this
-// program's own. Settings stay in section "Form1" of settings.ini: that name
-// is data that existing files hold.
+// The database box and its "…" button (browseDatabaseFile()) and the schema
+// panel (refreshSchema(), showRows()) are this program's own. Settings stay in section "Form1" of
+// settings.ini: that name is data that existing files hold.
 //
 // Every handler runs through guarded(), the one place where a failure
 // becomes the error box.
@@ -72,6 +72,8 @@ public:
     static constexpr int kDesignedTop = 119;
     static constexpr int kDesignedWidth = 544;
     static constexpr int kDesignedHeight = 375;
+    // The editor's text on a first start, so that Run SQL shows something.
+    static constexpr const char *kFirstStatement = "SELECT * FROM customers";
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -96,6 +98,14 @@ private:
     void exportJavaScript();
     void browseDatabaseFile();
     void showAbout();
+    void showRows(const QString &table);
+    // Fills the schema panel from the database in the database box. Unless
+    // `mayConnect`, only a connection the dataset already holds is read, so
+    // a login that was just refused is not asked for again.
+    void refreshSchema(bool mayConnect = true);
+    // The status line and the SQL page after a run: counts, or the failure.
+    void reportRun();
+    void reportFailure(const QString &message, int byteOffset);
 
     std::string databaseString() const;
 

@@ -49,11 +49,17 @@ public:
     // open result stays as it is. Throws QueryError.
     std::vector<SchemaTable> readSchema();
     bool isOpen() const { return m_cursor != nullptr; }
+    // True while the dataset holds a connection (possibly one the server
+    // has since dropped).
+    bool isConnected() const { return m_connection != nullptr; }
 
     int fieldCount() const;
     const std::string &fieldName(int field) const;
     FieldKind fieldKind(int field) const;
     std::int64_t recordCount();
+    // Rows the last statement inserted, changed or deleted; -1 when it is a
+    // query or the engine does not say, or the dataset is closed.
+    std::int64_t changedRows() const { return m_cursor ? m_cursor->changedRows() : -1; }
     void first();
     void next();
     bool eof() const;

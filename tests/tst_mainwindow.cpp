@@ -4,15 +4,19 @@
 #include "app/dialogs.h"
 #include "app/infopage.h"
 #include "app/mainwindow.h"
+#include "app/schemapanel.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
 #include "testsupport.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -25,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <deque>
 
@@ -63,11 +68,17 @@ private:
     }
 };
 
+// A caption as shown: the accelerator's marker is drawn as an underline.
+QString shown(QString caption)
+{
+    return caption.remove(QLatin1Char('&'));
+}
+
 // The toolbar button that shows `caption`, as a person finds it.
 QToolButton *buttonShowing(QWidget *window, const QString &caption)
 {
     for (QToolButton *button : window->findChildren<QToolButton *>())
-        if (button->text() == caption)
+        if (shown(button->text()) == caption)
             return button;
     qFatal("no button %s", qPrintable(caption));
     return nullptr;
@@ -95,6 +106,18 @@ private slots:
     void settingsRoundTrip();
     void unwritableSettingsKeepWindowOpen();
     void aboutBox();
+    void accelerators();
+    void runFromKeyboard_data();
+    void runFromKeyboard();
+    void runSaysWhatItDid_data();
+    void runSaysWhatItDid();
+    void errorPosition();
+    void firstStartExplainsItself();
+    void schemaPanelOnDemo();
+    void schemaPanelAfterAttach();
+    void insertNameFromSchema();
+    void showRowsFromSchema();
+    void nothingCutAtDesignedSize();
     void programIcon();
     void restoredGeometryFitsScreen_data();
     void restoredGeometryFitsScreen();
@@ -160,9 +183,9 @@ void TestMainWindow::layout()
     auto *pages = qobject_cast<QTabWidget *>(w->centralWidget());
     QVERIFY2(pages, "the pages do not fill the window");
     QCOMPARE(pages->count(), 3);
-    QCOMPARE(pages->tabText(0), "Table");
-    QCOMPARE(pages->tabText(1), "SQL Statement");
-    QCOMPARE(pages->tabText(2), "Info");
+    QCOMPARE(shown(pages->tabText(0)), "Table");
+    QCOMPARE(shown(pages->tabText(1)), "SQL Statement");
+    QCOMPARE(shown(pages->tabText(2)), "Info");
     QCOMPARE(pages->currentIndex(), 0);
 
     const struct
@@ -179,7 +202,7 @@ void TestMainWindow::layout()
     }
     QStringList labels;
     for (QLabel *label : sqlPage()->findChildren<QLabel *>())
-        labels << label->text();
+        labels << shown(label->text());
     QVERIFY2(labels.contains("Database:"), qPrintable(labels.join(", ")));
 
     QCOMPARE(infoPage()->fieldsText(), "0");
@@ -187,7 +210,7 @@ void TestMainWindow::layout()
     QCOMPARE(tablePage()->progress(), 0);
     QCOMPARE(tablePage()->model()->columnCount(), 0);
     QVERIFY(statusText().isEmpty());
-    QCOMPARE(w->aboutAction()->text(), "Zarno 1.0");
+    QCOMPARE(shown(w->aboutAction()->text()), "Zarno 1.0");
 }
 
 void TestMainWindow::runFillsGrid()
@@ -261,7 +284,8 @@ void TestMainWindow::failedRunSaysWhy()
 
     run("SELECT 1");
     QVERIFY(window()->dataset().isOpen());
-    QVERIFY(statusText().isEmpty());
+    QCOMPARE(statusText(), "1 row");
+    QVERIFY2(sqlPage()->failureText().isEmpty(), "the old failure is still shown");
 }
 
 void TestMainWindow::exportWritesFile()
@@ -543,6 +567,243 @@ void TestMainWindow::applicationTitleFromPath()
     QCOMPARE(applicationTitle("/opt/zarno/ZARNO.EXE"), "Zarno");
     QCOMPARE(applicationTitle("/usr/bin/zarno"), "zarno");
     QCOMPARE(applicationTitle("/x/zArNo.tar.gz"), "zarno");
+}
+
+void TestMainWindow::accelerators()
+{
+    QStringList captions;
+    for (QToolButton *button : window()->findChildren<QToolButton *>())
+        if (!button->text().isEmpty())
+            captions << button->text();
+    captions.sort();
+    QCOMPARE(captions,
+             (QStringList{"&Open SQL", "&Run SQL", "&Save SQL", "Create &JavaScript File"}));
+    auto *pages = qobject_cast<QTabWidget *>(window()->centralWidget());
+    QCOMPARE((QStringList{pages->tabText(0), pages->tabText(1), pages->tabText(2)}),
+             (QStringList{"&Table", "SQL State&ment", "&Info"}));
+    QCOMPARE(window()->menuBar()->actions().first()->text(), "&About");
+    QCOMPARE(window()->aboutAction()->text(), "&Zarno 1.0");
+}
+
+void TestMainWindow::runFromKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+Enter on the keypad")
+        << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier);
+    QTest::newRow("F5") << int(Qt::Key_F5) << int(Qt::NoModifier);
+}
+
+void TestMainWindow::runFromKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    MainWindow *w = window();
+    qobject_cast<QTabWidget *>(w->centralWidget())->setCurrentWidget(sqlPage());
+    sqlPage()->setStatement("SELECT name FROM customers ORDER BY id LIMIT 2");
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    sqlPage()->setFocus();
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus && sqlPage()->isAncestorOf(focus), "the editor has no focus");
+    QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY2(w->dataset().isOpen(), qPrintable(statusText()));
+    QCOMPARE(tablePage()->model()->rowCount(), 2);
+    QCOMPARE(sqlPage()->statement(), "SELECT name FROM customers ORDER BY id LIMIT 2");
+}
+
+void TestMainWindow::runSaysWhatItDid_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("rows") << "SELECT x FROM t"
+                          << "3 rows";
+    QTest::newRow("one row") << "SELECT x FROM t WHERE x = 2"
+                             << "1 row";
+    QTest::newRow("no rows") << "SELECT x FROM t WHERE x > 9"
+                             << "0 rows";
+    QTest::newRow("rows changed") << "UPDATE t SET x = x + 1"
+                                  << "3 rows changed";
+    QTest::newRow("one row changed") << "DELETE FROM t WHERE x = 1"
+                                     << "1 row changed";
+    QTest::newRow("table created after an insert") << "INSERT INTO t VALUES (4); CREATE TABLE u(y)"
+                                                   << "0 rows changed";
+}
+
+void TestMainWindow::runSaysWhatItDid()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, status);
+    const QString file = m_dir->filePath("counts.sqlite");
+    QVERIFY(
+        testsupport::makeSqliteFile(file, "CREATE TABLE t(x); INSERT INTO t VALUES (1), (2), (3)"));
+    run(statement, file);
+    QCOMPARE(statusText(), status);
+}
+
+void TestMainWindow::errorPosition()
+{
+    const QString statement = QString::fromUtf8("SELECT 'caf\u00e9',\n       nope FROM customers");
+    run(statement);
+    const QString message = "no such column: nope";
+    QCOMPARE(statusText(), message);
+    QCOMPARE(window()->statusBar()->toolTip(), message);
+    QCOMPARE(sqlPage()->failureText(), message);
+    // Character 22 is the "n" of nope: the é counts once, not as two bytes.
+    QCOMPARE(sqlPage()->markedPosition(), 22);
+    QCOMPARE(sqlPage()->cursorPosition(), 22);
+
+    // Editing drops the mark; the next run drops the message.
+    sqlPage()->insertAtCursor("x");
+    QCOMPARE(sqlPage()->markedPosition(), -1);
+    run("SELECT 1");
+    QVERIFY2(sqlPage()->failureText().isEmpty(), qPrintable(sqlPage()->failureText()));
+    QVERIFY(window()->statusBar()->toolTip().isEmpty());
+}
+
+void TestMainWindow::firstStartExplainsItself()
+{
+    QVERIFY(!QFile::exists(m_dir->filePath("settings.ini")));
+    QCOMPARE(sqlPage()->statement(), "SELECT * FROM customers");
+    emit sqlPage()->runRequested();
+    QVERIFY2(tablePage()->model()->rowCount() > 0, qPrintable(statusText()));
+}
+
+namespace {
+
+// The panel's items as "parent/child" paths, columns left out.
+QStringList tableItems(QTreeWidget *tree)
+{
+    QStringList items;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *top = tree->topLevelItem(i);
+        if (top->childCount() == 0 || top->child(0)->childCount() == 0) {
+            items << top->text(0);
+            continue;
+        }
+        for (int j = 0; j < top->childCount(); ++j)
+            items << top->text(0) + "/" + top->child(j)->text(0);
+    }
+    return items;
+}
+
+QTreeWidgetItem *findItem(QTreeWidget *tree, const QString &text)
+{
+    const QList<QTreeWidgetItem *> found =
+        tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+} // namespace
+
+void TestMainWindow::schemaPanelOnDemo()
+{
+    QTreeWidget *panel = sqlPage()->schemaPanel();
+    QCOMPARE(tableItems(panel), (QStringList{"customers", "order_items", "orders", "products"}));
+    QTreeWidgetItem *customers = findItem(panel, "customers");
+    QVERIFY2(customers->childCount() > 0, "no columns");
+    QCOMPARE(customers->child(0)->text(0), "id");
+    QCOMPARE(customers->child(0)->text(1), "INTEGER");
+}
+
+void TestMainWindow::schemaPanelAfterAttach()
+{
+    const QString sales = m_dir->filePath("sales.sqlite");
+    QVERIFY(testsupport::makeSqliteFile(sales, "CREATE TABLE \"Big Orders\"(id INTEGER)"));
+    run("ATTACH '" + sales + "' AS s; SELECT 1");
+    QCOMPARE(tableItems(sqlPage()->schemaPanel()),
+             (QStringList{"customers", "order_items", "orders", "products", "s/Big Orders"}));
+    // Reading the schema left the result alone.
+    QCOMPARE(tablePage()->model()->rowCount(), 1);
+    QCOMPARE(statusText(), "1 row");
+}
+
+void TestMainWindow::insertNameFromSchema()
+{
+    const QString file = m_dir->filePath("names.sqlite");
+    QVERIFY(testsupport::makeSqliteFile(file, "CREATE TABLE items(\"unit price\" REAL, id INT)"));
+    sqlPage()->setDatabase(file);
+    emit sqlPage()->databaseChanged();
+    sqlPage()->setStatement("SELECT  FROM ");
+    qobject_cast<QTabWidget *>(window()->centralWidget())->setCurrentWidget(sqlPage());
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QTreeWidget *panel = sqlPage()->schemaPanel();
+    QTreeWidgetItem *items = findItem(panel, "items");
+    QVERIFY2(items, qPrintable(tableItems(panel).join(", ")));
+    panel->expandItem(items);
+
+    const auto doubleClick = [panel](QTreeWidgetItem *item) {
+        panel->scrollToItem(item);
+        QCoreApplication::processEvents();
+        const QPoint centre = panel->visualItemRect(item).center();
+        // A person's double-click: the first click, then the second.
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(panel->viewport(), Qt::LeftButton, {}, centre);
+    };
+    QApplication::setActiveWindow(window());
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    sqlPage()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    doubleClick(items);
+    QCOMPARE(sqlPage()->statement(), "SELECT  FROM items");
+    QCOMPARE(sqlPage()->cursorPosition(), 18);
+    sqlPage()->setStatement("SELECT  FROM items");
+    // Put the cursor after "SELECT " and insert a column that needs quotes.
+    sqlPage()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    while (sqlPage()->cursorPosition() < 7)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    doubleClick(findItem(panel, "unit price"));
+    QCOMPARE(sqlPage()->statement(), "SELECT \"unit price\" FROM items");
+}
+
+void TestMainWindow::showRowsFromSchema()
+{
+    QTreeWidgetItem *customers = findItem(sqlPage()->schemaPanel(), "customers");
+    QVERIFY(customers);
+    std::unique_ptr<QMenu> menu = sqlPage()->schemaPanel()->createContextMenu(customers);
+    QVERIFY2(menu, "no menu on a table");
+    QAction *showRows = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == "Show rows")
+            showRows = action;
+    QVERIFY2(showRows, "no \"Show rows\" entry");
+    showRows->trigger();
+    QCOMPARE(sqlPage()->statement(), "SELECT * FROM customers");
+    QVERIFY2(window()->dataset().isOpen(), qPrintable(statusText()));
+    QCOMPARE(tablePage()->model()->headerData(0, Qt::Horizontal).toString(), "id");
+    // A column offers no menu.
+    QVERIFY(!sqlPage()->schemaPanel()->createContextMenu(customers->child(0)));
+}
+
+void TestMainWindow::nothingCutAtDesignedSize()
+{
+    // A long address in the list once squeezed the toolbar to "Op…QL".
+    const QString longAddress =
+        "postgresql://reporting_user@warehouse-replica-03.eu-west.example.com:5432/"
+        "sales_history_2019_to_2024?sslmode=verify-full&application_name=zarno";
+    const QString ini = m_dir->filePath("settings.ini");
+    writeAll(ini, "[Form1]\r\nRecentDatabases=" + longAddress.toUtf8() + "\r\n");
+    MainWindow *w = window();
+    qobject_cast<QTabWidget *>(w->centralWidget())->setCurrentWidget(sqlPage());
+    QCOMPARE(w->width(), 544);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    for (QToolButton *button : sqlPage()->findChildren<QToolButton *>())
+        QVERIFY2(button->width() >= button->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 is %2 wide of %3")
+                                .arg(button->text().isEmpty() ? button->toolTip() : button->text())
+                                .arg(button->width())
+                                .arg(button->sizeHint().width())));
+    for (QLabel *label : sqlPage()->findChildren<QLabel *>())
+        if (label->isVisible())
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    auto *box = sqlPage()->findChild<QComboBox *>();
+    const int typical =
+        box->fontMetrics().horizontalAdvance("postgresql://ann@db.example.com/sales");
+    QVERIFY2(box->width() > typical, qPrintable(QString::number(box->width())));
+    QVERIFY2(box->view()->minimumWidth() > box->fontMetrics().horizontalAdvance(longAddress),
+             "the list is narrower than its longest entry");
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -52,6 +52,11 @@ std::unique_ptr<PgCursor> PgCursor::wrap(std::shared_ptr<PgSession> session, PgR
 {
     auto shared = std::make_shared<Shared>();
     shared->count = PQntuples(result.get());
+    // "INSERT 0 3", "UPDATE 2", "DELETE 0": the tag's count, or empty for a
+    // command that counts nothing.
+    const std::string changed = PQcmdTuples(result.get());
+    if (!changed.empty())
+        shared->changes = std::stoll(changed);
     std::unique_ptr<PgCursor> cursor(new PgCursor(std::move(session), std::move(shared)));
     cursor->takeBatch(shareResult(std::move(result)));
     return cursor;

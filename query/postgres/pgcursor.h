@@ -35,6 +35,7 @@ public:
     bool eof() const override { return m_row >= m_rows; }
     Cell cell(int field) const override;
     std::unique_ptr<Cursor> clone() override;
+    std::int64_t changedRows() const override { return m_shared->changes; }
 
 private:
     // What a cursor and its clones share: the statement and its count.
@@ -42,6 +43,7 @@ private:
     {
         std::string statement; // empty when the result is whole in memory
         std::optional<std::int64_t> count;
+        std::int64_t changes = -1; // what the server's command tag says
     };
 
     PgCursor(std::shared_ptr<PgSession> session, std::shared_ptr<Shared> shared);
