@@ -63,7 +63,7 @@ SqlPage::SqlPage(QWidget *parent) : QWidget(parent)
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(editorPane);
     splitter->addWidget(m_schema);
-    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 1);
     splitter->setChildrenCollapsible(false);
 
@@ -75,12 +75,12 @@ SqlPage::SqlPage(QWidget *parent) : QWidget(parent)
     layout->addWidget(createToolBar());
     setFocusProxy(m_editor);
 
-    // Ctrl+Enter and F5 run, as in other database tools, wherever the focus
-    // is on this page.
+    // Ctrl+Enter and F5 run, as in other database tools, while this page is
+    // shown (a shortcut of a hidden widget does not fire).
     auto *run = new QAction(this);
     run->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
                        QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::Key_F5)});
-    run->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    run->setShortcutContext(Qt::WindowShortcut);
     addAction(run);
     connect(run, &QAction::triggered, this, &SqlPage::runRequested);
 }
