@@ -44,44 +44,35 @@ void TestDatabaseString::redact_data()
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("keyword form") << "host=h password=secret dbname=d"
-                                  << "host=h dbname=d";
-    QTest::newRow("quoted password with blank and quote") << "host=h password='a b\\'c' dbname=d"
-                                                          << "host=h dbname=d";
-    QTest::newRow("blanks around equals") << "host=h password = x user=u"
-                                          << "host=h user=u";
-    QTest::newRow("password first") << "password=x host=h"
-                                    << "host=h";
-    QTest::newRow("no password") << "service=prod"
-                                 << "service=prod";
-    QTest::newRow("ssl key password") << "host=h sslpassword=k"
-                                      << "host=h";
-    QTest::newRow("URI user info") << "postgresql://u:secret@h:5432/d"
-                                   << "postgresql://u@h:5432/d";
+    QTest::newRow("keyword form") << "host=h password=secret dbname=d" << "host=h dbname=d";
+    QTest::newRow("quoted password with blank and quote")
+        << "host=h password='a b\\'c' dbname=d" << "host=h dbname=d";
+    QTest::newRow("blanks around equals") << "host=h password = x user=u" << "host=h user=u";
+    QTest::newRow("password first") << "password=x host=h" << "host=h";
+    QTest::newRow("no password") << "service=prod" << "service=prod";
+    QTest::newRow("ssl key password") << "host=h sslpassword=k" << "host=h";
+    QTest::newRow("URI user info") << "postgresql://u:secret@h:5432/d" << "postgresql://u@h:5432/d";
     QTest::newRow("URI parameter") << "postgres://h/d?sslmode=require&password=x&user=u"
                                    << "postgres://h/d?sslmode=require&user=u";
     QTest::newRow("URI with only a password parameter") << "postgresql://h/d?password=x"
                                                         << "postgresql://h/d";
-    QTest::newRow("URI without user") << "postgresql://h/d"
-                                      << "postgresql://h/d";
-    QTest::newRow("SQLite file untouched") << "/tmp/password=x.db"
-                                           << "/tmp/password=x.db";
+    QTest::newRow("URI without user") << "postgresql://h/d" << "postgresql://h/d";
+    QTest::newRow("SQLite file untouched") << "/tmp/password=x.db" << "/tmp/password=x.db";
 
     // Strings that a hand-made reader got wrong: each left a password behind.
-    QTest::newRow("URI password with question mark") << "postgresql://ann:pa?ss@db/s"
-                                                     << "postgresql://ann@db/s";
-    QTest::newRow("URI percent-encoded parameter name") << "postgresql://h/db?pass%77ord=secret"
-                                                        << "postgresql://h/db";
-    QTest::newRow("escaped blank before the password") << "application_name=a\\ b password=secret"
-                                                       << "application_name='a b'";
-    QTest::newRow("empty host value") << "host== password=secret"
-                                      << "host='='";
+    QTest::newRow("URI password with question mark")
+        << "postgresql://ann:pa?ss@db/s" << "postgresql://ann@db/s";
+    QTest::newRow("URI percent-encoded parameter name")
+        << "postgresql://h/db?pass%77ord=secret" << "postgresql://h/db";
+    QTest::newRow("escaped blank before the password")
+        << "application_name=a\\ b password=secret" << "application_name='a b'";
+    QTest::newRow("empty host value") << "host== password=secret" << "host='='";
     QTest::newRow("escaped blank inside the password") << "host=db password=se\\ cret"
                                                        << "host=db";
     QTest::newRow("unparsable keyword text")
         << "host=db password='open" << QString(kUnreadableDatabase);
-    QTest::newRow("unparsable URI")
-        << "postgresql://u:s3cr%zzet@h/d" << QString(kUnreadableDatabase);
+    QTest::newRow("unparsable URI") << "postgresql://u:s3cr%zzet@h/d"
+                                    << QString(kUnreadableDatabase);
 }
 
 void TestDatabaseString::redact()
