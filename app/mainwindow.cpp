@@ -64,8 +64,10 @@ void MainWindow::createPages()
 
     m_resultModel = new ResultModel(this);
     m_tablePage->setModel(m_resultModel);
-    connect(m_resultModel, &ResultModel::fetchFailed, this,
-            [this](const QString &message) { statusBar()->showMessage(message); });
+    connect(m_resultModel, &ResultModel::fetchFailed, this, [this](const QString &message) {
+        statusBar()->showMessage(message);
+        statusBar()->setToolTip(message);
+    });
     statusBar()->setSizeGripEnabled(false);
 
     connectGuarded(m_sqlPage, &SqlPage::openRequested, &MainWindow::openStatementFile);
@@ -150,6 +152,32 @@ void MainWindow::placeOnScreen(int left, int top, int width)
     const QRect fitted = fittedToScreen(left, top, width, height(), available);
     move(fitted.topLeft());
     resize(fitted.size());
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    // The frame's size is known only once the window manager has framed the
+    // window, which moves it; fit once then, so the title bar stays on screen.
+    if (!m_frameFitted && frameGeometry() != geometry()) {
+        m_frameFitted = true;
+        fitFrameOnScreen();
+    }
+}
+
+void MainWindow::fitFrameOnScreen()
+{
+    if (!screen() || isMaximized() || isFullScreen())
+        return;
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QRect fitted = fittedToScreen(frame.x(), frame.y(), frame.width(), frame.height(),
+                                        screen()->availableGeometry());
+    if (fitted == frame)
+        return;
+    move(fitted.topLeft());
+    resize(fitted.width() - (frame.width() - client.width()),
+           fitted.height() - (frame.height() - client.height()));
 }
 
 void MainWindow::writeSettings()

@@ -77,6 +77,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void createPages();
@@ -91,6 +92,9 @@ private:
     void readSettings();
     // Moves and sizes the window (height as it is), fitted to the screen.
     void placeOnScreen(int left, int top, int width);
+    // Once the window manager has framed the window: fits the frame, title
+    // bar included, into the screen's available area.
+    void fitFrameOnScreen();
     void writeSettings();
     void openStatementFile();
     void saveStatementFile();
@@ -126,6 +130,7 @@ private:
     // before the dataset closes.
     ResultModel *m_resultModel = nullptr;
     AboutDialog *m_aboutDialog = nullptr;
+    bool m_frameFitted = false; // fitFrameOnScreen() ran once the frame was known
 
     FileDialogState m_openDialog;
     FileDialogState m_saveDialog;

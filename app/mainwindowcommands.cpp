@@ -69,7 +69,7 @@ void MainWindow::runStatement()
     } catch (const QueryError &e) {
         m_resultModel->clear();
         m_dataset.close();
-        reportFailure(QString::fromUtf8(e.what()), e.offset() < 0 ? -1 : e.offset());
+        reportFailure(QString::fromUtf8(e.what()), e.offset());
     } catch (const std::exception &e) {
         m_resultModel->clear();
         m_dataset.close();

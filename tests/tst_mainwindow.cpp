@@ -443,13 +443,14 @@ void TestMainWindow::programIcon()
 
 void TestMainWindow::restoredGeometryFitsScreen_data()
 {
-    // The offscreen platform's one screen is 800 x 800.
+    // The offscreen platform's one screen is 800 x 800, and it frames a window
+    // with 2 pixels on every side: the frame is what must fit.
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QRect>("expected");
     QTest::newRow("width of INT_MAX (regression: a 16,777,215-pixel window)")
-        << QByteArray("Left=191\r\nTop=119\r\nWidth=2147483647\r\n") << QRect(0, 119, 800, 375);
+        << QByteArray("Left=191\r\nTop=119\r\nWidth=2147483647\r\n") << QRect(0, 119, 796, 375);
     QTest::newRow("left and top off the screen")
-        << QByteArray("Left=-4000\r\nTop=90000\r\nWidth=544\r\n") << QRect(0, 425, 544, 375);
+        << QByteArray("Left=-4000\r\nTop=90000\r\nWidth=544\r\n") << QRect(0, 421, 544, 375);
     QTest::newRow("designed place stays") << QByteArray() << QRect(191, 119, 544, 375);
 }
 
