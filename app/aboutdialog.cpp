@@ -26,7 +26,7 @@ AboutDialog::AboutDialog(QWidget *parent)
                           Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("About Zarno 1.0"));
-    setWindowIcon(windowIcon());
+    setWindowIcon(programIcon());
     setModal(true);
     move(288, 189);
 

@@ -1,5 +1,5 @@
-// Small images painted with QPainter: a folder, a disk, a run arrow, a
-// script page and the window's emblem.
+// Small button images painted with QPainter (a folder, a disk, a run arrow,
+// a script page) and the program's icon from its rendered images.
 #include "app/icons.h"
 
 #include <QPainter>
@@ -73,24 +73,12 @@ QIcon buttonIcon(IconKind kind)
     return QIcon(pixmap);
 }
 
-QIcon windowIcon()
+QIcon programIcon()
 {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    // A database drum feeding a script page.
-    p.setPen(QColor(0, 0, 128));
-    p.setBrush(QColor(0, 128, 128));
-    p.drawRect(2, 6, 14, 18);
-    p.setBrush(QColor(0, 200, 200));
-    p.drawEllipse(2, 2, 14, 8);
-    p.drawEllipse(2, 20, 14, 8);
-    p.setBrush(QColor(255, 255, 0));
-    p.drawRect(16, 10, 14, 20);
-    p.setPen(QColor(128, 0, 0));
-    p.setFont(QFont(QStringLiteral("Sans"), 7, QFont::Bold));
-    p.drawText(QRect(16, 12, 14, 16), Qt::AlignCenter, QStringLiteral("JS"));
-    p.end();
-    return QIcon(pixmap);
+    // Rendered from icons/zarno.svg at each size a desktop asks for, so the
+    // icon stays crisp at any scale factor without the Qt SVG module.
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/zarno-%1.png").arg(size), QSize(size, size));
+    return icon;
 }

@@ -1,4 +1,4 @@
-// The program's images, drawn in code so the tree holds no binary art.
+// The program's images: button images drawn in code, and the program's icon.
 #pragma once
 
 #include <QIcon>
@@ -15,5 +15,6 @@ enum class IconKind
 // A 16 x 16 button image; Qt derives the disabled state by greying it.
 QIcon buttonIcon(IconKind kind);
 
-// The 32 x 32 window icon shared by the main window and the About box.
-QIcon windowIcon();
+// The program's own icon (app/icons/zarno.svg rendered at 16 to 256 pixels),
+// shared by the main window and the About box.
+QIcon programIcon();

@@ -7,11 +7,16 @@
 #include "app/resultmodel.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
+#include "query/databasestring.h"
 #include "settings/inifile.h"
+#include "settings/windowplacement.h"
 #include "settings/windowsettings.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -23,7 +28,7 @@ MainWindow::MainWindow(const QString &settingsPath, Dialogs *dialogs, QWidget *p
       m_dialogs(dialogs ? dialogs : m_ownDialogs.get()), m_format(CellFormat::system())
 {
     setWindowTitle(QStringLiteral("Zarno - 1.0"));
-    setWindowIcon(windowIcon());
+    setWindowIcon(programIcon());
     move(kDesignedLeft, kDesignedTop);
     resize(kDesignedWidth, kDesignedHeight);
 
@@ -34,6 +39,10 @@ MainWindow::MainWindow(const QString &settingsPath, Dialogs *dialogs, QWidget *p
     // A failed restore is shown, and the window starts with what it has.
     guarded([this] { readSettings(); });
     m_aboutDialog = new AboutDialog(this);
+    // An SQLite file's tables are there at once; a server waits for the first
+    // run or a change of database, so that starting never asks for a login.
+    if (!isServerDatabase(databaseString()))
+        refreshSchema();
 }
 
 MainWindow::~MainWindow()
@@ -48,15 +57,17 @@ void MainWindow::createPages()
     m_tablePage = new TablePage(m_pages);
     m_sqlPage = new SqlPage(m_pages);
     m_infoPage = new InfoPage(m_pages);
-    m_pages->addTab(m_tablePage, QStringLiteral("Table"));
-    m_pages->addTab(m_sqlPage, QStringLiteral("SQL Statement"));
-    m_pages->addTab(m_infoPage, QStringLiteral("Info"));
+    m_pages->addTab(m_tablePage, QStringLiteral("&Table"));
+    m_pages->addTab(m_sqlPage, QStringLiteral("SQL State&ment"));
+    m_pages->addTab(m_infoPage, QStringLiteral("&Info"));
     setCentralWidget(m_pages);
 
     m_resultModel = new ResultModel(this);
     m_tablePage->setModel(m_resultModel);
-    connect(m_resultModel, &ResultModel::fetchFailed, this,
-            [this](const QString &message) { statusBar()->showMessage(message); });
+    connect(m_resultModel, &ResultModel::fetchFailed, this, [this](const QString &message) {
+        statusBar()->showMessage(message);
+        statusBar()->setToolTip(message);
+    });
     statusBar()->setSizeGripEnabled(false);
 
     connectGuarded(m_sqlPage, &SqlPage::openRequested, &MainWindow::openStatementFile);
@@ -64,12 +75,15 @@ void MainWindow::createPages()
     connectGuarded(m_sqlPage, &SqlPage::runRequested, &MainWindow::runStatement);
     connectGuarded(m_sqlPage, &SqlPage::browseRequested, &MainWindow::browseDatabaseFile);
     connectGuarded(m_tablePage, &TablePage::exportRequested, &MainWindow::exportJavaScript);
+    connect(m_sqlPage, &SqlPage::databaseChanged, this, [this] { refreshSchema(); });
+    connect(m_sqlPage, &SqlPage::showRowsRequested, this,
+            [this](const QString &table) { guarded([this, table] { showRows(table); }); });
 }
 
 void MainWindow::createMenu()
 {
-    m_aboutMenu = menuBar()->addMenu(QStringLiteral("About"));
-    m_aboutAction = m_aboutMenu->addAction(QStringLiteral("Zarno 1.0"));
+    m_aboutMenu = menuBar()->addMenu(QStringLiteral("&About"));
+    m_aboutAction = m_aboutMenu->addAction(QStringLiteral("&Zarno 1.0"));
     connectGuarded(m_aboutAction, &QAction::triggered, &MainWindow::showAbout);
 }
 
@@ -111,20 +125,59 @@ bool MainWindow::guarded(const std::function<void()> &handler)
 void MainWindow::readSettings()
 {
     WindowSettings defaults;
+    if (!QFileInfo::exists(m_settingsPath))
+        defaults.statement = QString::fromLatin1(kFirstStatement);
     defaults.left = x();
     defaults.top = y();
     defaults.width = width();
     const IniFile ini(m_settingsPath);
     const WindowSettings s = loadWindowSettings(ini, defaults);
     m_sqlPage->setStatement(s.statement);
-    move(s.left, s.top);
-    resize(s.width, height());
+    placeOnScreen(s.left, s.top, s.width);
     m_exportDialog.fileName = s.exportFile;
     m_saveDialog.fileName = s.sqlSaveFile;
     m_openDialog.fileName = s.sqlOpenFile;
     m_recentDatabases = RecentDatabases(s.recentDatabases);
     m_sqlPage->setRecentDatabases(m_recentDatabases.entries());
     m_sqlPage->setDatabase(s.database);
+}
+
+void MainWindow::placeOnScreen(int left, int top, int width)
+{
+    // The screen that holds the stored top-left corner, else the primary one.
+    QScreen *target = QGuiApplication::screenAt(QPoint(left, top));
+    if (!target)
+        target = screen();
+    const QRect available = target ? target->availableGeometry() : QRect();
+    const QRect fitted = fittedToScreen(left, top, width, height(), available);
+    move(fitted.topLeft());
+    resize(fitted.size());
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    // The frame's size is known only once the window manager has framed the
+    // window, which moves it; fit once then, so the title bar stays on screen.
+    if (!m_frameFitted && frameGeometry() != geometry()) {
+        m_frameFitted = true;
+        fitFrameOnScreen();
+    }
+}
+
+void MainWindow::fitFrameOnScreen()
+{
+    if (!screen() || isMaximized() || isFullScreen())
+        return;
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QRect fitted = fittedToScreen(frame.x(), frame.y(), frame.width(), frame.height(),
+                                        screen()->availableGeometry());
+    if (fitted == frame)
+        return;
+    move(fitted.topLeft());
+    resize(fitted.width() - (frame.width() - client.width()),
+           fitted.height() - (frame.height() - client.height()));
 }
 
 void MainWindow::writeSettings()
@@ -147,9 +200,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // A failed write keeps the window open, so the user can fix the file and
     // close again without losing the statement.
-    if (guarded([this] { writeSettings(); }))
+    if (guarded([this] { writeSettings(); })) {
+        // Whatever login the connection holds goes with it.
+        m_resultModel->clear();
+        m_dataset.disconnect();
         event->accept();
-    else
+    } else
         event->ignore();
 }
 

@@ -18,9 +18,9 @@
 //   SpeedButton4Click  exportJavaScript()    About1        m_aboutMenu
 //   Zarno101Click      showAbout()           Zarno101      m_aboutAction
 //
-// The database box and its "…" button (browseDatabaseFile()) are this
-// program's own. Settings stay in section "Form1" of settings.ini: that name
-// is data that existing files hold.
+// The database box and its "…" button (browseDatabaseFile()) and the schema
+// panel (refreshSchema(), showRows()) are this program's own. Settings stay in section "Form1" of
+// settings.ini: that name is data that existing files hold.
 //
 // Every handler runs through guarded(), the one place where a failure
 // becomes the error box.
@@ -80,9 +80,12 @@ public:
     static constexpr int kDesignedTop = 119;
     static constexpr int kDesignedWidth = 544;
     static constexpr int kDesignedHeight = 375;
+    // The editor's text on a first start, so that Run SQL shows something.
+    static constexpr const char *kFirstStatement = "SELECT * FROM customers";
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void createPages();
@@ -95,6 +98,11 @@ private:
     bool guarded(const std::function<void()> &handler);
 
     void readSettings();
+    // Moves and sizes the window (height as it is), fitted to the screen.
+    void placeOnScreen(int left, int top, int width);
+    // Once the window manager has framed the window: fits the frame, title
+    // bar included, into the screen's available area.
+    void fitFrameOnScreen();
     void writeSettings();
     void openStatementFile();
     void saveStatementFile();
@@ -102,6 +110,14 @@ private:
     void exportJavaScript();
     void browseDatabaseFile();
     void showAbout();
+    void showRows(const QString &table);
+    // Fills the schema panel from the database in the database box. Unless
+    // `mayConnect`, only a connection the dataset already holds is read, so
+    // a login that was just refused is not asked for again.
+    void refreshSchema(bool mayConnect = true);
+    // The status line and the SQL page after a run: counts, or the failure.
+    void reportRun();
+    void reportFailure(const QString &message, int byteOffset);
 
     std::string databaseString() const;
 
@@ -124,6 +140,7 @@ private:
     // before the dataset closes.
     ResultModel *m_resultModel = nullptr;
     AboutDialog *m_aboutDialog = nullptr;
+    bool m_frameFitted = false; // fitFrameOnScreen() ran once the frame was known
 
     FileDialogState m_openDialog;
     FileDialogState m_saveDialog;

@@ -4,16 +4,19 @@
 
 #include "app/infopage.h"
 #include "app/resultmodel.h"
+#include "app/schemapanel.h"
 #include "app/sqlfile.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
 #include "export/exportjob.h"
 #include "query/databasestring.h"
+#include "query/queryerror.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -57,25 +60,85 @@ void MainWindow::saveStatementFile()
 
 void MainWindow::runStatement()
 {
-    // No box for a failed run; its message stays on the status line until the
-    // next run or export, so the user sees why the grid is empty.
+    // No box for a failed run; its message stays on the status line (whole
+    // in its tooltip) and under the editor until the next run, so the user
+    // sees why the grid is empty.
     statusBar()->clearMessage();
+    statusBar()->setToolTip(QString());
+    m_sqlPage->clearFailure();
     const WaitCursor wait;
+    const std::string statement = m_sqlPage->statement().toStdString();
     try {
         m_resultModel->clear();
         m_dataset.close();
-        m_dataset.setStatement(m_sqlPage->statement().toStdString());
+        m_dataset.setStatement(statement);
         m_dataset.setDatabase(databaseString());
         m_dataset.open();
         m_resultModel->setCursor(m_dataset.cloneCursor());
         m_tablePage->fitColumns();
         m_recentDatabases.remember(m_sqlPage->database());
         m_sqlPage->setRecentDatabases(m_recentDatabases.entries());
+        reportRun();
+    } catch (const QueryError &e) {
+        m_resultModel->clear();
+        m_dataset.close();
+        reportFailure(QString::fromUtf8(e.what()), e.offset());
     } catch (const std::exception &e) {
         m_resultModel->clear();
         m_dataset.close();
-        statusBar()->showMessage(QString::fromUtf8(e.what()));
+        reportFailure(QString::fromUtf8(e.what()), -1);
     }
+    // A run may have created, dropped or attached tables.
+    refreshSchema(false);
+}
+
+void MainWindow::reportRun()
+{
+    QString message;
+    if (m_dataset.fieldCount() > 0) {
+        const std::int64_t rows = m_dataset.recordCount();
+        message = rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows);
+    } else {
+        const std::int64_t changed = std::max<std::int64_t>(0, m_dataset.changedRows());
+        message = changed == 1 ? QStringLiteral("1 row changed")
+                               : QStringLiteral("%1 rows changed").arg(changed);
+    }
+    statusBar()->showMessage(message);
+}
+
+void MainWindow::reportFailure(const QString &message, int byteOffset)
+{
+    statusBar()->showMessage(message);
+    statusBar()->setToolTip(message);
+    // The engine counts bytes of the UTF-8 text; the editor counts characters.
+    int position = -1;
+    if (byteOffset >= 0) {
+        const QByteArray text = m_dataset.statement().c_str();
+        position = int(QString::fromUtf8(text.left(byteOffset)).size());
+    }
+    m_sqlPage->showFailure(message, position);
+}
+
+void MainWindow::refreshSchema(bool mayConnect)
+{
+    // Reading never touches the result: the grid reads through a cursor of
+    // its own, which keeps its engine handle when the connection changes.
+    try {
+        m_dataset.setDatabase(databaseString());
+        if (!mayConnect && !m_dataset.isConnected()) {
+            m_sqlPage->schemaPanel()->clear();
+            return;
+        }
+        m_sqlPage->schemaPanel()->setTables(m_dataset.readSchema());
+    } catch (const std::exception &e) {
+        m_sqlPage->schemaPanel()->showProblem(QString::fromUtf8(e.what()));
+    }
+}
+
+void MainWindow::showRows(const QString &table)
+{
+    m_sqlPage->setStatement(QStringLiteral("SELECT * FROM ") + table);
+    runStatement();
 }
 
 void MainWindow::browseDatabaseFile()

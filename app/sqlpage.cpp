@@ -2,27 +2,138 @@
 #include "app/sqlpage.h"
 
 #include "app/pagehelpers.h"
+#include "app/schemapanel.h"
+#include "app/sqlhighlighter.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTextBlock>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The least the database box shrinks to; it takes all the width the row has.
+constexpr int kDatabaseChars = 12;
+
+} // namespace
 
 SqlPage::SqlPage(QWidget *parent) : QWidget(parent)
 {
     m_editor = new QPlainTextEdit(this);
     m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    new SqlHighlighter(m_editor->document(), m_editor->palette());
+    // A mark belongs to the text it was made for.
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { markPosition(-1); });
 
+    m_failure = new QLabel(this);
+    m_failure->setWordWrap(true);
+    m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_failure->setTextFormat(Qt::PlainText);
+    m_failure->setContentsMargins(4, 2, 4, 2);
+    m_failure->setForegroundRole(QPalette::BrightText);
+    m_failure->setBackgroundRole(QPalette::Dark);
+    m_failure->setAutoFillBackground(true);
+    m_failure->hide();
+
+    auto *editorPane = new QWidget(this);
+    auto *editorLayout = new QVBoxLayout(editorPane);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->setSpacing(0);
+    editorLayout->addWidget(m_editor, 1);
+    editorLayout->addWidget(m_failure);
+
+    m_schema = new SchemaPanel(this);
+    connect(m_schema, &SchemaPanel::insertRequested, this, &SqlPage::insertAtCursor);
+    connect(m_schema, &SchemaPanel::showRowsRequested, this, &SqlPage::showRowsRequested);
+
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(editorPane);
+    splitter->addWidget(m_schema);
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(createDatabaseRow());
+    layout->addWidget(splitter, 1);
+    layout->addWidget(createToolBar());
+    setFocusProxy(m_editor);
+
+    // Ctrl+Enter and F5 run, as in other database tools, while this page is
+    // shown (a shortcut of a hidden widget does not fire).
+    auto *run = new QAction(this);
+    run->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
+                       QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::Key_F5)});
+    run->setShortcutContext(Qt::WindowShortcut);
+    addAction(run);
+    connect(run, &QAction::triggered, this, &SqlPage::runRequested);
+}
+
+QWidget *SqlPage::createDatabaseRow()
+{
+    auto *row = new QWidget(this);
+    auto *label = new QLabel(QStringLiteral("&Database:"), row);
+    m_database = new QComboBox(row);
+    m_database->setEditable(true);
+    m_database->setInsertPolicy(QComboBox::NoInsert);
+    m_database->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A long entry must not widen the box (and squeeze the page); the list
+    // that drops down grows to its longest entry instead.
+    m_database->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_database->setMinimumContentsLength(kDatabaseChars);
+    m_database->lineEdit()->setPlaceholderText(QStringLiteral("demo database"));
+    m_database->setToolTip(QStringLiteral("Database: an SQLite file, a PostgreSQL address, "
+                                          "or empty for the demo database"));
+    label->setBuddy(m_database);
+    connect(m_database, &QComboBox::textActivated, this, [this] {
+        if (m_database->currentText() != m_confirmedDatabase) {
+            m_confirmedDatabase = m_database->currentText();
+            emit databaseChanged();
+        }
+    });
+    connect(m_database->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (m_database->currentText() != m_confirmedDatabase) {
+            m_confirmedDatabase = m_database->currentText();
+            emit databaseChanged();
+        }
+    });
+    auto *browse = createToolButton(row, QString(), QStringLiteral("Open SQLite Database"),
+                                    IconKind::Browse, true);
+    browse->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    connect(browse, &QToolButton::clicked, this, &SqlPage::browseRequested);
+
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 2, 2, 2);
+    layout->addWidget(label);
+    layout->addWidget(m_database, 1);
+    layout->addWidget(browse);
+    return row;
+}
+
+QWidget *SqlPage::createToolBar()
+{
     auto *toolBar = new QToolBar(this);
-    auto *open = createToolButton(this, QStringLiteral("Open SQL"), QStringLiteral("Open SQL File"),
-                                  IconKind::OpenSql, true);
-    auto *save = createToolButton(this, QStringLiteral("Save SQL"), QStringLiteral("Save SQL File"),
-                                  IconKind::SaveSql, true);
-    auto *run = createToolButton(this, QStringLiteral("Run SQL"), QStringLiteral("Run SQL"),
+    auto *open = createToolButton(this, QStringLiteral("&Open SQL"),
+                                  QStringLiteral("Open SQL File"), IconKind::OpenSql, true);
+    auto *save = createToolButton(this, QStringLiteral("&Save SQL"),
+                                  QStringLiteral("Save SQL File"), IconKind::SaveSql, true);
+    auto *run = createToolButton(this, QStringLiteral("&Run SQL"), QStringLiteral("Run SQL"),
                                  IconKind::RunSql, true);
     for (QToolButton *button : {open, save, run}) {
         button->setMinimumWidth(80);
@@ -31,33 +142,7 @@ SqlPage::SqlPage(QWidget *parent) : QWidget(parent)
     connect(open, &QToolButton::clicked, this, &SqlPage::openRequested);
     connect(save, &QToolButton::clicked, this, &SqlPage::saveRequested);
     connect(run, &QToolButton::clicked, this, &SqlPage::runRequested);
-
-    toolBar->addSeparator();
-    auto *label = new QLabel(QStringLiteral("Database:"), this);
-    label->setContentsMargins(4, 0, 4, 0);
-    m_database = new QComboBox(this);
-    m_database->setEditable(true);
-    m_database->setInsertPolicy(QComboBox::NoInsert);
-    m_database->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_database->setMinimumContentsLength(12);
-    m_database->lineEdit()->setPlaceholderText(QStringLiteral("demo database"));
-    m_database->setToolTip(QStringLiteral("Database: an SQLite file, a PostgreSQL address, "
-                                          "or empty for the demo database"));
-    label->setBuddy(m_database);
-    auto *browse = createToolButton(this, QString(), QStringLiteral("Open SQLite Database"),
-                                    IconKind::Browse, true);
-    browse->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    connect(browse, &QToolButton::clicked, this, &SqlPage::browseRequested);
-    toolBar->addWidget(label);
-    toolBar->addWidget(m_database);
-    toolBar->addWidget(browse);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_editor, 1);
-    layout->addWidget(toolBar);
-    setFocusProxy(m_editor);
+    return toolBar;
 }
 
 QString SqlPage::statement() const
@@ -70,6 +155,17 @@ void SqlPage::setStatement(const QString &text)
     m_editor->setPlainText(text);
 }
 
+void SqlPage::insertAtCursor(const QString &text)
+{
+    m_editor->insertPlainText(text);
+    m_editor->setFocus();
+}
+
+int SqlPage::cursorPosition() const
+{
+    return m_editor->textCursor().position();
+}
+
 QString SqlPage::database() const
 {
     return m_database->currentText();
@@ -78,6 +174,8 @@ QString SqlPage::database() const
 void SqlPage::setDatabase(const QString &database)
 {
     m_database->setEditText(database);
+    // Set by the program, not typed: the caller reads the schema itself.
+    m_confirmedDatabase = database;
 }
 
 void SqlPage::setRecentDatabases(const QStringList &databases)
@@ -86,6 +184,12 @@ void SqlPage::setRecentDatabases(const QStringList &databases)
     m_database->clear();
     m_database->addItems(databases);
     m_database->setEditText(typed);
+    int widest = 0;
+    for (const QString &entry : databases)
+        widest = std::max(widest, m_database->fontMetrics().horizontalAdvance(entry));
+    m_database->view()->setMinimumWidth(
+        widest + 2 * m_database->fontMetrics().averageCharWidth() +
+        m_database->view()->verticalScrollBar()->sizeHint().width());
 }
 
 QStringList SqlPage::recentDatabases() const
@@ -94,4 +198,50 @@ QStringList SqlPage::recentDatabases() const
     for (int i = 0; i < m_database->count(); ++i)
         list << m_database->itemText(i);
     return list;
+}
+
+void SqlPage::showFailure(const QString &message, int position)
+{
+    m_failure->setText(message);
+    m_failure->show();
+    markPosition(position);
+    if (position >= 0) {
+        QTextCursor cursor = m_editor->textCursor();
+        cursor.setPosition(std::min(position, int(m_editor->document()->characterCount()) - 1));
+        m_editor->setTextCursor(cursor);
+        m_editor->setFocus();
+    }
+}
+
+void SqlPage::clearFailure()
+{
+    m_failure->clear();
+    m_failure->hide();
+    markPosition(-1);
+}
+
+QString SqlPage::failureText() const
+{
+    return m_failure->isHidden() ? QString() : m_failure->text();
+}
+
+void SqlPage::markPosition(int position)
+{
+    const int last = int(m_editor->document()->characterCount()) - 1;
+    m_markedPosition = position < 0 ? -1 : std::min(position, last);
+    QList<QTextEdit::ExtraSelection> marks;
+    if (m_markedPosition >= 0) {
+        // The word that starts there, or at least one character.
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(m_editor->document());
+        mark.cursor.setPosition(m_markedPosition);
+        mark.cursor.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+        if (!mark.cursor.hasSelection())
+            mark.cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        mark.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        mark.format.setUnderlineColor(Qt::red);
+        mark.format.setBackground(QColor(255, 0, 0, 60));
+        marks << mark;
+    }
+    m_editor->setExtraSelections(marks);
 }

@@ -1,14 +1,21 @@
-// The "SQL Statement" page: the statement editor and, below it, the
-// statement's toolbar with the database the statement runs against.
+// The "SQL Statement" page: the database the statement runs against at the
+// top, the statement editor with the database's tables beside it, and the
+// statement's toolbar at the bottom.
 //
 // The page owns its widgets; the main window reads and sets the statement
 // and the database through this interface and answers the page's requests.
 #pragma once
 
+#include "query/schema.h"
+
 #include <QWidget>
 
+#include <vector>
+
 class QComboBox;
+class QLabel;
 class QPlainTextEdit;
+class SchemaPanel;
 
 class SqlPage : public QWidget
 {
@@ -20,6 +27,9 @@ public:
     // The editor's whole text, line breaks as LF.
     QString statement() const;
     void setStatement(const QString &text);
+    // Puts `text` at the editor's cursor, as if typed.
+    void insertAtCursor(const QString &text);
+    int cursorPosition() const;
 
     // The database box's text as typed (empty means the demo database).
     QString database() const;
@@ -28,13 +38,39 @@ public:
     void setRecentDatabases(const QStringList &databases);
     QStringList recentDatabases() const;
 
+    // The schema panel beside the editor.
+    SchemaPanel *schemaPanel() const { return m_schema; }
+
+    // Shows a failed run's whole message under the editor; when `position`
+    // (a character index into the statement) is not -1, the editor's cursor
+    // goes there and the spot is marked. Stays until clearFailure().
+    void showFailure(const QString &message, int position);
+    void clearFailure();
+    // The message shown under the editor; empty when none.
+    QString failureText() const;
+    // Where the marked spot starts, or -1.
+    int markedPosition() const { return m_markedPosition; }
+
 signals:
     void openRequested();   // "Open SQL"
     void saveRequested();   // "Save SQL"
-    void runRequested();    // "Run SQL"
+    void runRequested();    // "Run SQL", Ctrl+Enter or F5
     void browseRequested(); // the database box's "…" button
+    // The database box holds a different database, confirmed by Enter,
+    // leaving the box or choosing from its list.
+    void databaseChanged();
+    // "Show rows" on a table of the schema panel.
+    void showRowsRequested(const QString &table);
 
 private:
+    QWidget *createDatabaseRow();
+    QWidget *createToolBar();
+    void markPosition(int position);
+
     QPlainTextEdit *m_editor;
+    QLabel *m_failure;
     QComboBox *m_database;
+    SchemaPanel *m_schema;
+    QString m_confirmedDatabase; // the box's text when databaseChanged() was last due
+    int m_markedPosition = -1;
 };

@@ -16,7 +16,7 @@ TablePage::TablePage(QWidget *parent) : QWidget(parent)
 {
     auto *toolBar = new QToolBar(this);
     auto *exportButton =
-        createToolButton(this, QStringLiteral("Create JavaScript File"),
+        createToolButton(this, QStringLiteral("Create &JavaScript File"),
                          QStringLiteral("Create JavaScript File"), IconKind::Export, false);
     // The designed size, grown where the platform's font needs more room.
     exportButton->setMinimumSize(140, 25);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "query/cursor.h"
+#include "query/schema.h"
 
 #include <memory>
 #include <string>
@@ -25,6 +26,21 @@ public:
     // now) with its journal and write-ahead log, whether these exist or not.
     // Empty for a server. An export must never write over one of them.
     virtual std::vector<std::string> files() const { return {}; }
+
+    // The tables and views the connection reaches, each with its columns,
+    // sorted by schema and name. Leaves every open cursor as it was. Throws
+    // QueryError.
+    virtual std::vector<SchemaTable> readSchema() = 0;
+
+    // True when the dataset keeps this connection for the next run. A server
+    // connection is kept, so its login is asked for once; an SQLite file is
+    // opened afresh for each run, which costs nothing and lets a text that
+    // attaches a database run again.
+    virtual bool keptAcrossRuns() const { return false; }
+
+    // False once the engine knows the connection is gone (a server that
+    // closed it); such a connection is opened again before the next use.
+    virtual bool isAlive() { return true; }
 };
 
 // Opens the database the string names:

@@ -41,6 +41,10 @@ public:
     // rather than on a server that the cursor already keeps busy.
     virtual bool benefitsFromReadAhead() const { return false; }
 
+    // How many rows the statement inserted, changed or deleted, for a result
+    // of a statement that writes; -1 when the engine does not say (a query).
+    virtual std::int64_t changedRows() const { return -1; }
+
     // A second, independent cursor over the same result and snapshot, standing
     // on its first record. The data grid reads through one while an export
     // reads through the other.

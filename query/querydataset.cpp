@@ -13,6 +13,8 @@ QueryDataset::~QueryDataset()
 
 void QueryDataset::setDatabase(const std::string &database)
 {
+    if (database != m_database)
+        m_connection.reset();
     m_database = database;
 }
 
@@ -23,25 +25,37 @@ void QueryDataset::setStatement(const std::string &statementText)
     m_statement = statementText.substr(0, statementText.find('\0'));
 }
 
+Connection &QueryDataset::connection()
+{
+    if (m_connection && !m_connection->isAlive())
+        m_connection.reset();
+    if (!m_connection)
+        m_connection = openConnection(m_database, m_prompt);
+    return *m_connection;
+}
+
 void QueryDataset::open()
 {
     close();
-    // A fresh connection per run: what one run's statements changed on the
-    // connection (attached databases, temporary tables) does not leak into
-    // the next.
-    try {
-        m_connection = openConnection(m_database, m_prompt);
-        m_cursor = m_connection->run(m_statement);
-    } catch (...) {
-        close();
-        throw;
-    }
+    if (m_connection && !m_connection->keptAcrossRuns())
+        m_connection.reset();
+    m_cursor = connection().run(m_statement);
 }
 
 void QueryDataset::close()
 {
     m_cursor.reset();
+}
+
+void QueryDataset::disconnect()
+{
+    close();
     m_connection.reset();
+}
+
+std::vector<SchemaTable> QueryDataset::readSchema()
+{
+    return connection().readSchema();
 }
 
 Cursor &QueryDataset::openCursor() const

@@ -4,9 +4,15 @@
 // behaves like a query component: set the database and statement, open,
 // read, close. Reading while closed throws "Cannot perform this operation on
 // a closed dataset" (field count alone answers 0).
+//
+// A server connection outlives a close: it stays open across runs for as
+// long as the database string is unchanged, so its login is asked for once,
+// and what a run changed on it (temporary tables, session settings) is still
+// there for the next run. An SQLite file is opened afresh for each run.
 #pragma once
 
 #include "query/cursor.h"
+#include "query/schema.h"
 
 #include <memory>
 #include <string>
@@ -22,7 +28,9 @@ public:
     ~QueryDataset();
 
     // Takes effect at the next open(). The statement text is kept up to its
-    // first NUL character.
+    // first NUL character. A different database string drops the connection
+    // (and with it any password typed for it); an open result stays readable
+    // until close().
     void setDatabase(const std::string &database);
     const std::string &database() const { return m_database; }
     void setStatement(const std::string &statementText);
@@ -32,14 +40,27 @@ public:
     // Connects and runs the statement. On failure throws QueryError and the
     // dataset stays closed.
     void open();
-    // Closing a closed dataset does nothing.
+    // Closing a closed dataset does nothing. The connection stays.
     void close();
+    // Closes and drops the connection too.
+    void disconnect();
+
+    // The tables and views of the database, with their columns, read on the
+    // dataset's connection (connecting first, which may ask for a login). The
+    // open result stays as it is. Throws QueryError.
+    std::vector<SchemaTable> readSchema();
     bool isOpen() const { return m_cursor != nullptr; }
+    // True while the dataset holds a connection (possibly one the server
+    // has since dropped).
+    bool isConnected() const { return m_connection != nullptr; }
 
     int fieldCount() const;
     const std::string &fieldName(int field) const;
     FieldKind fieldKind(int field) const;
     std::int64_t recordCount();
+    // Rows the last statement inserted, changed or deleted; -1 when it is a
+    // query or the engine does not say, or the dataset is closed.
+    std::int64_t changedRows() const { return m_cursor ? m_cursor->changedRows() : -1; }
     void first();
     void next();
     bool eof() const;
@@ -56,11 +77,14 @@ public:
 
 private:
     Cursor &openCursor() const;
+    // The live connection for m_database, opened (again) when needed.
+    Connection &connection();
 
     std::string m_database;
     std::string m_statement;
     LoginPrompt *m_prompt = nullptr;
-    // Declared before the cursor: a cursor must die before its connection.
+    // Declared before the cursor, which is destroyed first. (A cursor shares
+    // its engine handle, so it may also outlive the connection that made it.)
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<Cursor> m_cursor;
 };

@@ -8,7 +8,18 @@
 class QueryError : public std::runtime_error
 {
 public:
-    explicit QueryError(const std::string &message) : std::runtime_error(message) {}
+    // `offset` is where the engine says the error is: a byte offset into the
+    // statement text that was run (the whole text, when it held several
+    // statements), or -1 when the engine does not say.
+    explicit QueryError(const std::string &message, int offset = -1)
+        : std::runtime_error(message), m_offset(offset)
+    {
+    }
+
+    int offset() const { return m_offset; }
+
+private:
+    int m_offset;
 };
 
 // Thrown by any operation that needs a result while the dataset is closed.

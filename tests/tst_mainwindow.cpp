@@ -4,15 +4,20 @@
 #include "app/dialogs.h"
 #include "app/infopage.h"
 #include "app/mainwindow.h"
+#include "app/schemapanel.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
+#include "fakedialogs.h"
 #include "testsupport.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -25,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <deque>
 
@@ -33,41 +39,17 @@ using testsupport::writeAll;
 
 namespace {
 
-// Answers the window's dialogs from queues and records what it was asked.
-class FakeDialogs : public Dialogs
+// A caption as shown: the accelerator's marker is drawn as an underline.
+QString shown(QString caption)
 {
-public:
-    std::deque<QString> openAnswers; // an empty answer cancels
-    std::deque<QString> saveAnswers;
-    QList<FileDialogState> asked;
-    QStringList errors;
-    QStringList notices;
-
-    bool openFile(QWidget *, FileDialogState &state) override { return answer(state, openAnswers); }
-    bool saveFile(QWidget *, FileDialogState &state) override { return answer(state, saveAnswers); }
-    void showError(QWidget *, const QString &message) override { errors << message; }
-    void showInformation(QWidget *, const QString &message) override { notices << message; }
-
-private:
-    bool answer(FileDialogState &state, std::deque<QString> &answers)
-    {
-        asked << state;
-        if (answers.empty())
-            return false;
-        const QString name = answers.front();
-        answers.pop_front();
-        if (name.isEmpty())
-            return false;
-        state.fileName = name;
-        return true;
-    }
-};
+    return caption.remove(QLatin1Char('&'));
+}
 
 // The toolbar button that shows `caption`, as a person finds it.
 QToolButton *buttonShowing(QWidget *window, const QString &caption)
 {
     for (QToolButton *button : window->findChildren<QToolButton *>())
-        if (button->text() == caption)
+        if (shown(button->text()) == caption)
             return button;
     qFatal("no button %s", qPrintable(caption));
     return nullptr;
@@ -96,6 +78,10 @@ private slots:
     void settingsRoundTrip();
     void unwritableSettingsKeepWindowOpen();
     void aboutBox();
+    void accelerators();
+    void programIcon();
+    void restoredGeometryFitsScreen_data();
+    void restoredGeometryFitsScreen();
     void messageBoxes();
     void withPeriod_data();
     void withPeriod();
@@ -158,9 +144,9 @@ void TestMainWindow::layout()
     auto *pages = qobject_cast<QTabWidget *>(w->centralWidget());
     QVERIFY2(pages, "the pages do not fill the window");
     QCOMPARE(pages->count(), 3);
-    QCOMPARE(pages->tabText(0), "Table");
-    QCOMPARE(pages->tabText(1), "SQL Statement");
-    QCOMPARE(pages->tabText(2), "Info");
+    QCOMPARE(shown(pages->tabText(0)), "Table");
+    QCOMPARE(shown(pages->tabText(1)), "SQL Statement");
+    QCOMPARE(shown(pages->tabText(2)), "Info");
     QCOMPARE(pages->currentIndex(), 0);
 
     const struct
@@ -177,7 +163,7 @@ void TestMainWindow::layout()
     }
     QStringList labels;
     for (QLabel *label : sqlPage()->findChildren<QLabel *>())
-        labels << label->text();
+        labels << shown(label->text());
     QVERIFY2(labels.contains("Database:"), qPrintable(labels.join(", ")));
 
     QCOMPARE(infoPage()->fieldsText(), "0");
@@ -185,7 +171,7 @@ void TestMainWindow::layout()
     QCOMPARE(tablePage()->progress(), 0);
     QCOMPARE(tablePage()->model()->columnCount(), 0);
     QVERIFY(statusText().isEmpty());
-    QCOMPARE(w->aboutAction()->text(), "Zarno 1.0");
+    QCOMPARE(shown(w->aboutAction()->text()), "Zarno 1.0");
 }
 
 void TestMainWindow::runFillsGrid()
@@ -259,7 +245,8 @@ void TestMainWindow::failedRunSaysWhy()
 
     run("SELECT 1");
     QVERIFY(window()->dataset().isOpen());
-    QVERIFY(statusText().isEmpty());
+    QCOMPARE(statusText(), "1 row");
+    QVERIFY2(sqlPage()->failureText().isEmpty(), "the old failure is still shown");
 }
 
 void TestMainWindow::exportWritesFile()
@@ -470,6 +457,45 @@ void TestMainWindow::aboutBox()
     QCOMPARE(w->aboutDialog()->result(), int(QDialog::Accepted));
 }
 
+void TestMainWindow::programIcon()
+{
+    // Regression: both windows once set their own empty icon on themselves.
+    const QList<QSize> sizes = {{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    for (QWidget *shown : QList<QWidget *>{window(), window()->aboutDialog()}) {
+        const QIcon icon = shown->windowIcon();
+        QVERIFY2(icon.availableSizes() == sizes, qPrintable(shown->windowTitle()));
+        // At a scale factor of 2 a 32-pixel icon is drawn from a 64-pixel image.
+        const QPixmap crisp = icon.pixmap(QSize(32, 32), 2.0);
+        QVERIFY2(crisp.size() == QSize(64, 64), qPrintable(shown->windowTitle()));
+    }
+}
+
+void TestMainWindow::restoredGeometryFitsScreen_data()
+{
+    // The offscreen platform's one screen is 800 x 800, and it frames a window
+    // with 2 pixels on every side: the frame is what must fit.
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("width of INT_MAX (regression: a 16,777,215-pixel window)")
+        << QByteArray("Left=191\r\nTop=119\r\nWidth=2147483647\r\n") << QRect(0, 119, 796, 375);
+    QTest::newRow("left and top off the screen")
+        << QByteArray("Left=-4000\r\nTop=90000\r\nWidth=544\r\n") << QRect(0, 421, 544, 375);
+    QTest::newRow("designed place stays") << QByteArray() << QRect(191, 119, 544, 375);
+}
+
+void TestMainWindow::restoredGeometryFitsScreen()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QRect, expected);
+    writeAll(m_dir->filePath("settings.ini"), "[Form1]\r\n" + stored);
+    const QRect placed(window()->pos(), window()->size());
+    QVERIFY2(placed == expected, qPrintable(QStringLiteral("placed at %1,%2 %3x%4")
+                                                .arg(placed.x())
+                                                .arg(placed.y())
+                                                .arg(placed.width())
+                                                .arg(placed.height())));
+}
+
 void TestMainWindow::messageBoxes()
 {
     const auto error = createErrorBox(nullptr, "Cannot perform this operation on a closed dataset");
@@ -531,6 +557,22 @@ void TestMainWindow::applicationTitleFromPath()
     QCOMPARE(applicationTitle("/opt/zarno/ZARNO.EXE"), "Zarno");
     QCOMPARE(applicationTitle("/usr/bin/zarno"), "zarno");
     QCOMPARE(applicationTitle("/x/zArNo.tar.gz"), "zarno");
+}
+
+void TestMainWindow::accelerators()
+{
+    QStringList captions;
+    for (QToolButton *button : window()->findChildren<QToolButton *>())
+        if (!button->text().isEmpty())
+            captions << button->text();
+    captions.sort();
+    QCOMPARE(captions,
+             (QStringList{"&Open SQL", "&Run SQL", "&Save SQL", "Create &JavaScript File"}));
+    auto *pages = qobject_cast<QTabWidget *>(window()->centralWidget());
+    QCOMPARE((QStringList{pages->tabText(0), pages->tabText(1), pages->tabText(2)}),
+             (QStringList{"&Table", "SQL State&ment", "&Info"}));
+    QCOMPARE(window()->menuBar()->actions().first()->text(), "&About");
+    QCOMPARE(window()->aboutAction()->text(), "&Zarno 1.0");
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -99,7 +99,9 @@ void TestMariaDataset::initTestCase()
 
 QueryDataset &TestMariaDataset::open(const std::string &statement)
 {
-    m_dataset.close();
+    // Each row on a session of its own: the dataset keeps a server's
+    // connection, and with it the temporary tables of the row before.
+    m_dataset.disconnect();
     m_dataset.setLoginPrompt(nullptr);
     m_dataset.setDatabase(mariatest::database(m_server));
     m_dataset.setStatement(statement);

@@ -9,6 +9,7 @@
 #include "query/postgres/pgplainscan.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
+#include "query/schema.h"
 
 #include <QtTest>
 
@@ -80,6 +81,10 @@ private slots:
     void login_data();
     void login();
     void wrongPasswordInString();
+    void loginOncePerDatabase();
+    void schema();
+    void errorOffset_data();
+    void errorOffset();
 
 private:
     QueryDataset &open(const std::string &statement);
@@ -100,7 +105,9 @@ void TestPgDataset::initTestCase()
 
 QueryDataset &TestPgDataset::open(const std::string &statement)
 {
-    m_dataset.close();
+    // Each row on a session of its own: the dataset keeps a server's
+    // connection, and with it the temporary tables of the row before.
+    m_dataset.disconnect();
     m_dataset.setLoginPrompt(nullptr);
     m_dataset.setDatabase(pgtest::database(m_server));
     m_dataset.setStatement(statement);
@@ -436,6 +443,90 @@ void TestPgDataset::wrongPasswordInString()
     dataset.setLoginPrompt(&prompt);
     QVERIFY_THROWS_EXCEPTION(QueryError, dataset.open());
     QCOMPARE(prompt.asked, 0);
+}
+
+// The connection and its login are kept while the database string stays;
+// another string, or a server that dropped the connection, asks again.
+void TestPgDataset::loginOncePerDatabase()
+{
+    FakePrompt prompt;
+    prompt.answer = Login{m_server.user.toStdString(), m_server.password.toStdString()};
+    const std::string database = pgtest::database(m_server, false);
+    QueryDataset dataset;
+    dataset.setLoginPrompt(&prompt);
+    dataset.setDatabase(database);
+    dataset.setStatement("SELECT pg_backend_pid()");
+    dataset.open();
+    const QByteArray backend = textOf(dataset, 0);
+    dataset.open();
+    dataset.readSchema();
+    QCOMPARE(textOf(dataset, 0), backend);
+    QVERIFY2(prompt.asked == 1, qPrintable(QString::number(prompt.asked)));
+
+    dataset.setDatabase(database + " application_name=other");
+    dataset.open();
+    dataset.setDatabase(database);
+    dataset.open();
+    QVERIFY2(prompt.asked == 3, qPrintable(QString::number(prompt.asked)));
+
+    // The server ends the session; the next run connects (and asks) again.
+    QVERIFY(pgtest::runSql(m_server, "SELECT pg_terminate_backend(" +
+                                         textOf(dataset, 0).toStdString() + ")"));
+    QTest::qWait(200);
+    dataset.open();
+    QVERIFY2(textOf(dataset, 0) != backend, "the dropped session was used");
+    QVERIFY2(prompt.asked == 4, qPrintable(QString::number(prompt.asked)));
+}
+
+void TestPgDataset::schema()
+{
+    QVERIFY(pgtest::runSql(
+        m_server, "DROP SCHEMA IF EXISTS zarno_sales CASCADE;"
+                  "CREATE SCHEMA zarno_sales;"
+                  "CREATE TABLE zarno_sales.\"Order Lines\" ("
+                  "  id integer, total numeric(8,2), note varchar(20));"
+                  "CREATE OR REPLACE VIEW zarno_twice AS SELECT n * 2 AS m FROM numbers;"));
+    QueryDataset &dataset = open("SELECT n FROM numbers ORDER BY n LIMIT 1");
+    QStringList listed;
+    for (const SchemaTable &table : dataset.readSchema()) {
+        // Other tests make tables of their own in the same database.
+        if (table.name != "numbers" && table.name != "zarno_twice" && table.schema != "zarno_sales")
+            continue;
+        QStringList columns;
+        for (const SchemaColumn &column : table.columns)
+            columns << QString::fromStdString(column.name + " " + column.type);
+        listed << QString::fromStdString(qualifiedName(table)) + (table.isView ? " view" : "") +
+                      ": " + columns.join(", ");
+    }
+    const QStringList expected = {"numbers: n integer", "zarno_twice view: m integer",
+                                  "zarno_sales.\"Order Lines\": id integer, total numeric(8,2), "
+                                  "note character varying(20)"};
+    QVERIFY2(listed == expected, qPrintable(listed.join("\n")));
+    // The result read before the schema is still there.
+    QCOMPARE(textOf(dataset, 0), QByteArray("1"));
+}
+
+void TestPgDataset::errorOffset_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("offset"); // bytes into the whole text
+    QTest::newRow("unknown column after a multi-byte character")
+        << "SELECT 'caf\u00e9', nope FROM numbers" << 16;
+    QTest::newRow("second statement") << "SELECT 1;\n  SELECT nope FROM numbers" << 19;
+    QTest::newRow("no place given") << "SELECT 1 / 0" << -1;
+}
+
+void TestPgDataset::errorOffset()
+{
+    QFETCH(QString, statement);
+    QFETCH(int, offset);
+    try {
+        open(statement.toStdString());
+        QFAIL("the statement ran");
+    } catch (const QueryError &error) {
+        QVERIFY2(error.offset() == offset,
+                 qPrintable(QStringLiteral("offset %1: %2").arg(error.offset()).arg(error.what())));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPgDataset)

@@ -1,9 +1,10 @@
-// The query dataset over real SQLite files: opening, errors, kinds of field,
-// exact counts and independent cursors.
+// The query dataset over real SQLite files: opening, errors and where they
+// are, kinds of field, exact counts, independent cursors, and the schema.
 #include "export/celltext.h"
 #include "query/connection.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
+#include "query/schema.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -60,6 +61,10 @@ private slots:
     void volatileStatementCountsWhatItReturns_data();
     void volatileStatementCountsWhatItReturns();
     void keptRowsReadLikeTheStatement();
+    void schemaListsAttachedDatabases();
+    void errorOffset_data();
+    void errorOffset();
+    void attachingTextRunsTwice();
 
 private:
     QString makeDb(const std::string &script);
@@ -382,6 +387,78 @@ void TestSqliteDataset::keptRowsReadLikeTheStatement()
     clone->next();
     QCOMPARE(int(clone->cell(3).kind), int(FieldKind::Binary));
     QCOMPARE(clone->cell(3).bytes, std::string_view("\0\xff", 2));
+}
+
+void TestSqliteDataset::schemaListsAttachedDatabases()
+{
+    const QString sales = m_dir->filePath("sales.db");
+    QVERIFY(testsupport::makeSqliteFile(
+        sales, "CREATE TABLE orders(id INTEGER PRIMARY KEY, total DECIMAL(8,2));"));
+    const QString main = makeDb("CREATE TABLE \"Order Lines\"(line INT, note);"
+                                "CREATE TABLE items(id INTEGER, price REAL, "
+                                "  gross REAL GENERATED ALWAYS AS (price * 2));"
+                                "CREATE VIEW cheap AS SELECT id FROM items WHERE price < 1;");
+    QueryDataset dataset;
+    dataset.setDatabase(main.toStdString());
+    dataset.setStatement("ATTACH '" + sales.toStdString() + "' AS s; SELECT 1 AS one");
+    dataset.open();
+
+    QStringList listed;
+    for (const SchemaTable &table : dataset.readSchema()) {
+        QStringList columns;
+        for (const SchemaColumn &column : table.columns)
+            columns << QString::fromStdString(column.name + " " + column.type).trimmed();
+        listed << QString::fromStdString(qualifiedName(table)) + (table.isView ? " view" : "") +
+                      ": " + columns.join(", ");
+    }
+    const QStringList expected = {"\"Order Lines\": line INT, note", "cheap view: id INTEGER",
+                                  "items: id INTEGER, price REAL, gross REAL",
+                                  "s.orders: id INTEGER, total DECIMAL(8,2)"};
+    QVERIFY2(listed == expected, qPrintable(listed.join("\n")));
+    // Reading the schema leaves the result as it was.
+    QCOMPARE(readColumn(dataset.cursor(), 0), QStringList{"1"});
+}
+
+void TestSqliteDataset::errorOffset_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("offset"); // bytes into the whole text
+    QTest::newRow("unknown column") << "SELECT nope FROM t" << 7;
+    QTest::newRow("third statement, after a multi-byte character")
+        << "SELECT 'caf\u00e9';\nSELECT 1;\nSELECT x, nope FROM t" << 36;
+    QTest::newRow("syntax error") << "SELECT x FROM t WHERE WHERE x = 1" << 22;
+    QTest::newRow("no place given") << "SELECT * FROM nope" << -1;
+}
+
+void TestSqliteDataset::errorOffset()
+{
+    QFETCH(QString, statement);
+    QFETCH(int, offset);
+    QueryDataset dataset;
+    dataset.setDatabase(makeDb("CREATE TABLE t(x);").toStdString());
+    dataset.setStatement(statement.toStdString());
+    try {
+        dataset.open();
+        QFAIL("the statement ran");
+    } catch (const QueryError &error) {
+        QVERIFY2(error.offset() == offset,
+                 qPrintable(QStringLiteral("offset %1: %2").arg(error.offset()).arg(error.what())));
+    }
+}
+
+// Regression: a kept connection failed the second run with "database s is
+// already in use".
+void TestSqliteDataset::attachingTextRunsTwice()
+{
+    const QString sales = m_dir->filePath("sales.db");
+    QVERIFY(testsupport::makeSqliteFile(sales, "CREATE TABLE orders(id INTEGER);"));
+    QueryDataset dataset;
+    dataset.setDatabase(makeDb("CREATE TABLE t(x);").toStdString());
+    dataset.setStatement("ATTACH '" + sales.toStdString() + "' AS s; SELECT * FROM s.orders");
+    for (int run = 1; run <= 2; ++run) {
+        const QString message = openError(dataset);
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSqliteDataset)

@@ -13,6 +13,7 @@
 #include "query/mariadb/mariaaddress.h"
 #include "query/mariadb/mariacursor.h"
 #include "query/mariadb/mariaoptions.h"
+#include "query/mariadb/mariaschema.h"
 #include "query/mariadb/mariastatements.h"
 #include "query/queryerror.h"
 
@@ -94,6 +95,17 @@ public:
     }
 
     std::unique_ptr<Cursor> run(std::string_view statementText) override;
+    std::vector<SchemaTable> readSchema() override { return readMariaSchema(*m_session); }
+    // A server connection: kept, so its login is asked for once.
+    bool keptAcrossRuns() const override { return true; }
+    bool isAlive() override
+    {
+        // A connection that streams rows takes no ping; the next command
+        // finds out soon enough whether it is still there.
+        if (m_session->streamResult())
+            return true;
+        return mysql_ping(m_session->handle()) == 0;
+    }
 
 private:
     std::unique_ptr<Cursor> runLast(const std::string &statement);

@@ -14,6 +14,7 @@
 #include "query/databasestring.h"
 #include "query/loginprompt.h"
 #include "query/postgres/pgcursor.h"
+#include "query/postgres/pgschema.h"
 #include "query/postgres/pgstatements.h"
 #include "query/queryerror.h"
 
@@ -111,6 +112,17 @@ public:
     }
 
     std::unique_ptr<Cursor> run(std::string_view statementText) override;
+    std::vector<SchemaTable> readSchema() override { return readPgSchema(*m_session); }
+
+    bool keptAcrossRuns() const override { return true; }
+
+    bool isAlive() override
+    {
+        // Reads whatever the server sent meanwhile without waiting: a server
+        // that closed the connection has said so, and libpq marks it bad.
+        PQconsumeInput(m_session->handle());
+        return PQstatus(m_session->handle()) == CONNECTION_OK;
+    }
 
 private:
     std::unique_ptr<Cursor> runLast(const std::string &statement, bool alone);
@@ -132,10 +144,15 @@ std::unique_ptr<Cursor> PgConnection::run(std::string_view statementText)
             m_session->exec(std::string(statements[index]));
         return runLast(std::string(statements[index]), statements.size() == 1);
     } catch (const QueryError &error) {
+        // The statements are views into the whole text: an error's place in
+        // one is its place in the whole plus where that statement starts.
+        const int start = int(statements[index].data() - statementText.data());
+        const int offset = error.offset() < 0 ? -1 : start + error.offset();
         if (statements.size() == 1)
-            throw;
+            throw QueryError(error.what(), offset);
         throw QueryError(std::string(error.what()) + " (statement " + std::to_string(index + 1) +
-                         ": " + pgStatementSummary(statements[index]) + ")");
+                             ": " + pgStatementSummary(statements[index]) + ")",
+                         offset);
     }
 }
 
@@ -152,7 +169,8 @@ std::unique_ptr<Cursor> PgConnection::runLast(const std::string &statement, bool
         m_session->endTransaction();
         result = m_session->exec(statement);
     } else if (PQresultStatus(result.get()) == PGRES_FATAL_ERROR) {
-        throw QueryError(pgErrorMessage(m_session->handle(), result.get()));
+        throw QueryError(pgErrorMessage(m_session->handle(), result.get()),
+                         pgErrorOffset(result.get(), statement));
     }
     // Nothing is read from the transaction any more: end it now.
     m_session->endTransaction();

@@ -42,6 +42,7 @@ struct PgCursor::Shared
     // Rows the server cursor has passed once the commands sent so far have
     // run; -1 when not known (it may stand past the end).
     std::int64_t position = 0;
+    std::int64_t changes = -1; // what the server's command tag says
 
     ~Shared()
     {
@@ -54,6 +55,11 @@ struct PgCursor::Shared
         }
     }
 };
+
+std::int64_t PgCursor::changedRows() const
+{
+    return m_shared->changes;
+}
 
 PgCursor::PgCursor(std::shared_ptr<PgSession> session, std::shared_ptr<Shared> shared)
     : m_session(std::move(session)), m_shared(std::move(shared))
@@ -108,6 +114,11 @@ std::unique_ptr<PgCursor> PgCursor::wrap(std::shared_ptr<PgSession> session, PgR
     auto shared = std::make_shared<Shared>();
     shared->session = session;
     shared->count = PQntuples(result.get());
+    // "INSERT 0 3", "UPDATE 2", "DELETE 0": the tag's count, or empty for a
+    // command that counts nothing.
+    const std::string changed = PQcmdTuples(result.get());
+    if (!changed.empty())
+        shared->changes = std::stoll(changed);
     shared->whole = shareResult(std::move(result));
     std::unique_ptr<PgCursor> cursor(new PgCursor(std::move(session), shared));
     cursor->takeBatch(shared->whole, 0);

@@ -38,6 +38,7 @@ public:
     bool eof() const override { return m_row >= m_rows; }
     Cell cell(int field) const override;
     std::unique_ptr<Cursor> clone() override;
+    std::int64_t changedRows() const override;
 
 private:
     struct Shared;

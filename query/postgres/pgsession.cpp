@@ -5,6 +5,7 @@
 #include "query/postgres/pgtypes.h"
 #include "query/queryerror.h"
 
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -39,6 +40,26 @@ bool succeeded(const PGresult *result)
 }
 
 } // namespace
+
+// The byte offset in UTF-8 `sql` of the server's error position, which
+// counts characters from 1; -1 when the server gives none.
+int pgErrorOffset(const PGresult *result, const std::string &sql)
+{
+    const char *field = PQresultErrorField(result, PG_DIAG_STATEMENT_POSITION);
+    if (!field)
+        return -1;
+    long characters = std::strtol(field, nullptr, 10) - 1;
+    if (characters < 0)
+        return -1;
+    std::size_t offset = 0;
+    while (characters > 0 && offset < sql.size()) {
+        ++offset; // the lead byte, then its continuation bytes
+        while (offset < sql.size() && (static_cast<unsigned char>(sql[offset]) & 0xC0) == 0x80)
+            ++offset;
+        --characters;
+    }
+    return int(offset);
+}
 
 std::string pgErrorMessage(PGconn *conn, const PGresult *result)
 {
@@ -76,7 +97,7 @@ PgResultPtr PgSession::exec(const std::string &sql)
         const char *state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
         if (!m_abortReason.empty() && state && std::string_view(state) == "25P02")
             throw QueryError(m_abortReason);
-        throw QueryError(pgErrorMessage(handle(), result.get()));
+        throw QueryError(pgErrorMessage(handle(), result.get()), pgErrorOffset(result.get(), sql));
     }
     return result;
 }

@@ -27,6 +27,9 @@ using PgResultPtr = std::unique_ptr<PGresult, PgResultDeleter>;
 
 // The message for a failed command or connection: the server's own words.
 std::string pgErrorMessage(PGconn *conn, const PGresult *result);
+// The byte offset in UTF-8 `sql` of the server's error position, which
+// counts characters from 1; -1 when the server gives none.
+int pgErrorOffset(const PGresult *result, const std::string &sql);
 
 class PgSession
 {

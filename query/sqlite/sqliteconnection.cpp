@@ -2,6 +2,7 @@
 #include "query/sqlite/sqliteconnection.h"
 
 #include "query/sqlite/sqlitecursor.h"
+#include "query/sqlite/sqliteschema.h"
 
 namespace {
 
@@ -39,15 +40,28 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
+// Where the last failure on `db` is, as a byte offset into the text that
+// was prepared, or -1. Older libraries do not say.
+int sqliteErrorOffset([[maybe_unused]] sqlite3 *db)
+{
+#if SQLITE_VERSION_NUMBER >= 3038000
+    return sqlite3_error_offset(db);
+#else
+    return -1;
+#endif
+}
+
 // The engine's message, naming the statement when the text held several.
-QueryError statementError(std::string message, int number, bool several, std::string_view statement)
+// `offset` is already relative to the whole text.
+QueryError statementError(std::string message, int number, bool several, std::string_view statement,
+                          int offset = -1)
 {
     if (several) {
         std::string_view shown = trimmed(statement);
         message += " (statement " + std::to_string(number) + ": " +
                    std::string(shown.substr(0, 200)) + (shown.size() > 200 ? "..." : "") + ")";
     }
-    return QueryError(message);
+    return QueryError(message, offset);
 }
 
 class SqliteConnection : public Connection
@@ -59,6 +73,7 @@ public:
     {
         sqlite3 *db = m_db.get();
         text = text.substr(0, text.find('\0')); // SQLite reads no further
+        const char *const whole = text.data();
         const std::size_t semicolon = text.find(';');
         const bool several =
             semicolon != std::string_view::npos && !onlyCommentsLeft(text.substr(semicolon + 1));
@@ -70,8 +85,10 @@ public:
             if (sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &raw, &tail) !=
                 SQLITE_OK) {
                 sqlite3_finalize(raw);
+                const int offset = sqliteErrorOffset(db);
                 throw statementError(sqlite3_errmsg(db), number, several,
-                                     text.substr(0, text.find(';')));
+                                     text.substr(0, text.find(';')),
+                                     offset < 0 ? -1 : int(text.data() - whole) + offset);
             }
             SqliteStatement statement(raw);
             std::string_view current = text.substr(0, static_cast<std::size_t>(tail - text.data()));
@@ -104,6 +121,8 @@ public:
         }
         return files;
     }
+
+    std::vector<SchemaTable> readSchema() override { return readSqliteSchema(m_db.get()); }
 
 private:
     std::unique_ptr<Cursor> openLast(SqliteStatement statement, std::string_view text, int number,

@@ -209,6 +209,7 @@ struct KeptRows
     std::vector<std::string> names;
     std::vector<FieldKind> kinds;
     std::vector<std::vector<KeptValue>> rows;
+    std::int64_t changes = -1;
 };
 
 class KeptRowsCursor : public Cursor
@@ -240,6 +241,7 @@ public:
         cell.bytes = value.bytes;
         return cell;
     }
+    std::int64_t changedRows() const override { return m_rows->changes; }
     std::unique_ptr<Cursor> clone() override { return std::make_unique<KeptRowsCursor>(m_rows); }
 
 private:
@@ -253,6 +255,7 @@ std::unique_ptr<Cursor> openSqliteWritingResult(const SqliteDatabase &db, Sqlite
 {
     auto rows = std::make_shared<KeptRows>();
     sqlite3_stmt *stmt = statement.get();
+    const sqlite3_int64 changesBefore = sqlite3_total_changes64(db.get());
     int columns = sqlite3_column_count(stmt);
     for (int i = 0; i < columns; ++i) {
         const char *name = sqlite3_column_name(stmt, i);
@@ -278,5 +281,8 @@ std::unique_ptr<Cursor> openSqliteWritingResult(const SqliteDatabase &db, Sqlite
     }
     if (rc != SQLITE_DONE)
         throw sqliteError(db.get());
+    // sqlite3_changes64 would still hold an earlier statement's count after
+    // one that changes no rows (CREATE TABLE); the total's growth does not.
+    rows->changes = sqlite3_total_changes64(db.get()) - changesBefore;
     return std::make_unique<KeptRowsCursor>(std::move(rows));
 }

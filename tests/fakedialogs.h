@@ -1,0 +1,39 @@
+// A Dialogs that answers the window's dialogs in place of a person.
+#pragma once
+
+#include "app/dialogs.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <deque>
+
+// Answers the window's dialogs from queues and records what it was asked.
+class FakeDialogs : public Dialogs
+{
+public:
+    std::deque<QString> openAnswers; // an empty answer cancels
+    std::deque<QString> saveAnswers;
+    QList<FileDialogState> asked;
+    QStringList errors;
+    QStringList notices;
+
+    bool openFile(QWidget *, FileDialogState &state) override { return answer(state, openAnswers); }
+    bool saveFile(QWidget *, FileDialogState &state) override { return answer(state, saveAnswers); }
+    void showError(QWidget *, const QString &message) override { errors << message; }
+    void showInformation(QWidget *, const QString &message) override { notices << message; }
+
+private:
+    bool answer(FileDialogState &state, std::deque<QString> &answers)
+    {
+        asked << state;
+        if (answers.empty())
+            return false;
+        const QString name = answers.front();
+        answers.pop_front();
+        if (name.isEmpty())
+            return false;
+        state.fileName = name;
+        return true;
+    }
+};
