@@ -1,5 +1,6 @@
-// The main window's commands: Open SQL, Save SQL, Run SQL, choosing the
-// database, and Create JavaScript File.
+// The main window's commands: Open SQL, Save SQL, choosing the database, and
+// the start of Create JavaScript File (Run SQL and the export's work are in
+// mainwindowwork.cpp).
 #include "app/mainwindow.h"
 
 #include "app/infopage.h"
@@ -7,28 +8,11 @@
 #include "app/sqlfile.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
-#include "export/exportjob.h"
 #include "query/databasestring.h"
 
-#include <QApplication>
-#include <QCoreApplication>
 #include <QStatusBar>
 
 #include <exception>
-
-namespace {
-
-// Shows the wait cursor while a command blocks the window.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
-} // namespace
 
 void MainWindow::openStatementFile()
 {
@@ -55,29 +39,6 @@ void MainWindow::saveStatementFile()
         saveSqlFile(m_saveDialog.fileName, m_sqlPage->statement());
 }
 
-void MainWindow::runStatement()
-{
-    // No box for a failed run; its message stays on the status line until the
-    // next run or export, so the user sees why the grid is empty.
-    statusBar()->clearMessage();
-    const WaitCursor wait;
-    try {
-        m_resultModel->clear();
-        m_dataset.close();
-        m_dataset.setStatement(m_sqlPage->statement().toStdString());
-        m_dataset.setDatabase(databaseString());
-        m_dataset.open();
-        m_resultModel->setCursor(m_dataset.cloneCursor());
-        m_tablePage->fitColumns();
-        m_recentDatabases.remember(m_sqlPage->database());
-        m_sqlPage->setRecentDatabases(m_recentDatabases.entries());
-    } catch (const std::exception &e) {
-        m_resultModel->clear();
-        m_dataset.close();
-        statusBar()->showMessage(QString::fromUtf8(e.what()));
-    }
-}
-
 void MainWindow::browseDatabaseFile()
 {
     const QString current = m_sqlPage->database().trimmed();
@@ -94,40 +55,22 @@ std::string MainWindow::databaseString() const
 
 void MainWindow::exportJavaScript()
 {
+    if (m_export || m_run)
+        return;
     // Throws "Cannot perform this operation on a closed dataset" when nothing
     // has run, before anything changes.
     m_dataset.recordCount();
-
-    // Whatever happens from here on, the bar and the status line end cleared.
-    struct Reset
-    {
-        MainWindow *window;
-        ~Reset()
-        {
-            window->m_tablePage->setProgress(0);
-            window->statusBar()->clearMessage();
-        }
-    } reset{this};
-
     if (m_resultModel->columnCount() < 1) {
         m_dialogs->showInformation(this, QStringLiteral("Table is empty! Check the SQL statement "
                                                         "or the existence of the database."));
+        statusBar()->clearMessage();
         return;
     }
-    if (!m_dialogs->saveFile(this, m_exportDialog))
+    if (!m_dialogs->saveFile(this, m_exportDialog)) {
+        statusBar()->clearMessage();
         return;
-
-    const QString path = m_exportDialog.fileName;
-    statusBar()->showMessage(QStringLiteral(" Writing ") + path + QStringLiteral(" file"));
-    // Paint what the closed dialog covered before the export holds the event
-    // loop; anything the grid fetches happens now, before the export's
-    // reading thread takes over the connection.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const WaitCursor wait;
-    ExportJob job(m_dataset, path.toStdString());
-    job.onStarted = [this](const ExportCounts &counts) {
-        m_infoPage->setCounts(counts.fields, counts.records);
-    };
-    job.onProgress = [this](int percent) { m_tablePage->setProgress(percent); };
-    job.run(m_format);
+    }
+    // The bar, the status line and the counters follow the export's thread;
+    // finishExport() clears them when it ends.
+    startExport(m_exportDialog.fileName);
 }

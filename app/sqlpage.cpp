@@ -48,6 +48,7 @@ SqlPage::SqlPage(QWidget *parent) : QWidget(parent)
                                     IconKind::Browse, true);
     browse->setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(browse, &QToolButton::clicked, this, &SqlPage::browseRequested);
+    m_commands = {open, run, m_database, browse};
     toolBar->addWidget(label);
     toolBar->addWidget(m_database);
     toolBar->addWidget(browse);
@@ -94,4 +95,10 @@ QStringList SqlPage::recentDatabases() const
     for (int i = 0; i < m_database->count(); ++i)
         list << m_database->itemText(i);
     return list;
+}
+
+void SqlPage::setCommandsEnabled(bool enabled)
+{
+    for (QWidget *command : m_commands)
+        command->setEnabled(enabled);
 }

@@ -28,6 +28,10 @@ public:
     void setRecentDatabases(const QStringList &databases);
     QStringList recentDatabases() const;
 
+    // Off while a statement runs or an export writes: Open SQL, Run SQL and
+    // the database box would change what the work reads.
+    void setCommandsEnabled(bool enabled);
+
 signals:
     void openRequested();   // "Open SQL"
     void saveRequested();   // "Save SQL"
@@ -37,4 +41,5 @@ signals:
 private:
     QPlainTextEdit *m_editor;
     QComboBox *m_database;
+    QList<QWidget *> m_commands;
 };

@@ -18,6 +18,13 @@ public:
     // semicolons, all but the last run once for their effect and the last one
     // gives the result. A failure names the statement that failed.
     virtual std::unique_ptr<Cursor> run(std::string_view statementText) = 0;
+
+    // Asks the engine to stop what it is doing on this connection (a
+    // statement, a count, a fetch); the interrupted call then throws. Safe to
+    // call from any thread while the connection lives, which is why it exists:
+    // the window's Stop button calls it while a run works on another thread.
+    // The connection is left for closing, not for further use.
+    virtual void interrupt() = 0;
 };
 
 // Opens the database the string names:

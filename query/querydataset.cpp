@@ -36,6 +36,19 @@ void QueryDataset::open()
     }
 }
 
+void QueryDataset::adopt(std::unique_ptr<Connection> connection, std::unique_ptr<Cursor> cursor)
+{
+    close();
+    m_connection = std::move(connection);
+    m_cursor = std::move(cursor);
+}
+
+void QueryDataset::interrupt()
+{
+    if (m_connection)
+        m_connection->interrupt();
+}
+
 void QueryDataset::close()
 {
     m_cursor.reset();

@@ -30,8 +30,16 @@ public:
     // Connects and runs the statement. On failure throws QueryError and the
     // dataset stays closed.
     void open();
+    // Takes over a result that was opened elsewhere (see QueryRun, which
+    // opens one on a thread of its own): `connection` and the `cursor` its
+    // run gave, standing on its first record. Closes the previous result first.
+    void adopt(std::unique_ptr<Connection> connection, std::unique_ptr<Cursor> cursor);
     // Closing a closed dataset does nothing.
     void close();
+    // Asks the engine to stop whatever a cursor of this result is doing on
+    // another thread (see Connection::interrupt); afterwards the result is
+    // only good for closing.
+    void interrupt();
     bool isOpen() const { return m_cursor != nullptr; }
 
     int fieldCount() const;

@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "app/infopage.h"
 #include "app/mainwindow.h"
+#include "app/resultmodel.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
 #include "testsupport.h"
@@ -42,11 +43,22 @@ public:
     QList<FileDialogState> asked;
     QStringList errors;
     QStringList notices;
+    std::deque<bool> yesNoAnswers; // none left: no
+    QStringList questions;
 
     bool openFile(QWidget *, FileDialogState &state) override { return answer(state, openAnswers); }
     bool saveFile(QWidget *, FileDialogState &state) override { return answer(state, saveAnswers); }
     void showError(QWidget *, const QString &message) override { errors << message; }
     void showInformation(QWidget *, const QString &message) override { notices << message; }
+    bool askYesNo(QWidget *, const QString &question) override
+    {
+        questions << question;
+        if (yesNoAnswers.empty())
+            return false;
+        const bool yes = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
+        return yes;
+    }
 
 private:
     bool answer(FileDialogState &state, std::deque<QString> &answers)
@@ -85,7 +97,7 @@ private slots:
     void layout();
     void runFillsGrid();
     void gridCells();
-    void gridFetchesInBatches();
+    void gridCountsEveryRowAtOnce();
     void failedRunSaysWhy();
     void exportWritesFile();
     void exportCancelChangesNothing();
@@ -107,6 +119,7 @@ private:
     TablePage *tablePage() { return window()->tablePage(); }
     InfoPage *infoPage() { return window()->infoPage(); }
     void run(const QString &statement, const QString &database = QString());
+    void waitForRun();
     void exportTo(const QString &path);
     QString statusText() { return window()->statusBar()->currentMessage(); }
 
@@ -137,17 +150,30 @@ MainWindow *TestMainWindow::window()
     return m_window.get();
 }
 
+// Runs the statement and waits until it has opened, failed or stopped, and,
+// for a small result, until the grid has read all of it.
 void TestMainWindow::run(const QString &statement, const QString &database)
 {
     sqlPage()->setStatement(statement);
     sqlPage()->setDatabase(database);
     emit sqlPage()->runRequested();
+    waitForRun();
 }
 
+void TestMainWindow::waitForRun()
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isRunning(), "the statement did not end", 30000);
+    auto *grid = qobject_cast<ResultModel *>(tablePage()->model());
+    if (window()->dataset().isOpen() && grid->rowCount() < 100000)
+        QTRY_VERIFY2_WITH_TIMEOUT(grid->isComplete(), "the grid did not read its rows", 30000);
+}
+
+// Exports into `path` and waits until the export has ended.
 void TestMainWindow::exportTo(const QString &path)
 {
     m_dialogs->saveAnswers.push_back(path);
     emit tablePage()->exportRequested();
+    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isExporting(), "the export did not end", 30000);
 }
 
 void TestMainWindow::layout()
@@ -222,25 +248,25 @@ void TestMainWindow::gridCells()
     run("SELECT * FROM t", file);
     QAbstractItemModel *grid = tablePage()->model();
     QCOMPARE(grid->rowCount(), 2);
-    const QStringList first = {"(MEMO)", "(BLOB)", "it's", "-9223372036854775808"};
-    const QStringList second = {"(Memo)", "(Blob)", "", ""};
+    const QStringList first = {"long text", "2 bytes: 00 01", "it's", "-9223372036854775808"};
+    const QStringList second = {"", "", "", ""};
     for (int column = 0; column < 4; ++column) {
         QCOMPARE(grid->index(0, column).data().toString(), first[column]);
         QCOMPARE(grid->index(1, column).data().toString(), second[column]);
     }
 }
 
-void TestMainWindow::gridFetchesInBatches()
+void TestMainWindow::gridCountsEveryRowAtOnce()
 {
-    run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
-        "SELECT i FROM n");
+    // Guards the grid that grew 200 rows at a time: its scrollbar spans the
+    // whole result as soon as the result opens.
+    sqlPage()->setStatement("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 1000000) SELECT i FROM n");
+    emit sqlPage()->runRequested();
+    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isRunning(), "the statement did not end", 30000);
     QAbstractItemModel *grid = tablePage()->model();
-    const int shown = grid->rowCount();
-    QVERIFY2(shown > 0 && shown < 10000, qPrintable(QString::number(shown)));
-    QVERIFY(grid->canFetchMore({}));
-    grid->fetchMore({});
-    QVERIFY(grid->rowCount() > shown);
-    QCOMPARE(grid->index(shown, 0).data().toString(), QString::number(shown + 1));
+    QVERIFY2(grid->rowCount() == 1000000, qPrintable(QString::number(grid->rowCount())));
+    QVERIFY2(!grid->canFetchMore({}), "the grid still fetches in batches");
 }
 
 void TestMainWindow::failedRunSaysWhy()
@@ -384,6 +410,7 @@ void TestMainWindow::startsOnArgument()
     window()->openDatabase(db);
     QCOMPARE(sqlPage()->database(), db);
     emit sqlPage()->runRequested();
+    waitForRun();
     QAbstractItemModel *grid = tablePage()->model();
     QVERIFY2(grid->rowCount() == 1, qPrintable(statusText()));
     QCOMPARE(grid->index(0, 0).data().toString(), "7");

@@ -50,14 +50,31 @@ public:
         // Pins the text forms the cells are parsed from. A server that
         // does not know one of these settings still works, less exactly.
         PQclear(PQexec(conn.get(), kPgSessionSetup));
+        // Made now, on the connection's own thread: PQcancel() on it is what
+        // libpq allows from any other thread, PQgetCancel() is not.
+        m_cancel.reset(PQgetCancel(conn.get()));
         m_session = std::make_shared<PgSession>(std::move(conn));
     }
 
     std::unique_ptr<Cursor> run(std::string_view statementText) override;
 
+    // Sends the server a cancel request for the command it is running.
+    void interrupt() override
+    {
+        char message[256];
+        if (m_cancel)
+            PQcancel(m_cancel.get(), message, sizeof message);
+    }
+
 private:
+    struct CancelDeleter
+    {
+        void operator()(PGcancel *cancel) const { PQfreeCancel(cancel); }
+    };
+
     std::unique_ptr<Cursor> runLast(const std::string &statement);
 
+    std::unique_ptr<PGcancel, CancelDeleter> m_cancel;
     std::shared_ptr<PgSession> m_session;
 };
 

@@ -1,0 +1,114 @@
+// The run's thread and the state it shares with whoever started it.
+//
+// The thread is detached and holds the state by a shared pointer, so it may
+// outlive the QueryRun: a connection attempt to a server that does not answer
+// runs until libpq gives up, and nobody has to wait for that.
+#include "query/queryrun.h"
+
+#include "query/loginprompt.h"
+
+#include <exception>
+#include <mutex>
+#include <thread>
+
+struct QueryRun::State
+{
+    std::mutex mutex;
+    Connection *active = nullptr; // the connection working, for stop()
+    bool connecting = true;
+    bool stopped = false;
+    bool reported = false;  // onDone has been called
+    bool abandoned = false; // the QueryRun is gone: nobody takes the outcome
+    Outcome outcome;
+    std::function<void()> onDone;
+};
+
+QueryRun::QueryRun(std::string database, std::string statement,
+                   std::shared_ptr<LoginPrompt> prompt,
+                   std::function<void()> onDone)
+    : m_state(std::make_shared<State>())
+{
+    m_state->onDone = std::move(onDone);
+    std::thread([state = m_state, database = std::move(database),
+                 statement = std::move(statement), prompt] {
+        Outcome outcome;
+        try {
+            std::unique_ptr<Connection> connection = openConnection(database, prompt.get());
+            bool go;
+            {
+                std::lock_guard lock(state->mutex);
+                state->connecting = false;
+                go = !state->stopped;
+                if (go)
+                    state->active = connection.get();
+            }
+            outcome.connection = std::move(connection);
+            if (go) {
+                outcome.cursor = outcome.connection->run(statement);
+                outcome.records = outcome.cursor->recordCount();
+                outcome.gridCursor = outcome.cursor->clone();
+                outcome.status = Outcome::Opened;
+            }
+        } catch (const std::exception &e) {
+            outcome.message = e.what();
+        }
+        std::function<void()> report;
+        {
+            std::lock_guard lock(state->mutex);
+            state->active = nullptr;
+            if (state->stopped)
+                outcome.status = Outcome::Stopped;
+            if (!state->reported && !state->abandoned) {
+                state->outcome = std::move(outcome);
+                state->reported = true;
+                report = state->onDone;
+            }
+        }
+        // What nobody takes (an abandoned run) is dropped here, on this thread,
+        // cursors before their connection.
+        outcome.gridCursor.reset();
+        outcome.cursor.reset();
+        outcome.connection.reset();
+        if (report)
+            report();
+    }).detach();
+}
+
+QueryRun::~QueryRun()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->abandoned = true;
+        m_state->onDone = nullptr;
+    }
+    stop();
+    // An outcome handed over but never taken goes with the last owner.
+}
+
+void QueryRun::stop()
+{
+    std::function<void()> report;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->stopped || m_state->reported)
+            return;
+        m_state->stopped = true;
+        if (m_state->active) {
+            m_state->active->interrupt();
+        } else if (m_state->connecting) {
+            // No way to interrupt the attempt: give it up and say so now.
+            m_state->outcome = Outcome();
+            m_state->outcome.status = Outcome::Stopped;
+            m_state->reported = true;
+            report = m_state->onDone;
+        }
+    }
+    if (report)
+        report();
+}
+
+QueryRun::Outcome QueryRun::take()
+{
+    std::lock_guard lock(m_state->mutex);
+    return std::move(m_state->outcome);
+}
