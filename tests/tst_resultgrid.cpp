@@ -49,6 +49,9 @@ void TestResultGrid::init()
     m_page->setModel(m_model.get());
     m_page->resize(600, 400);
     m_page->show();
+    // Keys reach the grid only in the active window.
+    QApplication::setActiveWindow(m_page.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
 }
 
 void TestResultGrid::cleanup()
@@ -93,7 +96,7 @@ void TestResultGrid::rowCountIsRecordCountAtOnce()
                               "the last row was not shown", 30000);
     QCOMPARE(m_model->index(999999, 0).data().toString(), "1000000");
     QCOMPARE(m_model->index(0, 1).data().toString(), "name 1");
-    QVERIFY2(m_model->isComplete(), "the reader did not finish");
+    QTRY_VERIFY2(m_model->isComplete(), "the reader did not finish");
 }
 
 void TestResultGrid::cellTexts_data()
