@@ -39,8 +39,9 @@ void CellViewer::showValue(const QString &where, const QVariant &value)
         m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
         m_text->setPlainText(hexView(bytes));
-        m_where->setText(where + QStringLiteral(" (") + QString::number(bytes.size()) +
-                         (bytes.size() == 1 ? QStringLiteral(" byte)") : QStringLiteral(" bytes)")));
+        m_where->setText(
+            where + QStringLiteral(" (") + QString::number(bytes.size()) +
+            (bytes.size() == 1 ? QStringLiteral(" byte)") : QStringLiteral(" bytes)")));
     } else {
         m_text->setFont(font());
         m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);

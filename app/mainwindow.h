@@ -171,5 +171,5 @@ private:
     QTimer *m_runTicker = nullptr; // updates "Running…" with the time taken
     QToolButton *m_stopButton = nullptr;
     QShortcut *m_stopShortcut = nullptr; // Escape
-    bool m_fitColumns = false; // fit the grid's columns when its first rows come
+    bool m_fitColumns = false;           // fit the grid's columns when its first rows come
 };

@@ -78,11 +78,9 @@ void MainWindow::runStatement()
     // hold back a statement that writes to the same file.
     m_resultModel->stopReading();
     m_dataset.close();
-    m_run = std::make_unique<QueryRun>(databaseString(), m_sqlPage->statement().toStdString(),
-                                       m_loginPrompt, [this] {
-                                           QMetaObject::invokeMethod(this, &MainWindow::finishRun,
-                                                                     Qt::QueuedConnection);
-                                       });
+    m_run = std::make_unique<QueryRun>(
+        databaseString(), m_sqlPage->statement().toStdString(), m_loginPrompt,
+        [this] { QMetaObject::invokeMethod(this, &MainWindow::finishRun, Qt::QueuedConnection); });
     m_runClock.start();
     showRunning();
     m_runTicker->start();
@@ -127,8 +125,8 @@ void MainWindow::startExport(const QString &path)
 {
     m_exportPath = path;
     statusBar()->showMessage(QStringLiteral(" Writing ") + path + QStringLiteral(" file"));
-    m_export = std::make_unique<ExportRun>(m_dataset, m_resultModel->reader(),
-                                           path.toStdString(), m_format);
+    m_export = std::make_unique<ExportRun>(m_dataset, m_resultModel->reader(), path.toStdString(),
+                                           m_format);
     // The thread's news comes over as queued calls, in the order sent.
     m_export->onStarted = [this](const ExportCounts &counts) {
         QMetaObject::invokeMethod(

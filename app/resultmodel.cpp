@@ -71,7 +71,8 @@ void ResultModel::startReading(std::unique_ptr<Cursor> cursor, std::function<voi
             return;
         const QString message = QString::fromStdString(error);
         QMetaObject::invokeMethod(
-            this, [this, generation, finished, message] { takeNews(generation, finished, message); },
+            this,
+            [this, generation, finished, message] { takeNews(generation, finished, message); },
             Qt::QueuedConnection);
     };
     m_reader = std::make_unique<SpoolReader>(std::move(cursor), m_spoolFolder.toStdString(),
@@ -170,10 +171,9 @@ const ResultModel::Block *ResultModel::blockFor(std::int64_t row) const
         if (m_blocks.size() < kMaxBlocks) {
             found = m_blocks.emplace(m_blocks.end());
         } else {
-            found = std::min_element(m_blocks.begin(), m_blocks.end(),
-                                     [](const Block &a, const Block &b) {
-                                         return a.lastUse < b.lastUse;
-                                     });
+            found = std::min_element(
+                m_blocks.begin(), m_blocks.end(),
+                [](const Block &a, const Block &b) { return a.lastUse < b.lastUse; });
         }
         fill(*found, first);
     }

@@ -117,7 +117,8 @@ void TablePage::copySelection()
 {
     if (!m_grid->model() || !m_grid->selectionModel())
         return;
-    const QString text = selectionAsText(*m_grid->model(), m_grid->selectionModel()->selectedIndexes());
+    const QString text =
+        selectionAsText(*m_grid->model(), m_grid->selectionModel()->selectedIndexes());
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
 }

@@ -24,7 +24,7 @@ class ExportRun
 public:
     // Called on the export's thread; they must only hand the news over.
     std::function<void(const ExportCounts &)> onStarted;
-    ProgressReceiver onProgress; // only when the percentage changes
+    ProgressReceiver onProgress;      // only when the percentage changes
     std::function<void()> onFinished; // last thing the thread does
 
     // `dataset` and `gridReader` (may be null: the grid's reader, which shares

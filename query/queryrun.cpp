@@ -23,14 +23,13 @@ struct QueryRun::State
     std::function<void()> onDone;
 };
 
-QueryRun::QueryRun(std::string database, std::string statement,
-                   std::shared_ptr<LoginPrompt> prompt,
+QueryRun::QueryRun(std::string database, std::string statement, std::shared_ptr<LoginPrompt> prompt,
                    std::function<void()> onDone)
     : m_state(std::make_shared<State>())
 {
     m_state->onDone = std::move(onDone);
-    std::thread([state = m_state, database = std::move(database),
-                 statement = std::move(statement), prompt] {
+    std::thread([state = m_state, database = std::move(database), statement = std::move(statement),
+                 prompt] {
         Outcome outcome;
         try {
             std::unique_ptr<Connection> connection = openConnection(database, prompt.get());

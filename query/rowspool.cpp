@@ -88,8 +88,8 @@ void RowSpool::append(const Cursor &cursor)
         }
         m_pendingData.push_back(static_cast<char>(static_cast<std::uint8_t>(cell.kind) + 1));
         if (hasBytes(cell.kind)) {
-            const auto size = static_cast<std::uint32_t>(
-                std::min<std::size_t>(cell.bytes.size(), UINT32_MAX));
+            const auto size =
+                static_cast<std::uint32_t>(std::min<std::size_t>(cell.bytes.size(), UINT32_MAX));
             put(m_pendingData, size);
             m_pendingData.append(cell.bytes.data(), size);
         } else if (hasDate(cell.kind)) {

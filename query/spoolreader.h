@@ -23,7 +23,8 @@ public:
     // Called on the reading thread after each batch and once at the end
     // (`finished`; `error` is empty unless reading failed). It must only hand
     // the news over, never call back into the reader.
-    using Progress = std::function<void(std::int64_t rows, bool finished, const std::string &error)>;
+    using Progress =
+        std::function<void(std::int64_t rows, bool finished, const std::string &error)>;
 
     // Starts reading `cursor` (standing on its first record) into a spool in
     // `folder`. `interrupt` stops the engine mid-call (the connection's
@@ -82,9 +83,9 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    int m_pauses = 0;      // pause() calls not yet resumed
-    bool m_held = false;   // the thread waits between batches
-    bool m_done = false;   // the thread has finished reading
-    bool m_stop = false;   // asked to stop for good
+    int m_pauses = 0;     // pause() calls not yet resumed
+    bool m_held = false;  // the thread waits between batches
+    bool m_done = false;  // the thread has finished reading
+    bool m_stop = false;  // asked to stop for good
     std::thread m_thread; // last: starts once the rest is set up
 };

@@ -123,7 +123,8 @@ void TestResultGrid::cellTexts_data()
                                  "                                               .";
     QTest::newRow("no bytes") << QByteArray("BLOB") << QByteArray("x''") << "0 bytes"
                               << "0 bytes\n";
-    QTest::newRow("null memo") << QByteArray("CLOB") << QByteArray("NULL") << "" << "";
+    QTest::newRow("null memo") << QByteArray("CLOB") << QByteArray("NULL") << ""
+                               << "";
 }
 
 void TestResultGrid::cellTexts()
@@ -196,8 +197,8 @@ void TestResultGrid::copyAsTabSeparatedText()
          "SELECT id, name, b FROM t ORDER BY id", 3);
     QTableView *grid = m_page->grid();
     grid->setFocus();
-    grid->selectionModel()->select(
-        QItemSelection(m_model->index(0, 0), m_model->index(2, 2)), QItemSelectionModel::Select);
+    grid->selectionModel()->select(QItemSelection(m_model->index(0, 0), m_model->index(2, 2)),
+                                   QItemSelectionModel::Select);
     QApplication::clipboard()->clear();
     QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), "1\tplain\tCA FE\n"

@@ -88,16 +88,15 @@ std::unique_ptr<SpoolReader> TestRowSpool::readerFor(const char *statement)
 
 void TestRowSpool::cellsComeBack_data()
 {
-    QTest::addColumn<QByteArray>("column");  // its declared type
-    QTest::addColumn<QByteArray>("value");   // an SQL literal
-    QTest::addColumn<int>("kind");           // the cell's kind read back
+    QTest::addColumn<QByteArray>("column");   // its declared type
+    QTest::addColumn<QByteArray>("value");    // an SQL literal
+    QTest::addColumn<int>("kind");            // the cell's kind read back
     QTest::addColumn<QByteArray>("expected"); // bytes, or a number as text
 
     QTest::newRow("null") << QByteArray("TEXT") << QByteArray("NULL") << -1 << QByteArray();
-    QTest::newRow("64-bit minimum") << QByteArray("INTEGER")
-                                    << QByteArray("-9223372036854775808")
-                                    << int(FieldKind::Integer)
-                                    << QByteArray("-9223372036854775808");
+    QTest::newRow("64-bit minimum")
+        << QByteArray("INTEGER") << QByteArray("-9223372036854775808") << int(FieldKind::Integer)
+        << QByteArray("-9223372036854775808");
     QTest::newRow("double") << QByteArray("REAL") << QByteArray("0.1") << int(FieldKind::Float)
                             << QByteArray("0.1");
     QTest::newRow("text with NUL and UTF-8")
@@ -105,15 +104,14 @@ void TestRowSpool::cellsComeBack_data()
         << QByteArray("a\0b \xE2\x98\x95", 7);
     QTest::newRow("empty text") << QByteArray("TEXT") << QByteArray("''") << int(FieldKind::Text)
                                 << QByteArray("");
-    QTest::newRow("memo of two lines") << QByteArray("CLOB") << QByteArray("'one' || char(10) || 'two'")
-                                       << int(FieldKind::Memo) << QByteArray("one\ntwo");
+    QTest::newRow("memo of two lines")
+        << QByteArray("CLOB") << QByteArray("'one' || char(10) || 'two'") << int(FieldKind::Memo)
+        << QByteArray("one\ntwo");
     QTest::newRow("bytes") << QByteArray("BLOB") << QByteArray("x'89504E470D0A1A0A0000'")
-                           << int(FieldKind::Binary)
-                           << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10);
+                           << int(FieldKind::Binary) << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10);
     QTest::newRow("decimal digits") << QByteArray("DECIMAL(10,2)") << QByteArray("12.50")
                                     << int(FieldKind::Decimal) << QByteArray("12.5");
-    QTest::newRow("date and time") << QByteArray("DATETIME")
-                                   << QByteArray("'2024-02-29 23:59:58'")
+    QTest::newRow("date and time") << QByteArray("DATETIME") << QByteArray("'2024-02-29 23:59:58'")
                                    << int(FieldKind::DateTime) << QByteArray("2024-2-29 23:59:58");
 }
 
@@ -125,10 +123,10 @@ void TestRowSpool::cellsComeBack()
     QFETCH(QByteArray, expected);
     const QString file = m_dir->filePath("data.sqlite");
     // Three rows, so the value is read from between two others.
-    QVERIFY(testsupport::makeSqliteFile(
-        file, "CREATE TABLE t(id INTEGER, v " + column.toStdString() + ");" +
-                  "INSERT INTO t VALUES (1, 'before'), (2, " + value.toStdString() +
-                  "), (3, x'FF')"));
+    QVERIFY(testsupport::makeSqliteFile(file, "CREATE TABLE t(id INTEGER, v " +
+                                                  column.toStdString() + ");" +
+                                                  "INSERT INTO t VALUES (1, 'before'), (2, " +
+                                                  value.toStdString() + "), (3, x'FF')"));
     std::unique_ptr<SpoolReader> reader = readerFor("SELECT id, v FROM t ORDER BY id");
     QTRY_VERIFY2(m_finished, "the reader did not finish");
     QVERIFY2(m_error.empty(), m_error.c_str());

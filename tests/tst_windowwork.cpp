@@ -237,8 +237,8 @@ void TestWindowWork::stopAbandonsConnectionAttempt()
 {
     SilentServer silent;
     window()->sqlPage()->setStatement("SELECT 1");
-    window()->sqlPage()->setDatabase(QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=x")
-                                         .arg(silent.port()));
+    window()->sqlPage()->setDatabase(
+        QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=x").arg(silent.port()));
     emit window()->sqlPage()->runRequested();
     QTest::qWait(300);
     QVERIFY2(window()->isRunning(), qPrintable(statusText()));
