@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <malloc.h>
 
 namespace {
 constexpr std::int64_t kBlockRows = 64;
@@ -38,6 +39,10 @@ void ResultModel::dropRows()
     m_records = 0;
     m_wantedFirst = m_wantedLast = -1;
     ++m_generation;
+    // The reader's thread allocated in a malloc arena of its own, which glibc
+    // keeps after the thread has ended; give it back, so that a closed result
+    // leaves the window near its idle size.
+    malloc_trim(0);
 }
 
 void ResultModel::setResult(std::unique_ptr<Cursor> cursor, std::int64_t records,

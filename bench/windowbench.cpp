@@ -55,7 +55,8 @@ double residentMiB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// Processes events until `done` holds; false after a minute.
+// Handles events until `done` holds; false after a minute. It sleeps between
+// looks, as the event loop does, so the threads being timed get the CPU.
 template <typename Done> bool waitFor(Done done)
 {
     QElapsedTimer clock;
@@ -63,7 +64,7 @@ template <typename Done> bool waitFor(Done done)
     while (!done()) {
         if (clock.elapsed() > 60000)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qWait(1);
     }
     return true;
 }
