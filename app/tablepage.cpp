@@ -84,12 +84,15 @@ QAbstractItemModel *TablePage::model() const
 void TablePage::fitColumns()
 {
     // Wide enough for the first rows, but a long text must not push the
-    // other columns out of sight.
+    // other columns out of sight. The first rows of a long result often hold
+    // its shortest numbers ("1"), so no column is narrower than eight digits.
     constexpr int kMaxColumnWidth = 240;
+    const int minColumnWidth = m_grid->fontMetrics().horizontalAdvance(QStringLiteral("00000000"));
     m_grid->resizeColumnsToContents();
     const int columns = m_grid->model() ? m_grid->model()->columnCount() : 0;
     for (int column = 0; column < columns; ++column)
-        m_grid->setColumnWidth(column, std::min(m_grid->columnWidth(column), kMaxColumnWidth));
+        m_grid->setColumnWidth(
+            column, std::clamp(m_grid->columnWidth(column), minColumnWidth, kMaxColumnWidth));
 }
 
 void TablePage::setProgress(int percent)
