@@ -102,6 +102,8 @@ private slots:
     void stopSlowStatement();
     void stopAbandonsConnectionAttempt();
     void cancelledExportKeepsPreviousFile();
+    void exportWhileGridReads_data();
+    void exportWhileGridReads();
     void closeDuringExport_data();
     void closeDuringExport();
 
@@ -288,6 +290,37 @@ void TestWindowWork::cancelledExportKeepsPreviousFile()
     QCOMPARE(window()->infoPage()->rowsText(), "1000000");
     QCOMPARE(window()->tablePage()->progress(), 0);
     QVERIFY2(!cancel->isVisible(), "Cancel stayed after the export");
+}
+
+void TestWindowWork::exportWhileGridReads_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("SQLite") << false;
+    QTest::newRow("PostgreSQL") << true;
+}
+
+void TestWindowWork::exportWhileGridReads()
+{
+    // The grid's reader and the export share one connection: the reader
+    // waits while the export reads, then goes on to the end.
+    QFETCH(bool, server);
+    const QString database =
+        server ? QString::fromStdString(pgtest::database(m_server)) : m_bigFile;
+    run(server ? "SELECT i AS id, 'name ' || i AS name FROM generate_series(1, 1000000) i"
+               : "SELECT id, name FROM t",
+        database);
+    auto *grid = qobject_cast<ResultModel *>(window()->tablePage()->model());
+    QVERIFY2(!grid->isComplete(), "the grid read everything before the export started");
+    const QString path = m_dir->filePath("out.js");
+    startExport(path);
+    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isExporting(), "the export did not end", 60000);
+    QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+    const QByteArray js = readAll(path);
+    QVERIFY2(js.endsWith("record0[999999] = \"1000000\"; record1[999999] = \"name 1000000\"; \r\n"),
+             js.right(80).constData());
+    QTRY_VERIFY2_WITH_TIMEOUT(grid->isComplete(), "the grid did not read on after the export",
+                              60000);
+    QCOMPARE(grid->index(999999, 1).data().toString(), "name 1000000");
 }
 
 void TestWindowWork::closeDuringExport_data()
