@@ -23,6 +23,26 @@ struct QueryRun::State
     std::function<void()> onDone;
 };
 
+namespace {
+
+// The caller's prompt, declined once the run is stopped: a connection attempt
+// that was given up must not ask anyone for a password when it gets through.
+class StoppablePrompt : public LoginPrompt
+{
+public:
+    StoppablePrompt(std::shared_ptr<LoginPrompt> prompt, std::shared_ptr<QueryRun::State> state)
+        : m_prompt(std::move(prompt)), m_state(std::move(state))
+    {
+    }
+    std::optional<Login> askLogin(const std::string &database, const std::string &user) override;
+
+private:
+    std::shared_ptr<LoginPrompt> m_prompt;
+    std::shared_ptr<QueryRun::State> m_state;
+};
+
+} // namespace
+
 QueryRun::QueryRun(std::string database, std::string statement, std::shared_ptr<LoginPrompt> prompt,
                    std::function<void()> onDone)
     : m_state(std::make_shared<State>())
@@ -32,7 +52,9 @@ QueryRun::QueryRun(std::string database, std::string statement, std::shared_ptr<
                  prompt] {
         Outcome outcome;
         try {
-            std::unique_ptr<Connection> connection = openConnection(database, prompt.get());
+            StoppablePrompt stoppable(prompt, state);
+            std::unique_ptr<Connection> connection =
+                openConnection(database, prompt ? &stoppable : nullptr);
             bool go;
             {
                 std::lock_guard lock(state->mutex);
@@ -110,4 +132,14 @@ QueryRun::Outcome QueryRun::take()
 {
     std::lock_guard lock(m_state->mutex);
     return std::move(m_state->outcome);
+}
+
+std::optional<Login> StoppablePrompt::askLogin(const std::string &database, const std::string &user)
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->stopped)
+            return std::nullopt;
+    }
+    return m_prompt->askLogin(database, user);
 }

@@ -52,7 +52,8 @@ public:
     // The result, once onDone was called; empty (Failed) before.
     Outcome take();
 
+    struct State; // shared with the run's thread
+
 private:
-    struct State;
     std::shared_ptr<State> m_state;
 };
