@@ -10,6 +10,7 @@
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
 #include "pgtestserver.h"
+#include "query/loginprompt.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -88,6 +90,20 @@ private:
     int m_port = 0;
 };
 
+// Answers a login with the fixture server's user and password, and notes the
+// thread it was asked on.
+class ThreadNotingPrompt : public LoginPrompt
+{
+public:
+    Login login;
+    QThread *askedOn = nullptr;
+    std::optional<Login> askLogin(const std::string &, const std::string &) override
+    {
+        askedOn = QThread::currentThread();
+        return login;
+    }
+};
+
 } // namespace
 
 class TestWindowWork : public QObject
@@ -101,6 +117,7 @@ private slots:
     void stopSlowStatement_data();
     void stopSlowStatement();
     void stopAbandonsConnectionAttempt();
+    void loginAskedOnWindowThread();
     void cancelledExportKeepsPreviousFile();
     void exportWhileGridReads_data();
     void exportWhileGridReads();
@@ -249,6 +266,20 @@ void TestWindowWork::stopAbandonsConnectionAttempt()
                               2000);
     QCOMPARE(statusText(), "Stopped");
     QVERIFY(!window()->dataset().isOpen());
+}
+
+void TestWindowWork::loginAskedOnWindowThread()
+{
+    // The run connects on a thread of its own; the login dialog must still
+    // come up on the window's thread, the only one that may show it.
+    ThreadNotingPrompt prompt;
+    prompt.login = Login{m_server.user.toStdString(), m_server.password.toStdString()};
+    window()->setLoginPrompt(&prompt);
+    run("SELECT current_user::text AS who",
+        QString::fromStdString(pgtest::database(m_server, false)));
+    QCOMPARE(prompt.askedOn, QApplication::instance()->thread());
+    QTRY_COMPARE(window()->tablePage()->model()->index(0, 0).data().toString(), m_server.user);
+    window()->setLoginPrompt(nullptr);
 }
 
 void TestWindowWork::cancelledExportKeepsPreviousFile()
