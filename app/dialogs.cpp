@@ -50,6 +50,14 @@ void WidgetDialogs::showInformation(QWidget *parent, const QString &message)
     createInformationBox(parent, message)->exec();
 }
 
+bool WidgetDialogs::askYesNo(QWidget *parent, const QString &question)
+{
+    QMessageBox box(QMessageBox::Question, applicationTitle(), question,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::unique_ptr<QMessageBox> createErrorBox(QWidget *parent, const QString &message)
 {
     auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, applicationTitle(),

@@ -37,6 +37,8 @@ public:
     virtual void showError(QWidget *parent, const QString &message) = 0;
     // The information box: "Information", information icon, one OK button.
     virtual void showInformation(QWidget *parent, const QString &message) = 0;
+    // A yes/no question captioned with the application title; true for yes.
+    virtual bool askYesNo(QWidget *parent, const QString &question) = 0;
 };
 
 class WidgetDialogs : public Dialogs
@@ -46,6 +48,7 @@ public:
     bool saveFile(QWidget *parent, FileDialogState &state) override;
     void showError(QWidget *parent, const QString &message) override;
     void showInformation(QWidget *parent, const QString &message) override;
+    bool askYesNo(QWidget *parent, const QString &question) override;
 };
 
 // The boxes WidgetDialogs shows, built but not shown.

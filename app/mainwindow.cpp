@@ -8,6 +8,9 @@
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
 #include "query/databasestring.h"
+#include "app/uithreadlogin.h"
+#include "export/exportrun.h"
+#include "query/queryrun.h"
 #include "settings/inifile.h"
 #include "settings/windowplacement.h"
 #include "settings/windowsettings.h"
@@ -25,7 +28,8 @@
 MainWindow::MainWindow(const QString &settingsPath, Dialogs *dialogs, QWidget *parent)
     : QMainWindow(parent), m_settingsPath(settingsPath),
       m_ownDialogs(dialogs ? nullptr : std::make_unique<WidgetDialogs>()),
-      m_dialogs(dialogs ? dialogs : m_ownDialogs.get()), m_format(CellFormat::system())
+      m_dialogs(dialogs ? dialogs : m_ownDialogs.get()), m_format(CellFormat::system()),
+      m_loginPrompt(std::make_shared<UiThreadLoginPrompt>())
 {
     setWindowTitle(QStringLiteral("Zarno - 1.0"));
     setWindowIcon(programIcon());
@@ -35,6 +39,7 @@ MainWindow::MainWindow(const QString &settingsPath, Dialogs *dialogs, QWidget *p
     createPages();
     createMenu();
     createFileDialogs();
+    createWorkControls();
 
     // A failed restore is shown, and the window starts with what it has.
     guarded([this] { readSettings(); });
@@ -47,8 +52,20 @@ MainWindow::MainWindow(const QString &settingsPath, Dialogs *dialogs, QWidget *p
 
 MainWindow::~MainWindow()
 {
+    // An export reads the dataset: it ends first. A run still going is left
+    // to end on its own, and its login question goes nowhere.
+    m_export.reset();
+    m_run.reset();
+    m_loginPrompt->setTarget(nullptr);
     // The grid's cursor belongs to the dataset's connection: drop it first.
     m_resultModel->clear();
+}
+
+void MainWindow::setLoginPrompt(LoginPrompt *prompt)
+{
+    m_loginPrompt->setTarget(prompt);
+    // The schema read after a change of database connects on this thread.
+    m_dataset.setLoginPrompt(m_loginPrompt.get());
 }
 
 void MainWindow::createPages()
@@ -68,6 +85,7 @@ void MainWindow::createPages()
         statusBar()->showMessage(message);
         statusBar()->setToolTip(message);
     });
+    connect(m_tablePage, &TablePage::cancelRequested, this, &MainWindow::stopWork);
     statusBar()->setSizeGripEnabled(false);
 
     connectGuarded(m_sqlPage, &SqlPage::openRequested, &MainWindow::openStatementFile);
@@ -198,6 +216,15 @@ void MainWindow::writeSettings()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_export) {
+        if (!m_dialogs->askYesNo(this, QStringLiteral("The JavaScript file is still being "
+                                                      "written. Stop the export and close?"))) {
+            event->ignore();
+            return;
+        }
+        m_export->cancel();
+        finishExport();
+    }
     // A failed write keeps the window open, so the user can fix the file and
     // close again without losing the statement.
     if (guarded([this] { writeSettings(); })) {

@@ -24,6 +24,12 @@
 //
 // Every handler runs through guarded(), the one place where a failure
 // becomes the error box.
+//
+// Running a statement and writing an export happen on threads of their own
+// (QueryRun, ExportRun), so the window repaints and answers meanwhile; the
+// Stop button on the status line, the Cancel button beside the progress bar,
+// and Escape end them. While either works, the commands that would change
+// what it reads are off.
 #pragma once
 
 #include "app/dialogs.h"
@@ -32,13 +38,20 @@
 #include "query/querydataset.h"
 #include "settings/recentdatabases.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <functional>
 #include <memory>
 
 class AboutDialog;
+class ExportRun;
 class InfoPage;
+class QueryRun;
+class QShortcut;
+class QTimer;
+class QToolButton;
+class UiThreadLoginPrompt;
 class LoginPrompt;
 class QAction;
 class QMenu;
@@ -58,8 +71,9 @@ public:
                         QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Where a server's login is asked for; not owned.
-    void setLoginPrompt(LoginPrompt *prompt) { m_dataset.setLoginPrompt(prompt); }
+    // Where a server's login is asked for; not owned. A run on another
+    // thread asks it through the user-interface thread.
+    void setLoginPrompt(LoginPrompt *prompt);
 
     // What `zarno DATABASE` and `zarno FILE.sql` ask for at start-up; a
     // failure goes to the error box. openDatabase() puts the database string
@@ -76,12 +90,25 @@ public:
     // The menu entry that shows the About box.
     QAction *aboutAction() const { return m_aboutAction; }
 
+    // True while a statement runs, or while an export writes.
+    bool isRunning() const { return m_run != nullptr; }
+    bool isExporting() const { return m_export != nullptr; }
+    // What Stop, Cancel and Escape do: stops the statement that runs, or
+    // cancels the export.
+    void stopWork();
+
     static constexpr int kDesignedLeft = 191;
     static constexpr int kDesignedTop = 119;
     static constexpr int kDesignedWidth = 544;
     static constexpr int kDesignedHeight = 375;
     // The editor's text on a first start, so that Run SQL shows something.
     static constexpr const char *kFirstStatement = "SELECT * FROM customers";
+
+signals:
+    // A run has ended: opened, failed or stopped.
+    void statementFinished();
+    // An export has ended: written, failed or cancelled.
+    void exportFinished();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -111,13 +138,21 @@ private:
     void browseDatabaseFile();
     void showAbout();
     void showRows(const QString &table);
-    // Fills the schema panel from the database in the database box. Unless
-    // `mayConnect`, only a connection the dataset already holds is read, so
-    // a login that was just refused is not asked for again.
-    void refreshSchema(bool mayConnect = true);
+    // Fills the schema panel from the database in the database box, after
+    // the box changed (a run reads it on the run's thread).
+    void refreshSchema();
     // The status line and the SQL page after a run: counts, or the failure.
-    void reportRun();
+    void reportRun(std::int64_t rows);
     void reportFailure(const QString &message, int byteOffset);
+
+    // The halves of the commands that end on the user-interface thread.
+    void createWorkControls();
+    void finishRun();
+    void showRunning();
+    void startExport(const QString &path);
+    void finishExport();
+    // Turns the commands off while a run or an export works, and back on.
+    void updateCommands();
 
     std::string databaseString() const;
 
@@ -146,4 +181,14 @@ private:
     FileDialogState m_saveDialog;
     FileDialogState m_exportDialog;
     FileDialogState m_databaseDialog;
+
+    std::shared_ptr<UiThreadLoginPrompt> m_loginPrompt;
+    std::unique_ptr<QueryRun> m_run;     // while a statement runs
+    std::unique_ptr<ExportRun> m_export; // while an export writes
+    QString m_exportPath;
+    QElapsedTimer m_runClock;
+    QTimer *m_runTicker = nullptr; // updates "Running…" with the time taken
+    QToolButton *m_stopButton = nullptr;
+    QShortcut *m_stopShortcut = nullptr; // Escape
+    bool m_fitColumns = false;           // fit the grid's columns when its first rows come
 };

@@ -1,59 +1,103 @@
-// The data grid's model: a read-only table over a cursor of its own.
+// The data grid's model: a read-only table over the whole of a result.
 //
-// The grid reads through a clone of the dataset's cursor, so an export can
-// walk the dataset while the grid keeps its rows. Rows are fetched in batches
-// as the view asks for them (canFetchMore/fetchMore); only rows that were
-// fetched are held, as display text.
+// The row count is the result's record count from the start, so the
+// scrollbar spans every row. A SpoolReader reads the rows on a thread of its
+// own into a spool file, and the rows come into view as they arrive; only the
+// rows near the view are held as display text. The reader has a cursor of its
+// own (a clone of the dataset's), so an export can walk the dataset while the
+// grid keeps its rows.
 #pragma once
 
-#include "export/celltext.h"
+#include "app/celldisplay.h"
 #include "query/cursor.h"
 
 #include <QAbstractTableModel>
-#include <QLocale>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
+
+class SpoolReader;
 
 class ResultModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
+    // The whole value of a cell (QString, or QByteArray for bytes), for the
+    // cell viewer and the clipboard.
+    static constexpr int FullValueRole = Qt::UserRole + 1;
+
     explicit ResultModel(QObject *parent = nullptr);
     ~ResultModel() override;
 
-    // Shows `cursor` (standing on its first record) and fetches the first
-    // batch. Throws QueryError when that first batch cannot be read.
-    void setCursor(std::unique_ptr<Cursor> cursor);
-    // Drops the cursor and every row; the grid shows nothing.
+    // Where the spool files go (the system's temporary folder by default).
+    void setSpoolFolder(const QString &folder) { m_spoolFolder = folder; }
+
+    // Shows a result of `records` rows, read through `cursor` (standing on its
+    // first record). `interrupt` stops the cursor's engine mid-call, for a
+    // stop; it may be empty. Throws std::runtime_error when the spool cannot
+    // be made.
+    void setResult(std::unique_ptr<Cursor> cursor, std::int64_t records,
+                   std::function<void()> interrupt);
+    // Stops reading and drops the cursor, keeping the rows read so far on
+    // show, so the dataset may close while the grid still shows them.
+    void stopReading();
+    // Drops everything; the grid shows nothing.
     void clear();
+
+    // The reader while it may still use its cursor's connection; null after.
+    SpoolReader *reader() const;
+    // Rows read so far, and whether the reader has read every one.
+    std::int64_t rowsRead() const;
+    bool isComplete() const { return m_complete; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
-    bool canFetchMore(const QModelIndex &parent = {}) const override;
-    void fetchMore(const QModelIndex &parent = {}) override;
-
-    static constexpr int kBatchSize = 200;
 
 signals:
-    // Reading a later batch failed; the rows fetched so far stay.
+    // Reading the rows failed; the rows read so far stay.
     void fetchFailed(const QString &message);
+    // More rows have been read; `rows` is how many so far.
+    void rowsArrived(qint64 rows);
 
 private:
-    std::vector<QString> readBatch();
-    QString displayText(const Cell &cell, FieldKind fieldKind) const;
+    // A run of display texts of consecutive rows, kept while near the view.
+    struct Block
+    {
+        std::int64_t first = -1;
+        int rows = 0; // fewer than kBlockRows while the rest is unread
+        std::vector<QString> cells;
+        quint64 lastUse = 0;
+    };
 
-    std::unique_ptr<Cursor> m_cursor;
-    CellFormat m_format;
-    QLocale m_locale;
+    const Block *blockFor(std::int64_t row) const;
+    void fill(Block &block, std::int64_t first) const;
+    // Fetches the cells of `row` into m_rowCells; false when not read yet.
+    bool readRow(std::int64_t row) const;
+    void startReading(std::unique_ptr<Cursor> cursor, std::function<void()> interrupt);
+    void takeNews(quint64 generation, bool finished, const QString &error);
+    void dropRows();
+
+    QString m_spoolFolder;
+    CellDisplay m_display;
     QStringList m_headers;
     std::vector<FieldKind> m_kinds;
-    // Row-major display text of the rows fetched so far.
-    std::vector<QString> m_cells;
-    int m_rows = 0;
-    bool m_failed = false; // stop asking a cursor that has thrown
+    std::int64_t m_records = 0;
+    std::unique_ptr<SpoolReader> m_reader;
+    bool m_reading = false;  // the reader may still use its cursor
+    bool m_complete = false; // every row has been read
+    quint64 m_generation = 0;
+    std::atomic<bool> m_newsPosted{false}; // coalesces the reader's reports
+
+    mutable std::vector<Block> m_blocks;
+    mutable quint64 m_useClock = 0;
+    mutable std::vector<Cell> m_rowCells;
+    // Rows the view asked for before they were read: repainted on arrival.
+    mutable std::int64_t m_wantedFirst = -1;
+    mutable std::int64_t m_wantedLast = -1;
 };

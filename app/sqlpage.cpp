@@ -117,6 +117,7 @@ QWidget *SqlPage::createDatabaseRow()
                                     IconKind::Browse, true);
     browse->setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(browse, &QToolButton::clicked, this, &SqlPage::browseRequested);
+    m_commands << m_database << browse;
 
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 2, 2, 2);
@@ -142,6 +143,7 @@ QWidget *SqlPage::createToolBar()
     connect(open, &QToolButton::clicked, this, &SqlPage::openRequested);
     connect(save, &QToolButton::clicked, this, &SqlPage::saveRequested);
     connect(run, &QToolButton::clicked, this, &SqlPage::runRequested);
+    m_commands << open << run;
     return toolBar;
 }
 
@@ -244,4 +246,10 @@ void SqlPage::markPosition(int position)
         marks << mark;
     }
     m_editor->setExtraSelections(marks);
+}
+
+void SqlPage::setCommandsEnabled(bool enabled)
+{
+    for (QWidget *command : m_commands)
+        command->setEnabled(enabled);
 }

@@ -51,6 +51,10 @@ public:
     // Where the marked spot starts, or -1.
     int markedPosition() const { return m_markedPosition; }
 
+    // Off while a statement runs or an export writes: Open SQL, Run SQL and
+    // the database box would change what the work reads.
+    void setCommandsEnabled(bool enabled);
+
 signals:
     void openRequested();   // "Open SQL"
     void saveRequested();   // "Save SQL"
@@ -73,4 +77,5 @@ private:
     SchemaPanel *m_schema;
     QString m_confirmedDatabase; // the box's text when databaseChanged() was last due
     int m_markedPosition = -1;
+    QList<QWidget *> m_commands;
 };

@@ -1,8 +1,15 @@
 // Building the Table page.
 #include "app/tablepage.h"
 
+#include "app/cellviewer.h"
+#include "app/gridcopy.h"
 #include "app/pagehelpers.h"
+#include "app/resultmodel.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QTableView>
@@ -15,33 +22,53 @@
 TablePage::TablePage(QWidget *parent) : QWidget(parent)
 {
     auto *toolBar = new QToolBar(this);
-    auto *exportButton =
+    m_exportButton =
         createToolButton(this, QStringLiteral("Create &JavaScript File"),
                          QStringLiteral("Create JavaScript File"), IconKind::Export, false);
     // The designed size, grown where the platform's font needs more room.
-    exportButton->setMinimumSize(140, 25);
-    toolBar->addWidget(exportButton);
-    connect(exportButton, &QToolButton::clicked, this, &TablePage::exportRequested);
+    m_exportButton->setMinimumSize(140, 25);
+    toolBar->addWidget(m_exportButton);
+    connect(m_exportButton, &QToolButton::clicked, this, &TablePage::exportRequested);
 
     m_grid = new QTableView(this);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Fixed row heights: with a million rows the view must not measure each.
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
     m_grid->verticalHeader()->hide();
+    auto *copyAction = new QAction(QStringLiteral("Copy"), m_grid);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setShortcutContext(Qt::WidgetShortcut);
+    m_grid->addAction(copyAction);
+    connect(copyAction, &QAction::triggered, this, &TablePage::copySelection);
+    // Double-click and Enter both activate a cell.
+    connect(m_grid, &QTableView::activated, this, &TablePage::viewCell);
 
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(16);
+    m_cancelButton = new QToolButton(this);
+    m_cancelButton->setText(QStringLiteral("&Cancel"));
+    m_cancelButton->setToolTip(QStringLiteral("Stop writing the JavaScript file (Esc)"));
+    m_cancelButton->setFixedHeight(16);
+    m_cancelButton->hide();
+    connect(m_cancelButton, &QToolButton::clicked, this, &TablePage::cancelRequested);
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(2);
+    bottom->addWidget(m_progress, 1);
+    bottom->addWidget(m_cancelButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolBar);
     layout->addWidget(m_grid, 1);
-    layout->addWidget(m_progress);
+    layout->addLayout(bottom);
 }
 
 void TablePage::setModel(QAbstractItemModel *model)
@@ -57,26 +84,55 @@ QAbstractItemModel *TablePage::model() const
 void TablePage::fitColumns()
 {
     // Wide enough for the first rows, but a long text must not push the
-    // other columns out of sight.
+    // other columns out of sight. The first rows of a long result often hold
+    // its shortest numbers ("1"), so no column is narrower than eight digits.
     constexpr int kMaxColumnWidth = 240;
+    const int minColumnWidth = m_grid->fontMetrics().horizontalAdvance(QStringLiteral("00000000"));
     m_grid->resizeColumnsToContents();
     const int columns = m_grid->model() ? m_grid->model()->columnCount() : 0;
     for (int column = 0; column < columns; ++column)
-        m_grid->setColumnWidth(column, std::min(m_grid->columnWidth(column), kMaxColumnWidth));
+        m_grid->setColumnWidth(
+            column, std::clamp(m_grid->columnWidth(column), minColumnWidth, kMaxColumnWidth));
 }
 
 void TablePage::setProgress(int percent)
 {
-    // Painted only when it moves: a repaint per record would cost more than
-    // the write.
-    const int value = std::clamp(percent, 0, 100);
-    if (value == m_progress->value())
-        return;
-    m_progress->setValue(value);
-    m_progress->repaint();
+    m_progress->setValue(std::clamp(percent, 0, 100));
 }
 
 int TablePage::progress() const
 {
     return m_progress->value();
+}
+
+void TablePage::setExporting(bool exporting)
+{
+    m_exportButton->setEnabled(!exporting);
+    m_cancelButton->setVisible(exporting);
+}
+
+void TablePage::setExportEnabled(bool enabled)
+{
+    m_exportButton->setEnabled(enabled);
+}
+
+void TablePage::copySelection()
+{
+    if (!m_grid->model() || !m_grid->selectionModel())
+        return;
+    const QString text =
+        selectionAsText(*m_grid->model(), m_grid->selectionModel()->selectedIndexes());
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void TablePage::viewCell(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    if (!m_viewer)
+        m_viewer = new CellViewer(this);
+    const QString where = index.model()->headerData(index.column(), Qt::Horizontal).toString() +
+                          QStringLiteral(", row ") + QString::number(index.row() + 1);
+    m_viewer->showValue(where, index.data(ResultModel::FullValueRole));
 }

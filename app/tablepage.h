@@ -1,11 +1,18 @@
-// The "Table" page: the export button, the data grid and the progress bar.
+// The "Table" page: the export button, the data grid, and the progress bar
+// with the export's Cancel button beside it.
+//
+// The grid copies its selected cells (Ctrl+C) as tab-separated text and
+// opens the cell viewer on a cell by double-click or Enter.
 #pragma once
 
 #include <QWidget>
 
+class CellViewer;
 class QAbstractItemModel;
+class QModelIndex;
 class QProgressBar;
 class QTableView;
+class QToolButton;
 
 class TablePage : public QWidget
 {
@@ -17,18 +24,34 @@ public:
     // The grid's model; not owned.
     void setModel(QAbstractItemModel *model);
     QAbstractItemModel *model() const;
-    // Sizes the columns to the rows fetched so far.
+    QTableView *grid() const { return m_grid; }
+    // Sizes the columns to the rows shown so far.
     void fitColumns();
 
-    // The progress bar, 0 to 100. The export holds the event loop, so a new
-    // value is painted at once.
+    // The progress bar, 0 to 100.
     void setProgress(int percent);
     int progress() const;
 
+    // While an export runs: the export button is off and Cancel is shown.
+    void setExporting(bool exporting);
+    // Enables "Create JavaScript File" (off while a statement runs).
+    void setExportEnabled(bool enabled);
+
+    // Copies the selected cells to the clipboard (what Ctrl+C does).
+    void copySelection();
+    // Opens the cell viewer on `index` (what double-click and Enter do).
+    void viewCell(const QModelIndex &index);
+    // Null until a cell was viewed.
+    CellViewer *cellViewer() const { return m_viewer; }
+
 signals:
     void exportRequested(); // "Create JavaScript File"
+    void cancelRequested(); // the export's "Cancel"
 
 private:
     QTableView *m_grid;
     QProgressBar *m_progress;
+    QToolButton *m_exportButton;
+    QToolButton *m_cancelButton;
+    CellViewer *m_viewer = nullptr;
 };

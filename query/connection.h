@@ -41,6 +41,17 @@ public:
     // False once the engine knows the connection is gone (a server that
     // closed it); such a connection is opened again before the next use.
     virtual bool isAlive() { return true; }
+
+    // False when reading the schema while a result is open would disturb the
+    // result (an engine that streams the result over the connection).
+    virtual bool readsSchemaBesideResult() const { return true; }
+
+    // Asks the engine to stop what it is doing on this connection (a
+    // statement, a count, a fetch); the interrupted call then throws. Safe to
+    // call from any thread while the connection lives, which is why it exists:
+    // the window's Stop button calls it while a run works on another thread.
+    // The connection is left for closing, not for further use.
+    virtual void interrupt() = 0;
 };
 
 // Opens the database the string names:

@@ -42,6 +42,32 @@ void QueryDataset::open()
     m_cursor = connection().run(m_statement);
 }
 
+void QueryDataset::adopt(std::unique_ptr<Connection> connection, std::unique_ptr<Cursor> cursor)
+{
+    close();
+    m_connection = std::move(connection);
+    m_cursor = std::move(cursor);
+}
+
+std::unique_ptr<Connection> QueryDataset::takeKeptConnection()
+{
+    close();
+    if (m_connection && !m_connection->keptAcrossRuns())
+        m_connection.reset();
+    return std::move(m_connection);
+}
+
+bool QueryDataset::keepsConnection() const
+{
+    return m_connection && m_connection->keptAcrossRuns();
+}
+
+void QueryDataset::interrupt()
+{
+    if (m_connection)
+        m_connection->interrupt();
+}
+
 void QueryDataset::close()
 {
     m_cursor.reset();

@@ -40,10 +40,25 @@ public:
     // Connects and runs the statement. On failure throws QueryError and the
     // dataset stays closed.
     void open();
+    // Takes over a result that was opened elsewhere (see QueryRun, which
+    // opens one on a thread of its own): `connection` and the `cursor` its
+    // run gave, standing on its first record. Closes the previous result first.
+    // `cursor` may be null: a run that failed hands back its connection alone,
+    // so that a server's login is not asked for again.
+    void adopt(std::unique_ptr<Connection> connection, std::unique_ptr<Cursor> cursor);
+    // Closes the result and gives up the connection for a run elsewhere, when
+    // it is one that is kept from run to run (a server's); null otherwise.
+    std::unique_ptr<Connection> takeKeptConnection();
+    // True while the dataset holds a connection that is kept across runs.
+    bool keepsConnection() const;
     // Closing a closed dataset does nothing. The connection stays.
     void close();
     // Closes and drops the connection too.
     void disconnect();
+    // Asks the engine to stop whatever a cursor of this result is doing on
+    // another thread (see Connection::interrupt); afterwards the result is
+    // only good for closing.
+    void interrupt();
 
     // The tables and views of the database, with their columns, read on the
     // dataset's connection (connecting first, which may ask for a login). The

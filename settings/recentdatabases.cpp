@@ -4,13 +4,12 @@
 #include "query/databasestring.h"
 
 #include <algorithm>
-#include <ranges>
 
 RecentDatabases::RecentDatabases(const QStringList &entries)
 {
     // Oldest first, so the first stored entry ends up first again.
-    for (const QString &entry : std::views::reverse(entries))
-        remember(entry);
+    for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry)
+        remember(*entry);
 }
 
 void RecentDatabases::remember(const QString &database)

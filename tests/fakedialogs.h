@@ -17,11 +17,22 @@ public:
     QList<FileDialogState> asked;
     QStringList errors;
     QStringList notices;
+    std::deque<bool> yesNoAnswers; // none left: no
+    QStringList questions;
 
     bool openFile(QWidget *, FileDialogState &state) override { return answer(state, openAnswers); }
     bool saveFile(QWidget *, FileDialogState &state) override { return answer(state, saveAnswers); }
     void showError(QWidget *, const QString &message) override { errors << message; }
     void showInformation(QWidget *, const QString &message) override { notices << message; }
+    bool askYesNo(QWidget *, const QString &question) override
+    {
+        questions << question;
+        if (yesNoAnswers.empty())
+            return false;
+        const bool yes = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
+        return yes;
+    }
 
 private:
     bool answer(FileDialogState &state, std::deque<QString> &answers)

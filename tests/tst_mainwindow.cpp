@@ -5,6 +5,7 @@
 #include "app/infopage.h"
 #include "app/mainwindow.h"
 #include "app/schemapanel.h"
+#include "app/resultmodel.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
 #include "fakedialogs.h"
@@ -67,7 +68,7 @@ private slots:
     void layout();
     void runFillsGrid();
     void gridCells();
-    void gridFetchesInBatches();
+    void gridCountsEveryRowAtOnce();
     void failedRunSaysWhy();
     void exportWritesFile();
     void exportCancelChangesNothing();
@@ -93,6 +94,7 @@ private:
     TablePage *tablePage() { return window()->tablePage(); }
     InfoPage *infoPage() { return window()->infoPage(); }
     void run(const QString &statement, const QString &database = QString());
+    void waitForRun();
     void exportTo(const QString &path);
     QString statusText() { return window()->statusBar()->currentMessage(); }
 
@@ -123,17 +125,30 @@ MainWindow *TestMainWindow::window()
     return m_window.get();
 }
 
+// Runs the statement and waits until it has opened, failed or stopped, and,
+// for a small result, until the grid has read all of it.
 void TestMainWindow::run(const QString &statement, const QString &database)
 {
     sqlPage()->setStatement(statement);
     sqlPage()->setDatabase(database);
     emit sqlPage()->runRequested();
+    waitForRun();
 }
 
+void TestMainWindow::waitForRun()
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isRunning(), "the statement did not end", 30000);
+    auto *grid = qobject_cast<ResultModel *>(tablePage()->model());
+    if (window()->dataset().isOpen() && grid->rowCount() < 100000)
+        QTRY_VERIFY2_WITH_TIMEOUT(grid->isComplete(), "the grid did not read its rows", 30000);
+}
+
+// Exports into `path` and waits until the export has ended.
 void TestMainWindow::exportTo(const QString &path)
 {
     m_dialogs->saveAnswers.push_back(path);
     emit tablePage()->exportRequested();
+    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isExporting(), "the export did not end", 30000);
 }
 
 void TestMainWindow::layout()
@@ -208,25 +223,25 @@ void TestMainWindow::gridCells()
     run("SELECT * FROM t", file);
     QAbstractItemModel *grid = tablePage()->model();
     QCOMPARE(grid->rowCount(), 2);
-    const QStringList first = {"(MEMO)", "(BLOB)", "it's", "-9223372036854775808"};
-    const QStringList second = {"(Memo)", "(Blob)", "", ""};
+    const QStringList first = {"long text", "2 bytes: 00 01", "it's", "-9223372036854775808"};
+    const QStringList second = {"", "", "", ""};
     for (int column = 0; column < 4; ++column) {
         QCOMPARE(grid->index(0, column).data().toString(), first[column]);
         QCOMPARE(grid->index(1, column).data().toString(), second[column]);
     }
 }
 
-void TestMainWindow::gridFetchesInBatches()
+void TestMainWindow::gridCountsEveryRowAtOnce()
 {
-    run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
-        "SELECT i FROM n");
+    // Guards the grid that grew 200 rows at a time: its scrollbar spans the
+    // whole result as soon as the result opens.
+    sqlPage()->setStatement("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 1000000) SELECT i FROM n");
+    emit sqlPage()->runRequested();
+    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isRunning(), "the statement did not end", 30000);
     QAbstractItemModel *grid = tablePage()->model();
-    const int shown = grid->rowCount();
-    QVERIFY2(shown > 0 && shown < 10000, qPrintable(QString::number(shown)));
-    QVERIFY(grid->canFetchMore({}));
-    grid->fetchMore({});
-    QVERIFY(grid->rowCount() > shown);
-    QCOMPARE(grid->index(shown, 0).data().toString(), QString::number(shown + 1));
+    QVERIFY2(grid->rowCount() == 1000000, qPrintable(QString::number(grid->rowCount())));
+    QVERIFY2(!grid->canFetchMore({}), "the grid still fetches in batches");
 }
 
 void TestMainWindow::failedRunSaysWhy()
@@ -371,6 +386,7 @@ void TestMainWindow::startsOnArgument()
     window()->openDatabase(db);
     QCOMPARE(sqlPage()->database(), db);
     emit sqlPage()->runRequested();
+    waitForRun();
     QAbstractItemModel *grid = tablePage()->model();
     QVERIFY2(grid->rowCount() == 1, qPrintable(statusText()));
     QCOMPARE(grid->index(0, 0).data().toString(), "7");
@@ -567,7 +583,8 @@ void TestMainWindow::accelerators()
             captions << button->text();
     captions.sort();
     QCOMPARE(captions,
-             (QStringList{"&Open SQL", "&Run SQL", "&Save SQL", "Create &JavaScript File"}));
+             (QStringList{"&Cancel", "&Open SQL", "&Run SQL", "&Save SQL", "Create &JavaScript File",
+                          "Sto&p"}));
     auto *pages = qobject_cast<QTabWidget *>(window()->centralWidget());
     QCOMPARE((QStringList{pages->tabText(0), pages->tabText(1), pages->tabText(2)}),
              (QStringList{"&Table", "SQL State&ment", "&Info"}));

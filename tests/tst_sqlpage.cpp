@@ -95,6 +95,8 @@ private:
     SqlPage *sqlPage() { return window()->sqlPage(); }
     TablePage *tablePage() { return window()->tablePage(); }
     void run(const QString &statement, const QString &database = QString());
+    // Runs end on a thread of their own: waits for the one just started.
+    void waitForRun();
     QString statusText() { return window()->statusBar()->currentMessage(); }
     // The test server's database string, without its password.
     QString serverDatabase();
@@ -134,6 +136,12 @@ void TestSqlPage::run(const QString &statement, const QString &database)
     sqlPage()->setStatement(statement);
     sqlPage()->setDatabase(database);
     emit sqlPage()->runRequested();
+    waitForRun();
+}
+
+void TestSqlPage::waitForRun()
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isRunning(), "the statement did not end", 30000);
 }
 
 QString TestSqlPage::serverDatabase()
@@ -169,6 +177,7 @@ void TestSqlPage::runFromKeyboard()
     QWidget *focus = QApplication::focusWidget();
     QVERIFY2(focus && sqlPage()->isAncestorOf(focus), "the editor has no focus");
     QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    waitForRun();
     QVERIFY2(w->dataset().isOpen(), qPrintable(statusText()));
     QCOMPARE(tablePage()->model()->rowCount(), 2);
     QCOMPARE(sqlPage()->statement(), "SELECT name FROM customers ORDER BY id LIMIT 2");
@@ -228,6 +237,7 @@ void TestSqlPage::firstStartExplainsItself()
     QVERIFY(!QFile::exists(m_dir->filePath("settings.ini")));
     QCOMPARE(sqlPage()->statement(), "SELECT * FROM customers");
     emit sqlPage()->runRequested();
+    waitForRun();
     QVERIFY2(tablePage()->model()->rowCount() > 0, qPrintable(statusText()));
 }
 
@@ -304,6 +314,7 @@ void TestSqlPage::showRowsFromSchema()
             showRows = action;
     QVERIFY2(showRows, "no \"Show rows\" entry");
     showRows->trigger();
+    waitForRun();
     QCOMPARE(sqlPage()->statement(), "SELECT * FROM customers");
     QVERIFY2(window()->dataset().isOpen(), qPrintable(statusText()));
     QCOMPARE(tablePage()->model()->headerData(0, Qt::Horizontal).toString(), "id");
@@ -359,6 +370,7 @@ void TestSqlPage::serverSchemaPanel()
     std::unique_ptr<QMenu> menu = sqlPage()->schemaPanel()->createContextMenu(table);
     QVERIFY(menu);
     menu->actions().first()->trigger();
+    waitForRun();
     QCOMPARE(sqlPage()->statement(), "SELECT * FROM zarno_page.\"Price List\"");
     QCOMPARE(statusText(), "0 rows");
 }

@@ -98,6 +98,12 @@ public:
     std::vector<SchemaTable> readSchema() override { return readMariaSchema(*m_session); }
     // A server connection: kept, so its login is asked for once.
     bool keptAcrossRuns() const override { return true; }
+    // Only one result streams over the connection at a time.
+    bool readsSchemaBesideResult() const override { return false; }
+    // Shuts the connection's socket down, which is safe from another thread;
+    // the interrupted call fails, and the connection is opened again next run.
+    void interrupt() override { mariadb_cancel(m_session->handle()); }
+
     bool isAlive() override
     {
         // A connection that streams rows takes no ping; the next command

@@ -107,7 +107,10 @@ PgConnPtr connectOnce(const std::string &database, const ConnectTarget &target, 
 class PgConnection : public Connection
 {
 public:
-    explicit PgConnection(PgConnPtr conn) : m_session(std::make_shared<PgSession>(std::move(conn)))
+    // The cancel object is made now, on the connection's own thread:
+    // PQcancel() on it is what libpq allows from any other thread.
+    explicit PgConnection(PgConnPtr conn)
+        : m_cancel(PQgetCancel(conn.get())), m_session(std::make_shared<PgSession>(std::move(conn)))
     {
     }
 
@@ -124,9 +127,23 @@ public:
         return PQstatus(m_session->handle()) == CONNECTION_OK;
     }
 
+    // Sends the server a cancel request for the command it is running.
+    void interrupt() override
+    {
+        char message[256];
+        if (m_cancel)
+            PQcancel(m_cancel.get(), message, sizeof message);
+    }
+
 private:
+    struct CancelDeleter
+    {
+        void operator()(PGcancel *cancel) const { PQfreeCancel(cancel); }
+    };
+
     std::unique_ptr<Cursor> runLast(const std::string &statement, bool alone);
 
+    std::unique_ptr<PGcancel, CancelDeleter> m_cancel;
     std::shared_ptr<PgSession> m_session;
 };
 

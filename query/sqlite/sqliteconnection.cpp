@@ -69,6 +69,9 @@ class SqliteConnection : public Connection
 public:
     explicit SqliteConnection(SqliteDatabase db) : m_db(std::move(db)) {}
 
+    // sqlite3_interrupt() is the one call the engine allows from another thread.
+    void interrupt() override { sqlite3_interrupt(m_db.get()); }
+
     std::unique_ptr<Cursor> run(std::string_view text) override
     {
         sqlite3 *db = m_db.get();

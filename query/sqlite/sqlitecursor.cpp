@@ -7,7 +7,7 @@
 // depends on the statement: a plain scan of one table is counted by
 // "SELECT count(*)" over it, which costs little and gives the same rows; any
 // other statement (a sort, a join, random()) runs once, its rows kept in a
-// RowSpool while they are counted, and is then read from there.
+// SqliteRowStore while they are counted, and is then read from there.
 #include "query/sqlite/sqlitecursor.h"
 
 #include "query/sqlite/plainscan.h"
@@ -19,7 +19,7 @@ struct SqliteResult
     std::string sql;
     bool ownsTransaction = false;
     std::optional<std::int64_t> count;
-    std::shared_ptr<const RowSpool> spool; // the kept rows, when the statement was not plain
+    std::shared_ptr<const SqliteRowStore> spool; // the kept rows, when the statement was not plain
 
     ~SqliteResult()
     {
@@ -87,7 +87,7 @@ FieldKind SqliteCursor::fieldKind(int field) const
 SqliteCursor::SqliteCursor(std::shared_ptr<SqliteResult> result, const SqliteCursor &model)
     : m_result(std::move(result)), m_names(model.m_names), m_kinds(model.m_kinds),
       m_scratch(model.m_scratch.size()), m_eof(true),
-      m_spooled(std::make_unique<RowSpool::Reader>(m_result->spool))
+      m_spooled(std::make_unique<SqliteRowStore::Reader>(m_result->spool))
 {
 }
 
@@ -122,7 +122,7 @@ void SqliteCursor::keepRows()
         m_moved = false;
         step();
     }
-    auto spool = std::make_shared<RowSpool>(fieldCount());
+    auto spool = std::make_shared<SqliteRowStore>(fieldCount());
     std::vector<Cell> cells(m_names.size());
     sqlite3_stmt *stmt = m_statement.get();
     while (!m_eof) {
@@ -134,7 +134,7 @@ void SqliteCursor::keepRows()
     spool->finish();
     m_result->count = spool->recordCount();
     m_result->spool = spool;
-    m_spooled = std::make_unique<RowSpool::Reader>(spool);
+    m_spooled = std::make_unique<SqliteRowStore::Reader>(spool);
     m_statement.reset(); // its sorter and temporary tables are not needed any more
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "query/cursor.h"
-#include "query/sqlite/rowspool.h"
+#include "query/sqlite/sqliterowstore.h"
 #include "query/sqlite/sqlitehandles.h"
 
 #include <optional>
@@ -53,7 +53,7 @@ private:
     bool m_eof = false;
     bool m_moved = false; // first() only re-runs the statement once it moved
     // Reads the kept rows instead of the statement, once they are kept.
-    std::unique_ptr<RowSpool::Reader> m_spooled;
+    std::unique_ptr<SqliteRowStore::Reader> m_spooled;
 };
 
 // A result whose statement changes the database (INSERT ... RETURNING): it is

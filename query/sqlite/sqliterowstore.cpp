@@ -1,6 +1,6 @@
 // The row spool: a compact encoding of cells in blocks, in memory or in an
 // unnamed temporary file.
-#include "query/sqlite/rowspool.h"
+#include "query/sqlite/sqliterowstore.h"
 
 #include "query/queryerror.h"
 
@@ -34,14 +34,14 @@ QueryError spoolError(const char *what)
 
 } // namespace
 
-RowSpool::RowSpool(int fields) : m_fields(fields)
+SqliteRowStore::SqliteRowStore(int fields) : m_fields(fields)
 {
     m_open.reserve(kBlockSize + 64 * 1024);
 }
 
-RowSpool::~RowSpool() = default;
+SqliteRowStore::~SqliteRowStore() = default;
 
-void RowSpool::append(const Cell *cells)
+void SqliteRowStore::append(const Cell *cells)
 {
     for (int i = 0; i < m_fields; ++i) {
         const Cell &cell = cells[i];
@@ -78,7 +78,7 @@ void RowSpool::append(const Cell *cells)
         closeBlock();
 }
 
-void RowSpool::finish()
+void SqliteRowStore::finish()
 {
     if (!m_open.empty())
         closeBlock();
@@ -86,7 +86,7 @@ void RowSpool::finish()
         throw spoolError(std::strerror(errno));
 }
 
-void RowSpool::closeBlock()
+void SqliteRowStore::closeBlock()
 {
     Block &block = m_blocks.emplace_back();
     block.size = m_open.size();
@@ -111,7 +111,7 @@ void RowSpool::closeBlock()
     m_inMemory = 0;
 }
 
-void RowSpool::writeToFile(Block &block, const std::string &bytes)
+void SqliteRowStore::writeToFile(Block &block, const std::string &bytes)
 {
     if (!m_file) {
         m_file.reset(std::tmpfile());
@@ -124,13 +124,13 @@ void RowSpool::writeToFile(Block &block, const std::string &bytes)
     m_fileSize += bytes.size();
 }
 
-RowSpool::Reader::Reader(std::shared_ptr<const RowSpool> spool)
+SqliteRowStore::Reader::Reader(std::shared_ptr<const SqliteRowStore> spool)
     : m_spool(std::move(spool)), m_cells(static_cast<std::size_t>(m_spool->m_fields))
 {
     first();
 }
 
-void RowSpool::Reader::first()
+void SqliteRowStore::Reader::first()
 {
     m_record = 0;
     if (!eof() && m_spool->m_fields > 0) {
@@ -139,7 +139,7 @@ void RowSpool::Reader::first()
     }
 }
 
-void RowSpool::Reader::next()
+void SqliteRowStore::Reader::next()
 {
     if (eof())
         return;
@@ -152,7 +152,7 @@ void RowSpool::Reader::next()
     decode();
 }
 
-void RowSpool::Reader::loadBlock(std::size_t index)
+void SqliteRowStore::Reader::loadBlock(std::size_t index)
 {
     const Block &block = m_spool->m_blocks.at(index);
     m_block = index;
@@ -177,7 +177,7 @@ void RowSpool::Reader::loadBlock(std::size_t index)
     m_end = m_data + block.size;
 }
 
-void RowSpool::Reader::decode()
+void SqliteRowStore::Reader::decode()
 {
     for (Cell &cell : m_cells) {
         const auto tag = static_cast<unsigned char>(*m_at++);

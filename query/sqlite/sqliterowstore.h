@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-class RowSpool
+class SqliteRowStore
 {
 public:
-    explicit RowSpool(int fields);
-    ~RowSpool();
+    explicit SqliteRowStore(int fields);
+    ~SqliteRowStore();
 
     // Adds one record of fieldCount() cells. Throws QueryError when the
     // temporary file cannot be written.
@@ -34,7 +34,7 @@ public:
     class Reader
     {
     public:
-        explicit Reader(std::shared_ptr<const RowSpool> spool);
+        explicit Reader(std::shared_ptr<const SqliteRowStore> spool);
         void first();
         void next();
         bool eof() const { return m_record >= m_spool->m_records; }
@@ -45,7 +45,7 @@ public:
         void loadBlock(std::size_t block);
         void decode();
 
-        std::shared_ptr<const RowSpool> m_spool;
+        std::shared_ptr<const SqliteRowStore> m_spool;
         std::vector<Cell> m_cells;
         std::string m_buffer; // the block read from the file
         const char *m_data = nullptr, *m_end = nullptr, *m_at = nullptr;

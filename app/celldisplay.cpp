@@ -1,0 +1,139 @@
+// Turning cells into the grid's texts.
+#include "app/celldisplay.h"
+
+namespace {
+
+// Past this many characters a grid cell or a tooltip stops: a view cannot
+// show more on one line, and a tooltip of a megabyte takes seconds to lay out.
+constexpr qsizetype kShortLength = 200;
+constexpr qsizetype kToolTipLength = 4000;
+constexpr int kToolTipBytes = 512;
+
+QString fromUtf8(std::string_view bytes)
+{
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+// Text fields end at their first NUL, as the export writes them.
+std::string_view textPart(const Cell &cell)
+{
+    if (cell.kind == FieldKind::Text)
+        return cell.bytes.substr(0, cell.bytes.find('\0'));
+    return cell.bytes;
+}
+
+QString firstLine(std::string_view bytes)
+{
+    const std::size_t lineEnd = bytes.find_first_of("\r\n");
+    QString line = fromUtf8(bytes.substr(0, std::min(lineEnd, std::size_t(kShortLength * 4))));
+    const bool more = lineEnd != std::string_view::npos || line.size() > kShortLength ||
+                      bytes.size() > std::size_t(kShortLength * 4);
+    if (line.size() > kShortLength)
+        line.truncate(kShortLength);
+    if (more)
+        line += QStringLiteral(" …");
+    return line;
+}
+
+} // namespace
+
+CellDisplay::CellDisplay() : m_format(CellFormat::system()) {}
+
+QString CellDisplay::exportText(const Cell &cell) const
+{
+    m_text.clear();
+    m_format.append(m_text, cell);
+    return fromUtf8(m_text);
+}
+
+QString CellDisplay::shortText(const Cell &cell, FieldKind fieldKind) const
+{
+    if (cell.isNull)
+        return {};
+    switch (cell.kind) {
+    case FieldKind::Text:
+    case FieldKind::Memo:
+        return firstLine(textPart(cell));
+    case FieldKind::Binary:
+        return describeBytes(cell.bytes);
+    case FieldKind::Money:
+        return m_locale.toCurrencyString(cell.real);
+    default:
+        break;
+    }
+    Q_UNUSED(fieldKind);
+    return exportText(cell);
+}
+
+QString CellDisplay::toolTip(const Cell &cell, FieldKind fieldKind) const
+{
+    if (cell.isNull)
+        return {};
+    if (cell.kind == FieldKind::Binary) {
+        const std::string_view shown = cell.bytes.substr(0, kToolTipBytes);
+        QString tip = describeBytes(cell.bytes).section(QLatin1Char(':'), 0, 0) +
+                      QLatin1Char('\n') +
+                      hexView(QByteArray(shown.data(), qsizetype(shown.size())));
+        if (shown.size() < cell.bytes.size())
+            tip += QStringLiteral("\n…");
+        return tip;
+    }
+    QString text = fullValue(cell, fieldKind).toString();
+    if (text.size() > kToolTipLength) {
+        text.truncate(kToolTipLength);
+        text += QStringLiteral(" …");
+    }
+    return text;
+}
+
+QVariant CellDisplay::fullValue(const Cell &cell, FieldKind fieldKind) const
+{
+    if (cell.isNull)
+        return QString();
+    switch (cell.kind) {
+    case FieldKind::Text:
+    case FieldKind::Memo:
+        return fromUtf8(textPart(cell));
+    case FieldKind::Binary:
+        return QByteArray(cell.bytes.data(), qsizetype(cell.bytes.size()));
+    default:
+        return shortText(cell, fieldKind);
+    }
+}
+
+QString describeBytes(std::string_view bytes)
+{
+    constexpr std::size_t kShown = 4;
+    QString text = QString::number(bytes.size()) +
+                   (bytes.size() == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+    if (bytes.empty())
+        return text;
+    const std::string_view head = bytes.substr(0, kShown);
+    text += QStringLiteral(": ") + hexBytes(QByteArray(head.data(), qsizetype(head.size())));
+    if (bytes.size() > kShown)
+        text += QStringLiteral(" …");
+    return text;
+}
+
+QString hexBytes(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+QString hexView(const QByteArray &bytes)
+{
+    QString view;
+    for (qsizetype at = 0; at < bytes.size(); at += 16) {
+        const QByteArray line = bytes.mid(at, 16);
+        QString ascii;
+        for (char c : line)
+            ascii += (c >= 0x20 && c < 0x7f) ? QChar::fromLatin1(c) : QLatin1Char('.');
+        if (at > 0)
+            view += QLatin1Char('\n');
+        view += QStringLiteral("%1  %2  %3")
+                    .arg(at, 8, 16, QLatin1Char('0'))
+                    .arg(hexBytes(line), -47)
+                    .arg(ascii);
+    }
+    return view;
+}

@@ -1,0 +1,62 @@
+// An export on a thread of its own, so that the window stays responsive while
+// it writes, and can cancel it.
+//
+// It runs the same ExportJob as the batch exporter. Cancelling stops it
+// before the next record: the job then ends as a failed one does, so the
+// temporary file is removed and any previous file at the target stays as it
+// was.
+#pragma once
+
+#include "export/celltext.h"
+#include "export/exportjob.h"
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <string>
+#include <thread>
+
+class QueryDataset;
+class SpoolReader;
+
+class ExportRun
+{
+public:
+    // Called on the export's thread; they must only hand the news over.
+    std::function<void(const ExportCounts &)> onStarted;
+    ProgressReceiver onProgress;      // only when the percentage changes
+    std::function<void()> onFinished; // last thing the thread does
+
+    // `dataset` and `gridReader` (may be null: the grid's reader, which shares
+    // the dataset's connection and is paused meanwhile) must stay untouched by
+    // others until finished.
+    ExportRun(QueryDataset &dataset, SpoolReader *gridReader, std::string path,
+              const CellFormat &format);
+    // Cancels a run still going and waits for its thread.
+    ~ExportRun();
+    ExportRun(const ExportRun &) = delete;
+    ExportRun &operator=(const ExportRun &) = delete;
+
+    void start();
+    // Safe from any thread; takes effect before the next record is written.
+    void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
+    // Waits for the thread.
+    void wait();
+
+    // After onFinished: true when the export was cancelled before it was
+    // complete; otherwise the job's failure, if any (null when it succeeded).
+    bool wasCancelled() const { return m_wasCancelled; }
+    std::exception_ptr failure() const { return m_failure; }
+
+private:
+    void run();
+
+    QueryDataset &m_dataset;
+    SpoolReader *m_gridReader;
+    std::string m_path;
+    CellFormat m_format;
+    std::atomic<bool> m_cancelled{false};
+    bool m_wasCancelled = false;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+};

@@ -1,0 +1,217 @@
+// The data grid on the offscreen platform over real SQLite results: the whole
+// result's row count at once, the last row reached at once, cell texts and
+// tooltips, the cell viewer, and copying cells.
+#include "app/cellviewer.h"
+#include "app/resultmodel.h"
+#include "app/tablepage.h"
+#include "query/querydataset.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestResultGrid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void rowCountIsRecordCountAtOnce();
+    void cellTexts_data();
+    void cellTexts();
+    void cellViewer_data();
+    void cellViewer();
+    void copyAsTabSeparatedText();
+
+private:
+    // Opens `statement` on the test's SQLite file (made by `script`) and shows
+    // it in the grid; waits for the grid to read `waitRows` rows.
+    void show(const std::string &script, const char *statement, std::int64_t waitRows);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QueryDataset m_dataset;
+    std::unique_ptr<TablePage> m_page;
+    std::unique_ptr<ResultModel> m_model;
+};
+
+void TestResultGrid::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_model = std::make_unique<ResultModel>();
+    m_model->setSpoolFolder(m_dir->path());
+    m_page = std::make_unique<TablePage>();
+    m_page->setModel(m_model.get());
+    m_page->resize(600, 400);
+    m_page->show();
+    // Keys reach the grid only in the active window.
+    QApplication::setActiveWindow(m_page.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+}
+
+void TestResultGrid::cleanup()
+{
+    m_page.reset();
+    m_model.reset(); // its reader's cursor before the dataset's connection
+    m_dataset.close();
+    m_dir.reset();
+}
+
+void TestResultGrid::show(const std::string &script, const char *statement, std::int64_t waitRows)
+{
+    const QString file = m_dir->filePath("grid.sqlite");
+    QVERIFY(testsupport::makeSqliteFile(file, script));
+    m_dataset.setDatabase(file.toStdString());
+    m_dataset.setStatement(statement);
+    m_dataset.open();
+    m_model->setResult(m_dataset.cloneCursor(), m_dataset.recordCount(),
+                       [this] { m_dataset.interrupt(); });
+    QTRY_VERIFY2_WITH_TIMEOUT(m_model->rowsRead() >= waitRows, "the grid did not read its rows",
+                              30000);
+}
+
+void TestResultGrid::rowCountIsRecordCountAtOnce()
+{
+    const QString file = m_dir->filePath("grid.sqlite");
+    QVERIFY(testsupport::makeSqliteFile(file, "CREATE TABLE t(x)"));
+    m_dataset.setDatabase(file.toStdString());
+    m_dataset.setStatement("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                           "WHERE i < 1000000) SELECT i, 'name ' || i AS name FROM n");
+    m_dataset.open();
+    m_model->setResult(m_dataset.cloneCursor(), m_dataset.recordCount(), {});
+    QCOMPARE(m_model->rowCount(), 1000000);
+
+    // Ctrl+End goes to the last row at once; its cells appear once read.
+    QTableView *grid = m_page->grid();
+    grid->setFocus();
+    grid->setCurrentIndex(m_model->index(0, 0));
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(grid->currentIndex().row(), 999999);
+    QTRY_VERIFY2_WITH_TIMEOUT(grid->currentIndex().data().toString() == "name 1000000",
+                              "the last row was not shown", 30000);
+    QCOMPARE(m_model->index(999999, 0).data().toString(), "1000000");
+    QCOMPARE(m_model->index(0, 1).data().toString(), "name 1");
+    QTRY_VERIFY2(m_model->isComplete(), "the reader did not finish");
+}
+
+void TestResultGrid::cellTexts_data()
+{
+    QTest::addColumn<QByteArray>("column");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("toolTip");
+
+    QTest::newRow("text") << QByteArray("TEXT") << QByteArray("'it''s'") << "it's"
+                          << "it's";
+    QTest::newRow("memo of two lines")
+        << QByteArray("CLOB") << QByteArray("'first line' || char(10) || 'second'")
+        << "first line …"
+        << "first line\nsecond";
+    QTest::newRow("long text") << QByteArray("TEXT") << QByteArray("printf('%.300c', 'a')")
+                               << QString(200, 'a') + " …" << QString(300, 'a');
+    QTest::newRow("PNG header") << QByteArray("BLOB") << QByteArray("x'89504E470D0A1A0A0000000D'")
+                                << "12 bytes: 89 50 4E 47 …"
+                                << "12 bytes\n00000000  89 50 4E 47 0D 0A 1A 0A 00 00 00 0D"
+                                   "              .PNG........";
+    QTest::newRow("one byte") << QByteArray("BLOB") << QByteArray("x'00'") << "1 byte: 00"
+                              << "1 byte\n00000000  00"
+                                 "                                               .";
+    QTest::newRow("no bytes") << QByteArray("BLOB") << QByteArray("x''") << "0 bytes"
+                              << "0 bytes\n";
+    QTest::newRow("null memo") << QByteArray("CLOB") << QByteArray("NULL") << ""
+                               << "";
+}
+
+void TestResultGrid::cellTexts()
+{
+    QFETCH(QByteArray, column);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, shown);
+    QFETCH(QString, toolTip);
+    show("CREATE TABLE t(v " + column.toStdString() + "); INSERT INTO t VALUES (" +
+             value.toStdString() + ")",
+         "SELECT v FROM t", 1);
+    const QModelIndex cell = m_model->index(0, 0);
+    QCOMPARE(cell.data().toString(), shown);
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), toolTip);
+}
+
+void TestResultGrid::cellViewer_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("byEnter"); // else by double-click
+    QTest::addColumn<QString>("viewed");
+
+    QTest::newRow("memo by Enter") << 0 << true << "first line\nsecond\tand a tab";
+    QTest::newRow("bytes by double-click")
+        << 1 << false
+        << "00000000  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F  ................\n"
+           "00000010  41 42                                            AB";
+}
+
+void TestResultGrid::cellViewer()
+{
+    QFETCH(int, column);
+    QFETCH(bool, byEnter);
+    QFETCH(QString, viewed);
+    show("CREATE TABLE t(m CLOB, b BLOB); INSERT INTO t VALUES ('first line' || char(10) || "
+         "'second' || char(9) || 'and a tab', x'000102030405060708090A0B0C0D0E0F4142')",
+         "SELECT m, b FROM t", 1);
+    QTableView *grid = m_page->grid();
+    const QModelIndex cell = m_model->index(0, column);
+    grid->setCurrentIndex(cell);
+    grid->setFocus();
+    if (byEnter) {
+        QTest::keyClick(grid, Qt::Key_Return);
+    } else {
+        const QPoint centre = grid->visualRect(cell).center();
+        // The view opens a cell only on a second click on the same cell.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre);
+    }
+    CellViewer *viewer = m_page->cellViewer();
+    QVERIFY2(viewer && viewer->isVisible(), "the cell viewer did not open");
+    QCOMPARE(viewer->text(), viewed);
+    QVERIFY2(viewer->findChild<QPlainTextEdit *>()->isReadOnly(), "the viewer can edit");
+
+    QApplication::clipboard()->clear();
+    QPushButton *copy = nullptr;
+    for (QPushButton *button : viewer->findChildren<QPushButton *>())
+        if (button->text() == "Copy")
+            copy = button;
+    QVERIFY2(copy, "the viewer has no Copy button");
+    copy->click();
+    QCOMPARE(QApplication::clipboard()->text(), viewed);
+}
+
+void TestResultGrid::copyAsTabSeparatedText()
+{
+    show("CREATE TABLE t(id INTEGER, name TEXT, b BLOB);"
+         "INSERT INTO t VALUES (1, 'plain', x'CAFE'), (2, 'say \"hi\"', NULL),"
+         "(3, 'two' || char(10) || 'lines', x'00')",
+         "SELECT id, name, b FROM t ORDER BY id", 3);
+    QTableView *grid = m_page->grid();
+    grid->setFocus();
+    grid->selectionModel()->select(QItemSelection(m_model->index(0, 0), m_model->index(2, 2)),
+                                   QItemSelectionModel::Select);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), "1\tplain\tCA FE\n"
+                                                "2\t\"say \"\"hi\"\"\"\t\n"
+                                                "3\t\"two\nlines\"\t00\n");
+
+    // A selection with holes keeps its cells in their places.
+    grid->clearSelection();
+    grid->selectionModel()->select(m_model->index(0, 0), QItemSelectionModel::Select);
+    grid->selectionModel()->select(m_model->index(2, 1), QItemSelectionModel::Select);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), "1\t\n\t\n\t\"two\nlines\"\n");
+}
+
+QTEST_MAIN(TestResultGrid)
+#include "tst_resultgrid.moc"

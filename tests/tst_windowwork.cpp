@@ -1,0 +1,391 @@
+// The main window's work off the user-interface thread, on the offscreen
+// platform: a run and an export leave the window responsive, Stop and Escape
+// end a slow statement on both engines and abandon a connection attempt,
+// Cancel leaves the previous file as it was, and closing during an export
+// asks first.
+#include "app/dialogs.h"
+#include "app/infopage.h"
+#include "app/mainwindow.h"
+#include "app/resultmodel.h"
+#include "app/sqlpage.h"
+#include "app/tablepage.h"
+#include "pgtestserver.h"
+#include "query/loginprompt.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+#include <deque>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using testsupport::readAll;
+using testsupport::writeAll;
+
+namespace {
+
+class FakeDialogs : public Dialogs
+{
+public:
+    std::deque<QString> saveAnswers;
+    std::deque<bool> yesNoAnswers;
+    QStringList questions;
+    QStringList errors;
+
+    bool openFile(QWidget *, FileDialogState &) override { return false; }
+    bool saveFile(QWidget *, FileDialogState &state) override
+    {
+        if (saveAnswers.empty())
+            return false;
+        state.fileName = saveAnswers.front();
+        saveAnswers.pop_front();
+        return true;
+    }
+    void showError(QWidget *, const QString &message) override { errors << message; }
+    void showInformation(QWidget *, const QString &) override {}
+    bool askYesNo(QWidget *, const QString &question) override
+    {
+        questions << question;
+        const bool yes = !yesNoAnswers.empty() && yesNoAnswers.front();
+        if (!yesNoAnswers.empty())
+            yesNoAnswers.pop_front();
+        return yes;
+    }
+};
+
+// A loopback port that takes connections but never answers them: a server
+// that hangs. Closing it makes every waiting client fail.
+class SilentServer
+{
+public:
+    SilentServer()
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        listen(m_fd, 4);
+        getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { close(m_fd); }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// Answers a login with the fixture server's user and password, and notes the
+// thread it was asked on.
+class ThreadNotingPrompt : public LoginPrompt
+{
+public:
+    Login login;
+    QThread *askedOn = nullptr;
+    std::optional<Login> askLogin(const std::string &, const std::string &) override
+    {
+        askedOn = QThread::currentThread();
+        return login;
+    }
+};
+
+} // namespace
+
+class TestWindowWork : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void stopSlowStatement_data();
+    void stopSlowStatement();
+    void stopAbandonsConnectionAttempt();
+    void loginAskedOnWindowThread();
+    void cancelledExportKeepsPreviousFile();
+    void exportWhileGridReads_data();
+    void exportWhileGridReads();
+    void closeDuringExport_data();
+    void closeDuringExport();
+
+private:
+    MainWindow *window();
+    void run(const QString &statement, const QString &database);
+    void startExport(const QString &path);
+    QString statusText() { return window()->statusBar()->currentMessage(); }
+
+    pgtest::Server m_server;
+    QTemporaryDir m_dataDir; // the million-row file, made once
+    QString m_bigFile;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakeDialogs> m_dialogs;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestWindowWork::initTestCase()
+{
+    pgtest::isolateFromUserSettings();
+    m_server = pgtest::fixtureServer();
+    QVERIFY2(m_server.isValid(), "no conninfo from tests/pgserver.sh: is the pg fixture running?");
+    m_bigFile = m_dataDir.filePath("big.sqlite");
+    QVERIFY(testsupport::makeSqliteFile(
+        m_bigFile, "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT);"
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                   "1000000) INSERT INTO t SELECT i, 'name ' || i FROM n"));
+}
+
+void TestWindowWork::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_dialogs = std::make_unique<FakeDialogs>();
+}
+
+void TestWindowWork::cleanup()
+{
+    m_window.reset();
+    m_dialogs.reset();
+    m_dir.reset();
+}
+
+MainWindow *TestWindowWork::window()
+{
+    if (!m_window) {
+        m_window = std::make_unique<MainWindow>(m_dir->filePath("settings.ini"), m_dialogs.get());
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        if (!QTest::qWaitForWindowActive(m_window.get()))
+            qWarning("the window did not become active");
+    }
+    return m_window.get();
+}
+
+void TestWindowWork::run(const QString &statement, const QString &database)
+{
+    window()->sqlPage()->setStatement(statement);
+    window()->sqlPage()->setDatabase(database);
+    emit window()->sqlPage()->runRequested();
+    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isRunning(), "the statement did not end", 30000);
+}
+
+void TestWindowWork::startExport(const QString &path)
+{
+    m_dialogs->saveAnswers.push_back(path);
+    emit window()->tablePage()->exportRequested();
+    QVERIFY2(window()->isExporting(), qPrintable(m_dialogs->errors.join('\n')));
+}
+
+void TestWindowWork::stopSlowStatement_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("slow");
+    QTest::addColumn<bool>("byEscape"); // else by the Stop button
+
+    QTest::newRow("SQLite, Escape")
+        << false
+        << "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+           "WHERE i < 2000000000) SELECT count(*) FROM n"
+        << true;
+    QTest::newRow("PostgreSQL, Stop button") << true << "SELECT pg_sleep(120) AS slept" << false;
+}
+
+void TestWindowWork::stopSlowStatement()
+{
+    QFETCH(bool, server);
+    QFETCH(QString, slow);
+    QFETCH(bool, byEscape);
+    const QString database =
+        server ? QString::fromStdString(pgtest::database(m_server)) : m_bigFile;
+    run("SELECT 'previous' AS a", database);
+    QAbstractItemModel *grid = window()->tablePage()->model();
+    QTRY_COMPARE(grid->index(0, 0).data().toString(), "previous");
+
+    window()->sqlPage()->setStatement(slow);
+    emit window()->sqlPage()->runRequested();
+    QVERIFY2(window()->isRunning(), qPrintable(statusText()));
+    QCOMPARE(statusText(), "Running…");
+
+    // The window goes on handling events: a timer fires, the elapsed time
+    // shows, and the grid keeps the previous result.
+    bool fired = false;
+    QTimer::singleShot(50, this, [&fired] { fired = true; });
+    QTRY_VERIFY2(fired, "no event was handled while the statement ran");
+    QTRY_VERIFY2_WITH_TIMEOUT(statusText().startsWith("Running… "), qPrintable(statusText()), 5000);
+    QVERIFY2(window()->isRunning(), "the slow statement ended by itself");
+    QCOMPARE(grid->index(0, 0).data().toString(), "previous");
+    QToolButton *stop = nullptr;
+    for (QToolButton *button : window()->findChildren<QToolButton *>())
+        if (button->text() == "Sto&p")
+            stop = button;
+    QVERIFY2(stop && stop->isVisible(), "no Stop button while the statement runs");
+
+    QElapsedTimer clock;
+    clock.start();
+    if (byEscape)
+        QTest::keyClick(window(), Qt::Key_Escape);
+    else
+        stop->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isRunning(), "Stop did not end the statement", 10000);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(statusText(), "Stopped");
+    QVERIFY2(!window()->dataset().isOpen(), "a stopped run left the dataset open");
+    QCOMPARE(grid->columnCount(), 0);
+    QVERIFY2(!stop->isVisible(), "the Stop button stayed");
+
+    // The connection is fit for the next run.
+    run("SELECT 'next' AS a", database);
+    QTRY_COMPARE(grid->index(0, 0).data().toString(), "next");
+}
+
+void TestWindowWork::stopAbandonsConnectionAttempt()
+{
+    SilentServer silent;
+    window()->sqlPage()->setStatement("SELECT 1");
+    window()->sqlPage()->setDatabase(
+        QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=x").arg(silent.port()));
+    emit window()->sqlPage()->runRequested();
+    QTest::qWait(300);
+    QVERIFY2(window()->isRunning(), qPrintable(statusText()));
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isRunning(), "the connection attempt held the window",
+                              2000);
+    QCOMPARE(statusText(), "Stopped");
+    QVERIFY(!window()->dataset().isOpen());
+}
+
+void TestWindowWork::loginAskedOnWindowThread()
+{
+    // The run connects on a thread of its own; the login dialog must still
+    // come up on the window's thread, the only one that may show it.
+    ThreadNotingPrompt prompt;
+    prompt.login = Login{m_server.user.toStdString(), m_server.password.toStdString()};
+    window()->setLoginPrompt(&prompt);
+    run("SELECT current_user::text AS who",
+        QString::fromStdString(pgtest::database(m_server, false)));
+    QCOMPARE(prompt.askedOn, QApplication::instance()->thread());
+    QTRY_COMPARE(window()->tablePage()->model()->index(0, 0).data().toString(), m_server.user);
+    window()->setLoginPrompt(nullptr);
+}
+
+void TestWindowWork::cancelledExportKeepsPreviousFile()
+{
+    run("SELECT id, name FROM t", m_bigFile);
+    const QString path = m_dir->filePath("out.js");
+    writeAll(path, "an older file");
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+
+    // Cancel once a little has been written, by the Cancel button.
+    QProgressBar *bar = window()->tablePage()->findChild<QProgressBar *>();
+    QToolButton *cancel = nullptr;
+    for (QToolButton *button : window()->tablePage()->findChildren<QToolButton *>())
+        if (button->text() == "&Cancel")
+            cancel = button;
+    QVERIFY2(cancel && !cancel->isVisible(), "no hidden Cancel button beside the progress bar");
+    bool firedDuringExport = false;
+    connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+        if (value > 0 && cancel->isVisible())
+            cancel->click();
+    });
+    startExport(path);
+    QTimer::singleShot(0, this, [&] { firedDuringExport = window()->isExporting(); });
+    for (QToolButton *button : window()->findChildren<QToolButton *>()) {
+        if (button->text() == "Run SQL" || button->text() == "Open SQL" ||
+            button->text() == "Create JavaScript File")
+            QVERIFY2(!button->isEnabled(), qPrintable(button->text() + " stayed on"));
+    }
+    QVERIFY2(cancel->isVisible(), "Cancel is not shown during the export");
+    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isExporting(), "the export did not end", 30000);
+
+    QVERIFY2(firedDuringExport, "no event was handled during the export");
+    QCOMPARE(readAll(path), QByteArray("an older file"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), before);
+    QVERIFY2(statusText().contains("cancelled"), qPrintable(statusText()));
+    QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+    // As for a failed write: the counters show the export's F and R.
+    QCOMPARE(window()->infoPage()->fieldsText(), "2");
+    QCOMPARE(window()->infoPage()->rowsText(), "1000000");
+    QCOMPARE(window()->tablePage()->progress(), 0);
+    QVERIFY2(!cancel->isVisible(), "Cancel stayed after the export");
+}
+
+void TestWindowWork::exportWhileGridReads_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("SQLite") << false;
+    QTest::newRow("PostgreSQL") << true;
+}
+
+void TestWindowWork::exportWhileGridReads()
+{
+    // The grid's reader and the export share one connection: the reader
+    // waits while the export reads, then goes on to the end.
+    QFETCH(bool, server);
+    const QString database =
+        server ? QString::fromStdString(pgtest::database(m_server)) : m_bigFile;
+    run(server ? "SELECT i AS id, 'name ' || i AS name FROM generate_series(1, 1000000) i"
+               : "SELECT id, name FROM t",
+        database);
+    auto *grid = qobject_cast<ResultModel *>(window()->tablePage()->model());
+    QVERIFY2(!grid->isComplete(), "the grid read everything before the export started");
+    const QString path = m_dir->filePath("out.js");
+    startExport(path);
+    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isExporting(), "the export did not end", 60000);
+    QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+    const QByteArray js = readAll(path);
+    QVERIFY2(js.endsWith("record0[999999] = \"1000000\"; record1[999999] = \"name 1000000\"; \r\n"),
+             js.right(80).constData());
+    QTRY_VERIFY2_WITH_TIMEOUT(grid->isComplete(), "the grid did not read on after the export",
+                              60000);
+    QCOMPARE(grid->index(999999, 1).data().toString(), "name 1000000");
+}
+
+void TestWindowWork::closeDuringExport_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("no: the export goes on") << false;
+    QTest::newRow("yes: cancel, then close") << true;
+}
+
+void TestWindowWork::closeDuringExport()
+{
+    QFETCH(bool, answer);
+    run("SELECT id, name FROM t", m_bigFile);
+    const QString path = m_dir->filePath("out.js");
+    writeAll(path, "an older file");
+    startExport(path);
+    m_dialogs->yesNoAnswers.push_back(answer);
+    const bool closed = window()->close();
+    QCOMPARE(m_dialogs->questions,
+             QStringList{"The JavaScript file is still being written. Stop the export and close?"});
+    QCOMPARE(closed, answer);
+    const QByteArray settings = readAll(m_dir->filePath("settings.ini"));
+    if (answer) {
+        QVERIFY2(!window()->isExporting(), "the export went on after the window closed");
+        QCOMPARE(readAll(path), QByteArray("an older file"));
+        QVERIFY2(settings.contains("VarFileSave=" + path.toUtf8()), settings.constData());
+    } else {
+        QVERIFY2(window()->isVisible(), "the window closed");
+        QTRY_VERIFY2_WITH_TIMEOUT(!window()->isExporting(), "the export did not end", 30000);
+        QVERIFY2(readAll(path).startsWith("/* Created by Zarno"), "the export did not finish");
+    }
+    QCOMPARE(QDir(m_dir->path()).entryList({"*.js*"}, QDir::Files | QDir::Hidden),
+             QStringList{"out.js"});
+}
+
+QTEST_MAIN(TestWindowWork)
+#include "tst_windowwork.moc"
