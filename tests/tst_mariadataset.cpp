@@ -7,8 +7,11 @@
 #include "query/loginprompt.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
+#include "query/schema.h"
 
 #include <QtTest>
+
+#include <algorithm>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -77,6 +80,7 @@ private slots:
     void wrongPasswordInString();
     void passwordFromOptionFile_data();
     void passwordFromOptionFile();
+    void schemaBesideAStream();
 
 private:
     QueryDataset &open(const std::string &statement);
@@ -507,6 +511,30 @@ void TestMariaDataset::passwordFromOptionFile()
         QVERIFY2(QString::fromUtf8(error.what()).contains(u"(using password: YES)"), error.what());
     }
     QCOMPARE(prompt.asked, 0);
+}
+
+// The schema panel's reading: names are quoted with backticks (a double quote
+// makes a string here), and reading takes the connection from a result that
+// is streaming without losing the result's rows.
+void TestMariaDataset::schemaBesideAStream()
+{
+    QVERIFY(mariatest::runSql(m_server,
+                              "DROP TABLE IF EXISTS `Price List`;"
+                              "CREATE TABLE `Price List` (sku VARCHAR(8), price DECIMAL(6,2))"));
+    QueryDataset &dataset = open("SELECT n FROM numbers ORDER BY n");
+    QCOMPARE(dataset.cell(0).integer, 1);
+    dataset.next();
+    const std::vector<SchemaTable> tables = dataset.readSchema();
+    const auto table = std::find_if(tables.begin(), tables.end(),
+                                    [](const SchemaTable &t) { return t.name == "Price List"; });
+    QVERIFY2(table != tables.end(), "the table is not listed");
+    QCOMPARE(QString::fromStdString(qualifiedName(*table)), "`Price List`");
+    QCOMPARE(table->columns.size(), std::size_t(2));
+    QCOMPARE(QString::fromStdString(table->columns[1].type), "decimal(6,2)");
+    // The result goes on where it stood.
+    QCOMPARE(dataset.cell(0).integer, 2);
+    dataset.next();
+    QCOMPARE(dataset.cell(0).integer, 3);
 }
 
 QTEST_GUILESS_MAIN(TestMariaDataset)
