@@ -1,6 +1,7 @@
 // The INI store. Oracle: after a value is written, reading it gives it back
 // exactly, every line of another section is still there byte for byte, and
 // reading the file written again changes nothing.
+#include "scratchdir.h"
 #include "settings/inifile.h"
 
 #include <QByteArray>
@@ -13,32 +14,6 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// A folder of this process's own, in memory when possible (every save is
-// flushed to the disk), removed at exit.
-struct ScratchDir
-{
-    explicit ScratchDir(const char *name)
-        : path(QStringLiteral("%1/%2-%3")
-                   .arg(QFile::exists("/dev/shm") ? "/dev/shm" : "/tmp", name)
-                   .arg(::getpid()))
-    {
-        if (!QDir().mkpath(path))
-            std::abort();
-    }
-    ~ScratchDir() { QDir(path).removeRecursively(); }
-    QString path;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -1,6 +1,7 @@
 // The SQL file loader and saver. Oracle: a file opened and saved unchanged
 // gives back its bytes up to the first NUL, every line end as CR LF.
 #include "app/sqlfile.h"
+#include "scratchdir.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -21,22 +22,6 @@ QByteArray withCrLf(QByteArray bytes)
     bytes.replace("\n", "\r\n");
     return bytes;
 }
-
-// A folder of this process's own, in memory when possible (every save is
-// flushed to the disk), removed at exit.
-struct ScratchDir
-{
-    explicit ScratchDir(const char *name)
-        : path(QStringLiteral("%1/%2-%3")
-                   .arg(QFile::exists("/dev/shm") ? "/dev/shm" : "/tmp", name)
-                   .arg(::getpid()))
-    {
-        if (!QDir().mkpath(path))
-            std::abort();
-    }
-    ~ScratchDir() { QDir(path).removeRecursively(); }
-    QString path;
-};
 
 } // namespace
 

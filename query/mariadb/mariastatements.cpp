@@ -1,12 +1,9 @@
 // Lexing just enough of MariaDB's syntax to find where statements end.
 #include "query/mariadb/mariastatements.h"
 
-namespace {
+#include "query/textscan.h"
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
+namespace {
 
 // Index just past the quoted or commented piece that starts at `pos`, or `pos`
 // when nothing of the kind starts there. `comment` tells whether it was one.
@@ -52,15 +49,6 @@ std::size_t skipQuoted(std::string_view text, std::size_t pos, bool &comment)
     return pos;
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 } // namespace
 
 std::vector<std::string_view> splitMariaStatements(std::string_view text)
@@ -72,7 +60,7 @@ std::vector<std::string_view> splitMariaStatements(std::string_view text)
     while (i <= text.size()) {
         if (i == text.size() || text[i] == ';') {
             if (meaningful)
-                statements.push_back(trimmed(text.substr(start, i - start)));
+                statements.push_back(trimmedText(text.substr(start, i - start)));
             start = ++i;
             meaningful = false;
             continue;
@@ -83,7 +71,7 @@ std::vector<std::string_view> splitMariaStatements(std::string_view text)
             meaningful = meaningful || !comment;
             i = after;
         } else {
-            meaningful = meaningful || !isSpace(text[i]);
+            meaningful = meaningful || !isSqlBlank(text[i]);
             ++i;
         }
     }
@@ -92,10 +80,5 @@ std::vector<std::string_view> splitMariaStatements(std::string_view text)
 
 std::string mariaStatementSummary(std::string_view statement)
 {
-    constexpr std::size_t kLimit = 60;
-    std::string_view line = trimmed(statement.substr(0, statement.find('\n')));
-    std::string summary(line.substr(0, kLimit));
-    if (line.size() > kLimit || line.size() < statement.size())
-        summary += "...";
-    return summary;
+    return statementSummary(statement);
 }

@@ -27,6 +27,8 @@
 // decimals, no grouping, whatever the session's settings.
 #include "query/mariadb/mariatypes.h"
 
+#include "query/textscan.h"
+
 #include <mysql.h>
 
 #include <charconv>
@@ -35,44 +37,21 @@ namespace {
 
 constexpr unsigned int kBinaryCharset = 63;
 
-bool readNumber(std::string_view &text, std::size_t digits, int &out)
-{
-    if (text.size() < digits)
-        return false;
-    out = 0;
-    for (std::size_t i = 0; i < digits; ++i) {
-        char c = text[i];
-        if (c < '0' || c > '9')
-            return false;
-        out = out * 10 + (c - '0');
-    }
-    text.remove_prefix(digits);
-    return true;
-}
-
-bool expect(std::string_view &text, char c)
-{
-    if (text.empty() || text.front() != c)
-        return false;
-    text.remove_prefix(1);
-    return true;
-}
-
 // "YYYY-MM-DD" with a real month and day.
 bool readDate(std::string_view &text, DateTimeParts &when)
 {
-    return readNumber(text, 4, when.year) && expect(text, '-') && readNumber(text, 2, when.month) &&
-           expect(text, '-') && readNumber(text, 2, when.day) && when.month >= 1 &&
+    return readDigits(text, 4, when.year) && skipChar(text, '-') && readDigits(text, 2, when.month) &&
+           skipChar(text, '-') && readDigits(text, 2, when.day) && when.month >= 1 &&
            when.month <= 12 && when.day >= 1;
 }
 
 // "HH:MM:SS" within one day, and an optional fraction, which is dropped.
 bool readTime(std::string_view &text, DateTimeParts &when)
 {
-    if (!(readNumber(text, 2, when.hour) && expect(text, ':') && readNumber(text, 2, when.minute) &&
-          expect(text, ':') && readNumber(text, 2, when.second) && when.hour < 24))
+    if (!(readDigits(text, 2, when.hour) && skipChar(text, ':') && readDigits(text, 2, when.minute) &&
+          skipChar(text, ':') && readDigits(text, 2, when.second) && when.hour < 24))
         return false;
-    if (expect(text, '.'))
+    if (skipChar(text, '.'))
         while (!text.empty() && text.front() >= '0' && text.front() <= '9')
             text.remove_prefix(1);
     return true;
@@ -108,7 +87,7 @@ bool parseValue(Cell &cell, const MariaColumn &column, std::string_view value)
     case FieldKind::Time:
         return readTime(value, cell.when) && value.empty();
     case FieldKind::DateTime:
-        return readDate(value, cell.when) && expect(value, ' ') && readTime(value, cell.when) &&
+        return readDate(value, cell.when) && skipChar(value, ' ') && readTime(value, cell.when) &&
                value.empty();
     default: // Decimal, Text, Binary: the bytes as sent
         cell.bytes = value;

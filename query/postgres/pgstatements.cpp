@@ -1,6 +1,7 @@
-// Lexing just enough of PostgreSQL's syntax to find where statements end and
-// where a database string holds a password.
+// Lexing just enough of PostgreSQL's syntax to find where statements end.
 #include "query/postgres/pgstatements.h"
+
+#include "query/textscan.h"
 
 #include <algorithm>
 
@@ -10,11 +11,6 @@ bool isIdentChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '$' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
 // The length of a dollar-quote delimiter ("$$", "$tag$") starting at `pos`, or 0.
@@ -89,15 +85,6 @@ std::size_t skipQuoted(std::string_view text, std::size_t pos)
     return pos;
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 } // namespace
 
 std::vector<std::string_view> splitPgStatements(std::string_view text)
@@ -109,7 +96,7 @@ std::vector<std::string_view> splitPgStatements(std::string_view text)
     while (i <= text.size()) {
         if (i == text.size() || text[i] == ';') {
             if (meaningful)
-                statements.push_back(trimmed(text.substr(start, i - start)));
+                statements.push_back(trimmedText(text.substr(start, i - start)));
             start = ++i;
             meaningful = false;
             continue;
@@ -120,7 +107,7 @@ std::vector<std::string_view> splitPgStatements(std::string_view text)
             meaningful = meaningful || !comment;
             i = after;
         } else {
-            meaningful = meaningful || !isSpace(text[i]);
+            meaningful = meaningful || !isSqlBlank(text[i]);
             ++i;
         }
     }
@@ -129,11 +116,5 @@ std::vector<std::string_view> splitPgStatements(std::string_view text)
 
 std::string pgStatementSummary(std::string_view statement)
 {
-    constexpr std::size_t kLimit = 60;
-    std::string_view line = statement.substr(0, statement.find('\n'));
-    line = trimmed(line);
-    std::string summary(line.substr(0, kLimit));
-    if (line.size() > kLimit || line.size() < statement.size())
-        summary += "...";
-    return summary;
+    return statementSummary(statement);
 }

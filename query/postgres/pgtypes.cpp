@@ -22,6 +22,8 @@
 // that format down (ISO dates, hex bytea, C money) whatever the server's defaults.
 #include "query/postgres/pgtypes.h"
 
+#include "query/textscan.h"
+
 #include <charconv>
 
 const char *const kPgSessionSetup =
@@ -57,46 +59,23 @@ enum PgType : unsigned int
     JsonbOid = 3802,
 };
 
-bool readNumber(std::string_view &text, std::size_t digits, int &out)
-{
-    if (text.size() < digits)
-        return false;
-    out = 0;
-    for (std::size_t i = 0; i < digits; ++i) {
-        char c = text[i];
-        if (c < '0' || c > '9')
-            return false;
-        out = out * 10 + (c - '0');
-    }
-    text.remove_prefix(digits);
-    return true;
-}
-
-bool expect(std::string_view &text, char c)
-{
-    if (text.empty() || text.front() != c)
-        return false;
-    text.remove_prefix(1);
-    return true;
-}
-
 // "YYYY-MM-DD"; the year may have more than four digits.
 bool readDate(std::string_view &text, DateTimeParts &when)
 {
     std::size_t yearDigits = text.find('-');
     if (yearDigits < 4 || yearDigits == std::string_view::npos || yearDigits > 9)
         return false;
-    return readNumber(text, yearDigits, when.year) && expect(text, '-') &&
-           readNumber(text, 2, when.month) && expect(text, '-') && readNumber(text, 2, when.day);
+    return readDigits(text, yearDigits, when.year) && skipChar(text, '-') &&
+           readDigits(text, 2, when.month) && skipChar(text, '-') && readDigits(text, 2, when.day);
 }
 
 // "HH:MM:SS" and an optional fraction, which is dropped.
 bool readTime(std::string_view &text, DateTimeParts &when)
 {
-    if (!(readNumber(text, 2, when.hour) && expect(text, ':') && readNumber(text, 2, when.minute) &&
-          expect(text, ':') && readNumber(text, 2, when.second)))
+    if (!(readDigits(text, 2, when.hour) && skipChar(text, ':') && readDigits(text, 2, when.minute) &&
+          skipChar(text, ':') && readDigits(text, 2, when.second)))
         return false;
-    if (expect(text, '.'))
+    if (skipChar(text, '.'))
         while (!text.empty() && text.front() >= '0' && text.front() <= '9')
             text.remove_prefix(1);
     return true;
@@ -188,7 +167,7 @@ bool parseValue(Cell &cell, FieldKind kind, std::string_view value, std::string 
     case FieldKind::Time:
         return readTime(value, cell.when) && value.empty();
     case FieldKind::DateTime:
-        return readDate(value, cell.when) && expect(value, ' ') && readTime(value, cell.when) &&
+        return readDate(value, cell.when) && skipChar(value, ' ') && readTime(value, cell.when) &&
                isZoneOffset(value);
     case FieldKind::Binary:
         if (!decodeHexBytea(value, scratch))

@@ -1,0 +1,49 @@
+// Small readers of engine text shared by the server engines.
+#include "query/textscan.h"
+
+bool isSqlBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view trimmedText(std::string_view text)
+{
+    while (!text.empty() && isSqlBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSqlBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool readDigits(std::string_view &text, std::size_t digits, int &out)
+{
+    if (text.size() < digits)
+        return false;
+    out = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        out = out * 10 + (c - '0');
+    }
+    text.remove_prefix(digits);
+    return true;
+}
+
+bool skipChar(std::string_view &text, char c)
+{
+    if (text.empty() || text.front() != c)
+        return false;
+    text.remove_prefix(1);
+    return true;
+}
+
+std::string statementSummary(std::string_view statement)
+{
+    constexpr std::size_t kLimit = 60;
+    const std::string_view line = trimmedText(statement.substr(0, statement.find('\n')));
+    std::string summary(line.substr(0, kLimit));
+    if (line.size() > kLimit || line.size() < statement.size())
+        summary += "...";
+    return summary;
+}

@@ -1,0 +1,22 @@
+// Small readers of engine text shared by the server engines: blanks, fixed
+// runs of digits, and a statement's short name for messages.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The blanks SQL texts use between words.
+bool isSqlBlank(char c);
+
+// `text` without leading and trailing blanks.
+std::string_view trimmedText(std::string_view text);
+
+// Reads exactly `digits` decimal digits from the front of `text` into `out`
+// and moves past them; false (text as it was or partly read) otherwise.
+bool readDigits(std::string_view &text, std::size_t digits, int &out);
+
+// Moves past `c` at the front of `text`; false when another character stands there.
+bool skipChar(std::string_view &text, char c);
+
+// The first line of a statement, shortened, for naming it in a message.
+std::string statementSummary(std::string_view statement);
