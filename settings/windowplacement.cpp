@@ -22,7 +22,9 @@ QRect fittedToScreen(int left, int top, int width, int height, const QRect &avai
         // Still a rectangle QRect can hold: its right edge must not overflow.
         const int w = int(std::clamp<std::int64_t>(width, 1, std::int64_t(INT_MAX) - left + 1));
         const int h = int(std::clamp<std::int64_t>(height, 1, std::int64_t(INT_MAX) - top + 1));
-        return QRect(left, top, w, h);
+        // Corners, not a size: left + width itself may not fit in an int.
+        return QRect(QPoint(left, top),
+                     QPoint(int(std::int64_t(left) + w - 1), int(std::int64_t(top) + h - 1)));
     }
     const int w = std::clamp(width, 1, available.width());
     const int h = std::clamp(height, 1, available.height());

@@ -318,7 +318,9 @@ void TestSqlPage::showRowsFromSchema()
     QCOMPARE(sqlPage()->statement(), "SELECT * FROM customers");
     QVERIFY2(window()->dataset().isOpen(), qPrintable(statusText()));
     QCOMPARE(tablePage()->model()->headerData(0, Qt::Horizontal).toString(), "id");
-    // A column offers no menu.
+    // A column offers no menu. (The run read the schema again: find it anew.)
+    customers = findItem(sqlPage()->schemaPanel(), "customers");
+    QVERIFY2(customers, "the table is gone from the panel after the run");
     QVERIFY(!sqlPage()->schemaPanel()->createContextMenu(customers->child(0)));
 }
 

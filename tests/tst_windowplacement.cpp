@@ -40,7 +40,8 @@ void TestWindowPlacement::fitted_data()
     QTest::newRow("no screen known leaves it")
         << QList<int>{5000, 119, 544, 375} << QRect() << QRect(5000, 119, 544, 375);
     QTest::newRow("no screen known, right edge would overflow")
-        << QList<int>{191, 119, INT_MAX, 375} << QRect() << QRect(191, 119, INT_MAX - 190, 375);
+        << QList<int>{191, 119, INT_MAX, 375} << QRect()
+        << QRect(QPoint(191, 119), QPoint(INT_MAX, 493));
 }
 
 void TestWindowPlacement::fitted()
