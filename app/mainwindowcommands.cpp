@@ -11,6 +11,7 @@
 #include "app/tablepage.h"
 #include "query/databasestring.h"
 #include "query/queryerror.h"
+#include "query/spoolreader.h"
 
 #include <QStatusBar>
 
@@ -70,12 +71,15 @@ void MainWindow::reportFailure(const QString &message, int byteOffset)
 
 void MainWindow::refreshSchema()
 {
-    // Only when the database changed: a run reads the schema on its own
-    // thread. A different database string drops the dataset's connection, so
-    // this never shares one with the grid's reader.
+    // Only when the database box changed: a run reads the schema on its own
+    // thread.
     if (m_run || m_export)
         return;
     try {
+        // The box may name the database of the result on show (typed, run,
+        // then confirmed): then the dataset's connection is the one the grid's
+        // reader works on, and it serves one thread at a time.
+        const SpoolReader::Pause pause(m_resultModel->reader());
         m_dataset.setDatabase(databaseString());
         m_sqlPage->schemaPanel()->setTables(m_dataset.readSchema());
     } catch (const std::exception &e) {
