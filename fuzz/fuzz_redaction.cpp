@@ -1,6 +1,10 @@
-// Redaction of database strings. Oracle: whatever redaction keeps, libpq's
-// own parser finds no password in it, and file names pass unchanged.
+// Redaction of database strings. Oracle: whatever redaction keeps, the
+// parser of the engine that would read it (libpq's own for PostgreSQL, the
+// MariaDB address reader the engine connects with) finds no password in it,
+// and file names pass unchanged.
 #include "query/databasestring.h"
+#include "query/mariadb/mariaaddress.h"
+#include "query/queryerror.h"
 
 #include <libpq-fe.h>
 
@@ -21,6 +25,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (redacted == kUnreadableDatabase)
         return 0;
+    if (isMariaAddress(redacted)) {
+        try {
+            const MariaAddress address = parseMariaAddress(redacted);
+            if (address.password)
+                std::abort(); // a password survived
+            for (const auto &[name, value] : address.options)
+                if (name == "ssl-passphrase" || name == "tls-passphrase")
+                    std::abort(); // a key's password survived
+        } catch (const QueryError &) {
+            std::abort(); // what is kept must stay readable
+        }
+        return 0;
+    }
     char *error = nullptr;
     PQconninfoOption *options = PQconninfoParse(redacted.c_str(), &error);
     PQfreemem(error);
