@@ -183,8 +183,11 @@ void checkFloat(double value)
     }
     if (std::fpclassify(value) == FP_SUBNORMAL)
         return; // too few bits for 15 digits to come back exactly
-    const double back = std::strtod(text.c_str(), nullptr);
-    if (std::fabs(back - value) > std::fabs(value) * 1e-14)
+    // Read back wider than a double: 15 digits of the largest doubles round
+    // up past the double range (1.79769313486232E308).
+    const long double back = std::strtold(text.c_str(), nullptr);
+    if (std::fabs(back - static_cast<long double>(value)) >
+        std::fabs(static_cast<long double>(value)) * 1e-14L)
         std::abort(); // more than the 15th digit's rounding lost
 }
 
