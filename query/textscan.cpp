@@ -47,3 +47,30 @@ std::string statementSummary(std::string_view statement)
         summary += "...";
     return summary;
 }
+
+std::vector<std::string_view> splitStatements(std::string_view text, SkipQuotedFn skipQuoted)
+{
+    std::vector<std::string_view> statements;
+    std::size_t start = 0;
+    bool meaningful = false; // anything besides blanks and comments so far
+    std::size_t i = 0;
+    while (i <= text.size()) {
+        if (i == text.size() || text[i] == ';') {
+            if (meaningful)
+                statements.push_back(trimmedText(text.substr(start, i - start)));
+            start = ++i;
+            meaningful = false;
+            continue;
+        }
+        bool comment = false;
+        const std::size_t after = skipQuoted(text, i, comment);
+        if (after != i) {
+            meaningful = meaningful || !comment;
+            i = after;
+        } else {
+            meaningful = meaningful || !isSqlBlank(text[i]);
+            ++i;
+        }
+    }
+    return statements;
+}

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The blanks SQL texts use between words.
 bool isSqlBlank(char c);
@@ -20,3 +21,12 @@ bool skipChar(std::string_view &text, char c);
 
 // The first line of a statement, shortened, for naming it in a message.
 std::string statementSummary(std::string_view statement);
+
+// Where the quoted string, quoted name or comment that starts at `pos` ends,
+// or `pos` itself when none starts there; sets `comment` for a comment.
+using SkipQuotedFn = std::size_t (*)(std::string_view text, std::size_t pos, bool &comment);
+
+// Splits `text` at the semicolons that end statements, skipping what
+// `skipQuoted` says is quoted or a comment. Each statement comes back trimmed
+// and without its semicolon; pieces of only blanks and comments are dropped.
+std::vector<std::string_view> splitStatements(std::string_view text, SkipQuotedFn skipQuoted);

@@ -53,29 +53,7 @@ std::size_t skipQuoted(std::string_view text, std::size_t pos, bool &comment)
 
 std::vector<std::string_view> splitMariaStatements(std::string_view text)
 {
-    std::vector<std::string_view> statements;
-    std::size_t start = 0;
-    bool meaningful = false; // anything besides blanks and comments so far
-    std::size_t i = 0;
-    while (i <= text.size()) {
-        if (i == text.size() || text[i] == ';') {
-            if (meaningful)
-                statements.push_back(trimmedText(text.substr(start, i - start)));
-            start = ++i;
-            meaningful = false;
-            continue;
-        }
-        bool comment = false;
-        std::size_t after = skipQuoted(text, i, comment);
-        if (after != i) {
-            meaningful = meaningful || !comment;
-            i = after;
-        } else {
-            meaningful = meaningful || !isSqlBlank(text[i]);
-            ++i;
-        }
-    }
-    return statements;
+    return splitStatements(text, &skipQuoted);
 }
 
 std::string mariaStatementSummary(std::string_view statement)

@@ -89,29 +89,10 @@ std::size_t skipQuoted(std::string_view text, std::size_t pos)
 
 std::vector<std::string_view> splitPgStatements(std::string_view text)
 {
-    std::vector<std::string_view> statements;
-    std::size_t start = 0;
-    bool meaningful = false; // anything besides blanks and comments so far
-    std::size_t i = 0;
-    while (i <= text.size()) {
-        if (i == text.size() || text[i] == ';') {
-            if (meaningful)
-                statements.push_back(trimmedText(text.substr(start, i - start)));
-            start = ++i;
-            meaningful = false;
-            continue;
-        }
-        std::size_t after = skipQuoted(text, i);
-        if (after != i) {
-            bool comment = text[i] == '-' || text[i] == '/';
-            meaningful = meaningful || !comment;
-            i = after;
-        } else {
-            meaningful = meaningful || !isSqlBlank(text[i]);
-            ++i;
-        }
-    }
-    return statements;
+    return splitStatements(text, [](std::string_view sql, std::size_t at, bool &comment) {
+        comment = sql[at] == '-' || sql[at] == '/';
+        return skipQuoted(sql, at);
+    });
 }
 
 std::string pgStatementSummary(std::string_view statement)
