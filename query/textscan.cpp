@@ -38,6 +38,17 @@ bool skipChar(std::string_view &text, char c)
     return true;
 }
 
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 std::string statementSummary(std::string_view statement)
 {
     constexpr std::size_t kLimit = 60;

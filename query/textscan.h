@@ -2,6 +2,7 @@
 // runs of digits, and a statement's short name for messages.
 #pragma once
 
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,18 @@ bool readDigits(std::string_view &text, std::size_t digits, int &out);
 
 // Moves past `c` at the front of `text`; false when another character stands there.
 bool skipChar(std::string_view &text, char c);
+
+// The value of one hexadecimal digit, or -1 when `c` is none.
+int hexDigitValue(char c);
+
+// Reads the whole of `text` as one number (std::from_chars' syntax); false
+// when anything is left over or it does not fit.
+template <typename Number> bool readWholeNumber(std::string_view text, Number &out)
+{
+    const char *end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, out);
+    return result.ec == std::errc() && result.ptr == end;
+}
 
 // The first line of a statement, shortened, for naming it in a message.
 std::string statementSummary(std::string_view statement);

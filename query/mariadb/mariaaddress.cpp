@@ -4,6 +4,8 @@
 // the engine would send as a password is exactly what redaction removes.
 #include "query/mariadb/mariaaddress.h"
 
+#include "query/textscan.h"
+
 #include "query/queryerror.h"
 
 #include <charconv>
@@ -15,17 +17,6 @@ namespace {
     throw QueryError(std::string("The database address is not valid: ") + why);
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string decoded(std::string_view text)
 {
     std::string out;
@@ -35,8 +26,8 @@ std::string decoded(std::string_view text)
             out += text[i];
             continue;
         }
-        int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-        int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+        int high = i + 2 < text.size() ? hexDigitValue(text[i + 1]) : -1;
+        int low = high >= 0 ? hexDigitValue(text[i + 2]) : -1;
         if (low < 0)
             malformed("a '%' must be followed by two hexadecimal digits");
         out += char(high << 4 | low);

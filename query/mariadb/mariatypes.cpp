@@ -40,16 +40,17 @@ constexpr unsigned int kBinaryCharset = 63;
 // "YYYY-MM-DD" with a real month and day.
 bool readDate(std::string_view &text, DateTimeParts &when)
 {
-    return readDigits(text, 4, when.year) && skipChar(text, '-') && readDigits(text, 2, when.month) &&
-           skipChar(text, '-') && readDigits(text, 2, when.day) && when.month >= 1 &&
-           when.month <= 12 && when.day >= 1;
+    return readDigits(text, 4, when.year) && skipChar(text, '-') &&
+           readDigits(text, 2, when.month) && skipChar(text, '-') &&
+           readDigits(text, 2, when.day) && when.month >= 1 && when.month <= 12 && when.day >= 1;
 }
 
 // "HH:MM:SS" within one day, and an optional fraction, which is dropped.
 bool readTime(std::string_view &text, DateTimeParts &when)
 {
-    if (!(readDigits(text, 2, when.hour) && skipChar(text, ':') && readDigits(text, 2, when.minute) &&
-          skipChar(text, ':') && readDigits(text, 2, when.second) && when.hour < 24))
+    if (!(readDigits(text, 2, when.hour) && skipChar(text, ':') &&
+          readDigits(text, 2, when.minute) && skipChar(text, ':') &&
+          readDigits(text, 2, when.second) && when.hour < 24))
         return false;
     if (skipChar(text, '.'))
         while (!text.empty() && text.front() >= '0' && text.front() <= '9')
@@ -59,7 +60,6 @@ bool readTime(std::string_view &text, DateTimeParts &when)
 
 bool parseValue(Cell &cell, const MariaColumn &column, std::string_view value)
 {
-    const char *end = value.data() + value.size();
     if (column.bits) {
         // Big-endian bytes, at most eight of them (BIT(64)).
         if (value.size() > 8)
@@ -70,18 +70,12 @@ bool parseValue(Cell &cell, const MariaColumn &column, std::string_view value)
         return true;
     }
     switch (column.kind) {
-    case FieldKind::Integer: {
-        auto result = std::from_chars(value.data(), end, cell.integer);
-        return result.ec == std::errc() && result.ptr == end;
-    }
-    case FieldKind::Unsigned: {
-        auto result = std::from_chars(value.data(), end, cell.unsignedValue);
-        return result.ec == std::errc() && result.ptr == end;
-    }
-    case FieldKind::Float: {
-        auto result = std::from_chars(value.data(), end, cell.real);
-        return result.ec == std::errc() && result.ptr == end;
-    }
+    case FieldKind::Integer:
+        return readWholeNumber(value, cell.integer);
+    case FieldKind::Unsigned:
+        return readWholeNumber(value, cell.unsignedValue);
+    case FieldKind::Float:
+        return readWholeNumber(value, cell.real);
     case FieldKind::Date:
         return readDate(value, cell.when) && value.empty();
     case FieldKind::Time:

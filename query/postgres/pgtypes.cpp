@@ -72,8 +72,9 @@ bool readDate(std::string_view &text, DateTimeParts &when)
 // "HH:MM:SS" and an optional fraction, which is dropped.
 bool readTime(std::string_view &text, DateTimeParts &when)
 {
-    if (!(readDigits(text, 2, when.hour) && skipChar(text, ':') && readDigits(text, 2, when.minute) &&
-          skipChar(text, ':') && readDigits(text, 2, when.second)))
+    if (!(readDigits(text, 2, when.hour) && skipChar(text, ':') &&
+          readDigits(text, 2, when.minute) && skipChar(text, ':') &&
+          readDigits(text, 2, when.second)))
         return false;
     if (skipChar(text, '.'))
         while (!text.empty() && text.front() >= '0' && text.front() <= '9')
@@ -114,24 +115,13 @@ bool parseMoney(std::string_view text, double &out)
     return true;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool decodeHexBytea(std::string_view text, std::string &out)
 {
     if (text.size() < 2 || text[0] != '\\' || text[1] != 'x' || text.size() % 2 != 0)
         return false;
     out.resize((text.size() - 2) / 2);
     for (std::size_t i = 2, o = 0; i < text.size(); i += 2, ++o) {
-        int high = hexValue(text[i]), low = hexValue(text[i + 1]);
+        int high = hexDigitValue(text[i]), low = hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return false;
         out[o] = char(high << 4 | low);
@@ -141,16 +131,11 @@ bool decodeHexBytea(std::string_view text, std::string &out)
 
 bool parseValue(Cell &cell, FieldKind kind, std::string_view value, std::string &scratch)
 {
-    const char *end = value.data() + value.size();
     switch (kind) {
-    case FieldKind::Integer: {
-        auto result = std::from_chars(value.data(), end, cell.integer);
-        return result.ec == std::errc() && result.ptr == end;
-    }
-    case FieldKind::Float: {
-        auto result = std::from_chars(value.data(), end, cell.real);
-        return result.ec == std::errc() && result.ptr == end;
-    }
+    case FieldKind::Integer:
+        return readWholeNumber(value, cell.integer);
+    case FieldKind::Float:
+        return readWholeNumber(value, cell.real);
     case FieldKind::Money:
         return parseMoney(value, cell.real);
     case FieldKind::Decimal:
