@@ -99,6 +99,7 @@ int main(int argc, char *argv[])
         QueryDataset dataset;
         TerminalLogin login;
         dataset.setLoginPrompt(&login);
+        dataset.setReading(ResultReading::OnePass);
         dataset.setDatabase(options.database);
         dataset.setStatement(options.sql ? *options.sql : readStatementFile(*options.sqlFile));
         dataset.open();

@@ -11,6 +11,19 @@
 
 class LoginPrompt;
 
+// How the result of a run is going to be read.
+enum class ResultReading
+{
+    // By any number of cursors (clones), each moving at will, for as long as
+    // the result is open: the window's grid and its export.
+    Browse,
+    // Counted, then read once from the first record to the last by the
+    // cursor the run gives: the batch exporter. An engine may stream such a
+    // result rather than keep it; clone() and a first() that would go back
+    // may then throw.
+    OnePass,
+};
+
 class Connection
 {
 public:
@@ -19,7 +32,8 @@ public:
     // Runs the statement text. When it holds several statements separated by
     // semicolons, all but the last run once for their effect and the last one
     // gives the result. A failure names the statement that failed.
-    virtual std::unique_ptr<Cursor> run(std::string_view statementText) = 0;
+    virtual std::unique_ptr<Cursor> run(std::string_view statementText,
+                                        ResultReading reading) = 0;
 
     // The files this connection reads or writes on this machine: each
     // database file (the main one and every attached one, as they stand

@@ -39,7 +39,7 @@ void QueryDataset::open()
     close();
     if (m_connection && !m_connection->keptAcrossRuns())
         m_connection.reset();
-    m_cursor = connection().run(m_statement);
+    m_cursor = connection().run(m_statement, m_reading);
 }
 
 void QueryDataset::adopt(std::unique_ptr<Connection> connection, std::unique_ptr<Cursor> cursor)

@@ -11,6 +11,7 @@
 // there for the next run. An SQLite file is opened afresh for each run.
 #pragma once
 
+#include "query/connection.h"
 #include "query/cursor.h"
 #include "query/schema.h"
 
@@ -36,6 +37,8 @@ public:
     void setStatement(const std::string &statementText);
     const std::string &statement() const { return m_statement; }
     void setLoginPrompt(LoginPrompt *prompt) { m_prompt = prompt; }
+    // How the next open()'s result is going to be read; Browse unless set.
+    void setReading(ResultReading reading) { m_reading = reading; }
 
     // Connects and runs the statement. On failure throws QueryError and the
     // dataset stays closed.
@@ -98,6 +101,7 @@ private:
     std::string m_database;
     std::string m_statement;
     LoginPrompt *m_prompt = nullptr;
+    ResultReading m_reading = ResultReading::Browse;
     // Declared before the cursor, which is destroyed first. (A cursor shares
     // its engine handle, so it may also outlive the connection that made it.)
     std::unique_ptr<Connection> m_connection;

@@ -86,7 +86,7 @@ QueryRun::QueryRun(std::string database, std::string statement, std::shared_ptr<
                 const bool schemaFirst = !outcome.connection->readsSchemaBesideResult();
                 if (schemaFirst)
                     readSchema(*outcome.connection, outcome);
-                outcome.cursor = outcome.connection->run(statement);
+                outcome.cursor = outcome.connection->run(statement, ResultReading::Browse);
                 outcome.records = outcome.cursor->recordCount();
                 outcome.gridCursor = outcome.cursor->clone();
                 // After the run, which may have created or attached tables.

@@ -76,7 +76,7 @@ bool runSql(const Server &server, const std::string &script)
 {
     try {
         auto connection = openPostgresConnection(database(server), nullptr);
-        connection->run(script + ";\nSELECT 1");
+        connection->run(script + ";\nSELECT 1", ResultReading::Browse);
         return true;
     } catch (const QueryError &error) {
         qWarning("PostgreSQL fixture failed: %s", error.what());

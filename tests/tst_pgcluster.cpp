@@ -47,6 +47,8 @@ std::string firstValue(const std::string &database, const std::string &statement
 
 } // namespace
 
+Q_DECLARE_METATYPE(ResultReading)
+
 class TestPgCluster : public QObject
 {
     Q_OBJECT
@@ -95,9 +97,14 @@ void TestPgCluster::initTestCase()
 void TestPgCluster::sameFileThroughEachServer_data()
 {
     QTest::addColumn<QString>("port");
+    QTest::addColumn<ResultReading>("reading");
     pgtest::Server server = pgtest::fixtureServer();
-    QTest::newRow("hot-standby replica") << server.replicaPort;
-    QTest::newRow("PgBouncer in transaction pooling mode") << server.poolerPort;
+    QTest::newRow("hot-standby replica") << server.replicaPort << ResultReading::Browse;
+    QTest::newRow("PgBouncer in transaction pooling mode")
+        << server.poolerPort << ResultReading::Browse;
+    // The batch exporter's reading streams the rows with COPY instead.
+    QTest::newRow("replica, one pass") << server.replicaPort << ResultReading::OnePass;
+    QTest::newRow("PgBouncer, one pass") << server.poolerPort << ResultReading::OnePass;
 }
 
 // More rows than one batch, so the cursor is read by several commands that
@@ -105,11 +112,16 @@ void TestPgCluster::sameFileThroughEachServer_data()
 void TestPgCluster::sameFileThroughEachServer()
 {
     QFETCH(QString, port);
+    QFETCH(ResultReading, reading);
     QueryDataset dataset;
     dataset.setDatabase(pgtest::database(m_server, port));
+    dataset.setReading(reading);
     dataset.setStatement(kStatement);
     dataset.open();
-    QByteArray file = testsupport::exportToFile(dataset, m_dir.filePath(port + ".js"));
+    if (reading == ResultReading::OnePass)
+        QVERIFY_THROWS_EXCEPTION(QueryError, dataset.cloneCursor()); // it streams
+    QByteArray file = testsupport::exportToFile(
+        dataset, m_dir.filePath(QStringLiteral("%1-%2.js").arg(port).arg(int(reading))));
     QVERIFY2(file == m_primaryFile,
              qPrintable(QStringLiteral("%1 bytes differ from the primary's %2; starts: %3")
                             .arg(file.size())

@@ -55,6 +55,21 @@ const char *const kExpected =
 
 constexpr int kByteaColumn = 20;
 
+// Values at the edges of each type's text form: every character the COPY
+// format escapes, infinities, BC dates, numbers past a double's range.
+const char *const kAwkward =
+    "DROP TABLE IF EXISTS awkward;\n"
+    "CREATE TABLE awkward (id int, txt text, i8 int8, f8 float8, num numeric, d date,\n"
+    "    ts timestamp, by bytea, b bool);\n"
+    "INSERT INTO awkward VALUES\n"
+    " (1, E'tab\\there\\nLF\\rCR \\\\N \\\\ \\b\\f\\v \\x01\\x7f end', -9223372036854775808,\n"
+    "  'Infinity', 'NaN', 'infinity', 'infinity', '\\x5c4e09', true),\n"
+    " (2, '\\N', 0, '-Infinity', 'Infinity', '-infinity', '-infinity', '\\x', false),\n"
+    " (3, '', 1, 'NaN', '-Infinity', '0044-03-15 BC', '0044-03-15 12:00:00.5 BC', NULL, NULL),\n"
+    " (4, NULL, NULL, -0.0, 1e400, '5874897-12-31', '294276-12-31 23:59:59.999999', '\\x00', NULL),\n"
+    " (5, repeat('x', 100000), 42, 1e308, -0.000000000000000000000000000001, '2000-01-01',\n"
+    "  '2000-01-01 00:00:00', decode(repeat('00ff', 50000), 'hex'), true)";
+
 QString codeUnitsAsText(const QJsonArray &units)
 {
     QString text;
@@ -73,6 +88,8 @@ QByteArray codeUnitsAsHex(const QJsonArray &units)
 
 } // namespace
 
+Q_DECLARE_METATYPE(ResultReading)
+
 class TestPgExport : public QObject
 {
     Q_OBJECT
@@ -80,6 +97,10 @@ class TestPgExport : public QObject
 private slots:
     void initTestCase();
     void nodeReadsWhatTheServerHolds();
+    void onePassWritesTheSameFile_data();
+    void onePassWritesTheSameFile();
+    void abandonedOnePassKeepsEarlierStatements();
+    void serverStoppedDuringExport_data();
     void serverStoppedDuringExport();
 
 private:
@@ -92,6 +113,7 @@ void TestPgExport::initTestCase()
     m_server = pgtest::fixtureServer();
     QVERIFY2(m_server.isValid(), "no conninfo from tests/pgserver.sh: is the pg fixture running?");
     QVERIFY(pgtest::runSql(m_server, kEverything));
+    QVERIFY(pgtest::runSql(m_server, kAwkward));
 }
 
 void TestPgExport::nodeReadsWhatTheServerHolds()
@@ -134,10 +156,75 @@ void TestPgExport::nodeReadsWhatTheServerHolds()
     QCOMPARE(row, 3);
 }
 
+void TestPgExport::onePassWritesTheSameFile_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("every kind") << "SELECT * FROM everything";
+    QTest::newRow("awkward values") << "SELECT * FROM awkward";
+    QTest::newRow("some columns, reordered") << "SELECT by, id, txt FROM awkward";
+    QTest::newRow("after other statements")
+        << "CREATE TEMP TABLE t AS SELECT * FROM awkward; SELECT * FROM t";
+}
+
+// The batch exporter streams a plain scan of one table; the file is the one
+// the window's scrollable reading gives, byte for byte.
+void TestPgExport::onePassWritesTheSameFile()
+{
+    QFETCH(QString, statement);
+    QTemporaryDir dir;
+    QByteArray files[2];
+    for (ResultReading reading : {ResultReading::Browse, ResultReading::OnePass}) {
+        QueryDataset dataset;
+        dataset.setDatabase(pgtest::database(m_server));
+        dataset.setReading(reading);
+        dataset.setStatement("SET TimeZone TO 'UTC'; " + statement.toStdString());
+        dataset.open();
+        if (reading == ResultReading::OnePass)
+            QVERIFY_THROWS_EXCEPTION(QueryError, dataset.cloneCursor()); // it did stream
+        files[int(reading)] = testsupport::exportToFile(
+            dataset, dir.filePath(QStringLiteral("out%1.js").arg(int(reading))));
+    }
+    QVERIFY(files[0].contains("var recs ="));
+    QVERIFY2(files[0] == files[1], "the streamed file differs");
+}
+
+// A one-pass result closed halfway (a failed write, say) leaves the
+// connection ready, and the statements before it keep their effects.
+void TestPgExport::abandonedOnePassKeepsEarlierStatements()
+{
+    QVERIFY(pgtest::runSql(m_server, "DROP TABLE IF EXISTS marks; CREATE TABLE marks (n int);"
+                                     "DROP TABLE IF EXISTS many;"
+                                     "CREATE TABLE many AS SELECT g AS n FROM "
+                                     "generate_series(1, 200000) g"));
+    QueryDataset dataset;
+    dataset.setDatabase(pgtest::database(m_server));
+    dataset.setReading(ResultReading::OnePass);
+    dataset.setStatement("INSERT INTO marks VALUES (7); SELECT n FROM many");
+    dataset.open();
+    QCOMPARE(dataset.recordCount(), 200000);
+    QVERIFY_THROWS_EXCEPTION(QueryError, dataset.cloneCursor());
+    for (int i = 0; i < 1000; ++i)
+        dataset.next();
+    QCOMPARE(dataset.cell(0).integer, 1001);
+    dataset.close();
+
+    dataset.setStatement("SELECT count(*) FROM marks WHERE n = 7");
+    dataset.open();
+    QCOMPARE(dataset.cell(0).integer, 1);
+}
+
 // The export reads past what the server sent before it stopped: the failure
 // carries the server's message and no file, not even a temporary one, stays.
+void TestPgExport::serverStoppedDuringExport_data()
+{
+    QTest::addColumn<ResultReading>("reading");
+    QTest::newRow("window's reading") << ResultReading::Browse;
+    QTest::newRow("batch exporter's one pass") << ResultReading::OnePass;
+}
+
 void TestPgExport::serverStoppedDuringExport()
 {
+    QFETCH(ResultReading, reading);
     QTemporaryDir state, out;
     QVERIFY(pgtest::controlServer(QStringLiteral("start"), state.path()));
     auto stopServer =
@@ -148,6 +235,7 @@ void TestPgExport::serverStoppedDuringExport()
 
     QueryDataset dataset;
     dataset.setDatabase(pgtest::database(server));
+    dataset.setReading(reading);
     dataset.setStatement("SELECT * FROM big");
     dataset.open();
     QString target = out.filePath(QStringLiteral("big.js"));

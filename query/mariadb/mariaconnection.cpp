@@ -94,7 +94,7 @@ public:
     {
     }
 
-    std::unique_ptr<Cursor> run(std::string_view statementText) override;
+    std::unique_ptr<Cursor> run(std::string_view statementText, ResultReading) override;
     std::vector<SchemaTable> readSchema() override { return readMariaSchema(*m_session); }
     // A server connection: kept, so its login is asked for once.
     bool keptAcrossRuns() const override { return true; }
@@ -119,7 +119,7 @@ private:
     std::shared_ptr<MariaSession> m_session;
 };
 
-std::unique_ptr<Cursor> MariaConnection::run(std::string_view statementText)
+std::unique_ptr<Cursor> MariaConnection::run(std::string_view statementText, ResultReading)
 {
     // A new statement ends the snapshot of the previous result.
     m_session->endTransaction();

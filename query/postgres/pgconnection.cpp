@@ -114,7 +114,7 @@ public:
     {
     }
 
-    std::unique_ptr<Cursor> run(std::string_view statementText) override;
+    std::unique_ptr<Cursor> run(std::string_view statementText, ResultReading reading) override;
     std::vector<SchemaTable> readSchema() override { return readPgSchema(*m_session); }
 
     bool keptAcrossRuns() const override { return true; }
@@ -141,13 +141,13 @@ private:
         void operator()(PGcancel *cancel) const { PQfreeCancel(cancel); }
     };
 
-    std::unique_ptr<Cursor> runLast(const std::string &statement, bool alone);
+    std::unique_ptr<Cursor> runLast(const std::string &statement, bool alone, ResultReading reading);
 
     std::unique_ptr<PGcancel, CancelDeleter> m_cancel;
     std::shared_ptr<PgSession> m_session;
 };
 
-std::unique_ptr<Cursor> PgConnection::run(std::string_view statementText)
+std::unique_ptr<Cursor> PgConnection::run(std::string_view statementText, ResultReading reading)
 {
     // A new statement ends the transaction of the previous result.
     m_session->endTransaction();
@@ -159,7 +159,7 @@ std::unique_ptr<Cursor> PgConnection::run(std::string_view statementText)
         m_session->beginTransaction();
         for (; index + 1 < statements.size(); ++index)
             m_session->exec(std::string(statements[index]));
-        return runLast(std::string(statements[index]), statements.size() == 1);
+        return runLast(std::string(statements[index]), statements.size() == 1, reading);
     } catch (const QueryError &error) {
         // The statements are views into the whole text: an error's place in
         // one is its place in the whole plus where that statement starts.
@@ -173,9 +173,10 @@ std::unique_ptr<Cursor> PgConnection::run(std::string_view statementText)
     }
 }
 
-std::unique_ptr<Cursor> PgConnection::runLast(const std::string &statement, bool alone)
+std::unique_ptr<Cursor> PgConnection::runLast(const std::string &statement, bool alone,
+                                              ResultReading reading)
 {
-    if (std::unique_ptr<PgCursor> cursor = PgCursor::declare(m_session, statement))
+    if (std::unique_ptr<Cursor> cursor = PgCursor::declare(m_session, statement, reading))
         return cursor;
     // Not a query a cursor can hold (or not valid at all): run it as it is,
     // so that its effects stay and any error reads as the server's own.

@@ -16,6 +16,7 @@
 // size of the result.
 #include "query/postgres/pgcursor.h"
 
+#include "query/postgres/pgcopycursor.h"
 #include "query/postgres/pgplainscan.h"
 #include "query/postgres/pgtypes.h"
 #include "query/queryerror.h"
@@ -74,8 +75,8 @@ PgCursor::~PgCursor()
     }
 }
 
-std::unique_ptr<PgCursor> PgCursor::declare(std::shared_ptr<PgSession> session,
-                                            const std::string &statement)
+std::unique_ptr<Cursor> PgCursor::declare(std::shared_ptr<PgSession> session,
+                                          const std::string &statement, ResultReading reading)
 {
     std::string name = session->newCursorName();
     // The savepoint lets a statement that cannot be a cursor fail without
@@ -99,6 +100,12 @@ std::unique_ptr<PgCursor> PgCursor::declare(std::shared_ptr<PgSession> session,
     if (PQresultStatus(declared.get()) != PGRES_COMMAND_OK) {
         session->exec("ROLLBACK TO SAVEPOINT zarno_declare; RELEASE SAVEPOINT zarno_declare");
         return nullptr;
+    }
+    if (plain && reading == ResultReading::OnePass) {
+        // The cursor only says what the fields are; the rows come by COPY.
+        PgResultPtr described = session->describeCursor(name);
+        session->exec("CLOSE " + name);
+        return PgCopyCursor::start(session, statement, described.get());
     }
     auto shared = std::make_shared<Shared>();
     shared->session = session;

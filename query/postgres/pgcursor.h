@@ -10,6 +10,7 @@
 // result is read from memory.
 #pragma once
 
+#include "query/connection.h"
 #include "query/cursor.h"
 #include "query/postgres/pgsession.h"
 
@@ -23,8 +24,10 @@ public:
     // fetches the first batch. Returns null when the server will not declare
     // one (the transaction is then as it was before); throws QueryError with
     // the server's message when the first rows fail.
-    static std::unique_ptr<PgCursor> declare(std::shared_ptr<PgSession> session,
-                                             const std::string &statement);
+    // A plain scan of one table that is read once is streamed instead
+    // (PgCopyCursor).
+    static std::unique_ptr<Cursor> declare(std::shared_ptr<PgSession> session,
+                                           const std::string &statement, ResultReading reading);
     // Reads a result that is already whole.
     static std::unique_ptr<PgCursor> wrap(std::shared_ptr<PgSession> session, PgResultPtr result);
     ~PgCursor() override;

@@ -169,8 +169,59 @@ std::string PgSession::newCursorName()
     return "zarno_cursor_" + std::to_string(++m_cursorCounter);
 }
 
+PgResultPtr PgSession::startCopy(const void *owner, const std::string &sql)
+{
+    settle();
+    if (!PQsendQuery(handle(), sql.c_str()))
+        throw QueryError(pgErrorMessage(handle(), nullptr));
+    PgResultPtr before;
+    while (PgResultPtr result{PQgetResult(handle())}) {
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_COPY_OUT) {
+            m_copyOwner = owner;
+            return before;
+        }
+        if (!succeeded(result.get())) {
+            collect(handle()); // the commands after a failure do not run
+            throw QueryError(pgErrorMessage(handle(), result.get()));
+        }
+        before = std::move(result);
+    }
+    throw QueryError("The database server sent no rows");
+}
+
+PgResultPtr PgSession::endCopy(const void *owner)
+{
+    if (m_copyOwner != owner)
+        return PgResultPtr(PQmakeEmptyPGresult(handle(), PGRES_FATAL_ERROR));
+    m_copyOwner = nullptr;
+    return collect(handle());
+}
+
+PgResultPtr PgSession::describeCursor(const std::string &name)
+{
+    settle();
+    PgResultPtr described(PQdescribePortal(handle(), name.c_str()));
+    if (PQresultStatus(described.get()) != PGRES_COMMAND_OK)
+        throw QueryError(pgErrorMessage(handle(), described.get()));
+    return described;
+}
+
+void PgSession::drainCopy()
+{
+    m_copyOwner = nullptr;
+    char *row = nullptr;
+    while (PQgetCopyData(handle(), &row, 0) > 0)
+        PQfreemem(row);
+    PgResultPtr end = collect(handle());
+    if (!succeeded(end.get()) && m_abortReason.empty())
+        m_abortReason = pgErrorMessage(handle(), end.get());
+}
+
 void PgSession::settle()
 {
+    if (m_copyOwner)
+        drainCopy();
     if (!m_inFlightOwner)
         return;
     const void *owner = m_inFlightOwner;

@@ -65,6 +65,27 @@ public:
     // Drops `owner`'s reply, waiting for it if still in flight.
     void dropReply(const void *owner);
 
+    // Runs `sql`, commands of which the last is a COPY ... TO STDOUT, and
+    // returns the result of the command before the COPY. Then the COPY's
+    // rows stream: `owner` reads them from handle() with PQgetCopyData until
+    // it returns -1 or -2, and then calls endCopy(). Until then the connection
+    // takes no other command; one sent anyway first reads the rest of the
+    // rows and drops them. A failure before the rows start throws QueryError.
+    PgResultPtr startCopy(const void *owner, const std::string &sql);
+    // True while `owner`'s COPY rows are still to be read.
+    bool copying(const void *owner) const { return m_copyOwner == owner; }
+    // The COPY's own result, after its last row: a failure says why the rows
+    // stopped.
+    PgResultPtr endCopy(const void *owner);
+    // Reads and drops the rest of `owner`'s COPY rows, if any.
+    void dropCopy(const void *owner)
+    {
+        if (m_copyOwner == owner)
+            settle();
+    }
+    // The fields of the cursor `name` declared in this transaction.
+    PgResultPtr describeCursor(const std::string &name);
+
     // A REPEATABLE READ transaction for one statement text and its result,
     // with the session settings that the cells are parsed by.
     void beginTransaction();
@@ -78,11 +99,14 @@ public:
     std::string newCursorName();
 
 private:
-    // Reads the reply in flight, if any, and parks it for its owner.
+    // Reads the reply in flight, if any, and parks it for its owner; reads
+    // and drops the rows of a COPY in progress.
     void settle();
+    void drainCopy();
 
     PgConnPtr m_conn;
     const void *m_inFlightOwner = nullptr;
+    const void *m_copyOwner = nullptr;
     std::map<const void *, PgResultPtr> m_parked;
     int m_cursorCounter = 0;
     int m_transaction = 0;

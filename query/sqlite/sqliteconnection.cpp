@@ -72,7 +72,7 @@ public:
     // sqlite3_interrupt() is the one call the engine allows from another thread.
     void interrupt() override { sqlite3_interrupt(m_db.get()); }
 
-    std::unique_ptr<Cursor> run(std::string_view text) override
+    std::unique_ptr<Cursor> run(std::string_view text, ResultReading) override
     {
         sqlite3 *db = m_db.get();
         text = text.substr(0, text.find('\0')); // SQLite reads no further

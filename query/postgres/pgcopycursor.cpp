@@ -1,0 +1,111 @@
+// Streaming a plain scan's rows with COPY.
+#include "query/postgres/pgcopycursor.h"
+
+#include "query/postgres/pgcopytext.h"
+#include "query/postgres/pgtypes.h"
+#include "query/queryerror.h"
+
+#include <cstdlib>
+
+namespace {
+
+const char kReadOnce[] = "This result is read once, from its first record to its last";
+
+} // namespace
+
+std::unique_ptr<Cursor> PgCopyCursor::start(std::shared_ptr<PgSession> session,
+                                            const std::string &statement,
+                                            const PGresult *described)
+{
+    std::unique_ptr<PgCopyCursor> cursor(new PgCopyCursor(session));
+    const int fields = PQnfields(described);
+    for (int i = 0; i < fields; ++i) {
+        cursor->m_names.emplace_back(PQfname(described, i));
+        cursor->m_kinds.push_back(pgFieldKind(PQftype(described, i)));
+    }
+    cursor->m_scratch.resize(std::size_t(fields));
+    cursor->m_values.reserve(std::size_t(fields));
+    PgResultPtr counted =
+        session->startCopy(cursor.get(), "SELECT count(*) FROM (\n" + statement +
+                                             "\n) zarno_count; COPY (\n" + statement +
+                                             "\n) TO STDOUT");
+    if (!counted || PQntuples(counted.get()) != 1) {
+        session->dropCopy(cursor.get());
+        throw QueryError("The database server did not count the rows");
+    }
+    cursor->m_count = std::strtoll(PQgetvalue(counted.get(), 0, 0), nullptr, 10);
+    cursor->readRow();
+    return cursor;
+}
+
+PgCopyCursor::~PgCopyCursor()
+{
+    freeRow();
+    try {
+        // Left before its end (a failed export): the connection must be
+        // free for the commit that keeps the earlier statements' effects.
+        m_session->dropCopy(this);
+    } catch (...) {
+    }
+}
+
+void PgCopyCursor::freeRow()
+{
+    if (m_row)
+        PQfreemem(m_row);
+    m_row = nullptr;
+    m_values.clear();
+}
+
+void PgCopyCursor::readRow()
+{
+    freeRow();
+    if (!m_session->copying(this)) {
+        m_eof = true;
+        throw QueryError("The rows of this result were dropped for another command");
+    }
+    const int length = PQgetCopyData(m_session->handle(), &m_row, 0);
+    if (length > 0) {
+        if (!splitPgCopyRow(m_row, std::size_t(length), fieldCount(), m_values)) {
+            m_eof = true;
+            throw QueryError("The database server sent a row that cannot be read");
+        }
+        ++m_rowsRead;
+        return;
+    }
+    m_eof = true;
+    PgResultPtr end = m_session->endCopy(this);
+    if (PQresultStatus(end.get()) != PGRES_COMMAND_OK)
+        throw QueryError(pgErrorMessage(m_session->handle(), end.get()));
+    // The writer has promised the count in the file's header already.
+    if (m_rowsRead != m_count)
+        throw QueryError("The database server sent " + std::to_string(m_rowsRead) +
+                         " rows after counting " + std::to_string(m_count));
+}
+
+void PgCopyCursor::first()
+{
+    if (m_rowsRead > 1 || (m_eof && m_count > 0))
+        throw QueryError(kReadOnce);
+}
+
+void PgCopyCursor::next()
+{
+    if (!m_eof)
+        readRow();
+}
+
+Cell PgCopyCursor::cell(int field) const
+{
+    Cell cell;
+    cell.kind = m_kinds[std::size_t(field)];
+    if (m_eof || !m_values[std::size_t(field)].data())
+        return cell;
+    pgParseCell(cell, cell.kind, m_values[std::size_t(field)], m_scratch[std::size_t(field)]);
+    return cell;
+}
+
+std::unique_ptr<Cursor> PgCopyCursor::clone()
+{
+    throw QueryError(kReadOnce);
+}

@@ -1,0 +1,52 @@
+// A PostgreSQL result streamed once with COPY ... TO STDOUT.
+//
+// For a result that is read once from the first record to the last (the
+// batch exporter's), this is the fastest way the server has to send rows:
+// one stream with no request per batch, and the server's cheapest output
+// path. It is only used for a plain scan of one table, which the server can
+// count with count(*) and then scan again in the same snapshot, giving the
+// same rows: the count and the COPY go to the server as one command text, so
+// the server moves from one to the other without waiting for the program.
+#pragma once
+
+#include "query/cursor.h"
+#include "query/postgres/pgsession.h"
+
+#include <string_view>
+#include <vector>
+
+class PgCopyCursor : public Cursor
+{
+public:
+    // Counts and starts the rows of `statement`, a query whose fields
+    // `described` gives, and stands on the first record. Throws QueryError.
+    static std::unique_ptr<Cursor> start(std::shared_ptr<PgSession> session,
+                                         const std::string &statement, const PGresult *described);
+    ~PgCopyCursor() override;
+
+    int fieldCount() const override { return int(m_names.size()); }
+    const std::string &fieldName(int field) const override { return m_names.at(field); }
+    FieldKind fieldKind(int field) const override { return m_kinds.at(field); }
+    std::int64_t recordCount() override { return m_count; }
+    void first() override;
+    void next() override;
+    bool eof() const override { return m_eof; }
+    Cell cell(int field) const override;
+    std::unique_ptr<Cursor> clone() override;
+
+private:
+    explicit PgCopyCursor(std::shared_ptr<PgSession> session) : m_session(std::move(session)) {}
+    void readRow();
+    void freeRow();
+
+    std::shared_ptr<PgSession> m_session;
+    std::vector<std::string> m_names;
+    std::vector<FieldKind> m_kinds;
+    std::int64_t m_count = 0;
+    std::int64_t m_rowsRead = 0;
+    bool m_eof = false;
+    char *m_row = nullptr; // libpq's buffer for the current row
+    std::vector<std::string_view> m_values; // into m_row; a null view for NULL
+    // Decoded bytes of Binary cells, one buffer per field, reused.
+    mutable std::vector<std::string> m_scratch;
+};
