@@ -70,6 +70,22 @@ const char *const kAwkward =
     " (5, repeat('x', 100000), 42, 1e308, -0.000000000000000000000000000001, '2000-01-01',\n"
     "  '2000-01-01 00:00:00', decode(repeat('00ff', 50000), 'hex'), true)";
 
+// Dates over the whole range the server takes (days around 2000 one by one,
+// the rest in long strides), timestamps with fractions, numbers of every
+// scale and sign: each read both as text and in the binary format.
+const char *const kSpread =
+    "DROP TABLE IF EXISTS spread;\n"
+    "CREATE TABLE spread AS\n"
+    "SELECT d, d + (i * 7919 * 104729 % 86400000000) * interval '1 microsecond' AS ts,\n"
+    "       time '00:00' + (i * 7919 * 104729 % 86400000000) * interval '1 microsecond' AS t,\n"
+    "       round((i * 104729 % 1000003 - 500001) / 10::numeric ^ (i % 13), (i % 17)::int) AS num,\n"
+    "       (i * 104729 % 1000003 - 500001) * 10::numeric ^ (i % 40) AS big,\n"
+    "       (i * 104729 % 1000003 - 500001) / 10::float8 ^ (i % 19) AS f8, (i % 65536 - 32768)::int2 AS i2\n"
+    "FROM (SELECT row_number() OVER () AS i, d FROM (\n"
+    "    SELECT date '1899-12-01' + generate_series(0, 73800) AS d\n"
+    "    UNION ALL SELECT '4713-01-01 BC'::date + g FROM generate_series(0, 105000000, 997) g\n"
+    "    UNION ALL SELECT date '0001-01-01' + g FROM generate_series(-800, 800) g) days) numbered";
+
 QString codeUnitsAsText(const QJsonArray &units)
 {
     QString text;
@@ -114,6 +130,7 @@ void TestPgExport::initTestCase()
     QVERIFY2(m_server.isValid(), "no conninfo from tests/pgserver.sh: is the pg fixture running?");
     QVERIFY(pgtest::runSql(m_server, kEverything));
     QVERIFY(pgtest::runSql(m_server, kAwkward));
+    QVERIFY(pgtest::runSql(m_server, kSpread));
 }
 
 void TestPgExport::nodeReadsWhatTheServerHolds()
@@ -161,6 +178,7 @@ void TestPgExport::onePassWritesTheSameFile_data()
     QTest::addColumn<QString>("statement");
     QTest::newRow("every kind") << "SELECT * FROM everything";
     QTest::newRow("awkward values") << "SELECT * FROM awkward";
+    QTest::newRow("spread of dates, times and numbers") << "SELECT * FROM spread";
     QTest::newRow("some columns, reordered") << "SELECT by, id, txt FROM awkward";
     QTest::newRow("after other statements")
         << "CREATE TEMP TABLE t AS SELECT * FROM awkward; SELECT * FROM t";

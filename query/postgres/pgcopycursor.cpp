@@ -1,6 +1,7 @@
 // Streaming a plain scan's rows with COPY.
 #include "query/postgres/pgcopycursor.h"
 
+#include "query/postgres/pgcopybinary.h"
 #include "query/postgres/pgcopytext.h"
 #include "query/postgres/pgtypes.h"
 #include "query/queryerror.h"
@@ -19,16 +20,20 @@ std::unique_ptr<Cursor> PgCopyCursor::start(std::shared_ptr<PgSession> session,
 {
     std::unique_ptr<PgCopyCursor> cursor(new PgCopyCursor(session));
     const int fields = PQnfields(described);
+    cursor->m_binary = true;
     for (int i = 0; i < fields; ++i) {
         cursor->m_names.emplace_back(PQfname(described, i));
-        cursor->m_kinds.push_back(pgFieldKind(PQftype(described, i)));
+        cursor->m_types.push_back(PQftype(described, i));
+        cursor->m_kinds.push_back(pgFieldKind(cursor->m_types.back()));
+        cursor->m_binary = cursor->m_binary && pgBinaryCopyReads(cursor->m_types.back());
     }
     cursor->m_scratch.resize(std::size_t(fields));
     cursor->m_values.reserve(std::size_t(fields));
     PgResultPtr counted =
         session->startCopy(cursor.get(), "SELECT count(*) FROM (\n" + statement +
                                              "\n) zarno_count; COPY (\n" + statement +
-                                             "\n) TO STDOUT");
+                                             "\n) TO STDOUT" +
+                                             (cursor->m_binary ? " (FORMAT binary)" : ""));
     if (!counted || PQntuples(counted.get()) != 1) {
         session->dropCopy(cursor.get());
         throw QueryError("The database server did not count the rows");
@@ -54,10 +59,11 @@ void PgCopyCursor::freeRow()
     if (m_row)
         PQfreemem(m_row);
     m_row = nullptr;
+    m_unread = {};
     m_values.clear();
 }
 
-void PgCopyCursor::readRow()
+bool PgCopyCursor::readMessage()
 {
     freeRow();
     if (!m_session->copying(this)) {
@@ -65,14 +71,43 @@ void PgCopyCursor::readRow()
         throw QueryError("The rows of this result were dropped for another command");
     }
     const int length = PQgetCopyData(m_session->handle(), &m_row, 0);
-    if (length > 0) {
-        if (!splitPgCopyRow(m_row, std::size_t(length), fieldCount(), m_values)) {
+    if (length <= 0)
+        return false;
+    m_unread = std::string_view(m_row, std::size_t(length));
+    return true;
+}
+
+void PgCopyCursor::readRow()
+{
+    for (;;) {
+        if (m_unread.empty() && !readMessage())
+            return finish();
+        // The server sends a row per message, the binary header with the first.
+        int taken = -1;
+        if (!m_binary) {
+            taken = splitPgCopyRow(m_row, m_unread.size(), fieldCount(), m_values) ? 1 : -1;
+            m_unread = {};
+        } else if (!m_headerRead) {
+            m_headerRead = takePgBinaryCopyHeader(m_unread);
+            taken = m_headerRead ? 0 : -1;
+        } else {
+            taken = takePgBinaryRow(m_unread, fieldCount(), m_values);
+            if (taken == 0)
+                m_unread = {}; // the trailer: the end of the rows follows
+        }
+        if (taken < 0) {
             m_eof = true;
             throw QueryError("The database server sent a row that cannot be read");
         }
-        ++m_rowsRead;
-        return;
+        if (taken > 0) {
+            ++m_rowsRead;
+            return;
+        }
     }
+}
+
+void PgCopyCursor::finish()
+{
     m_eof = true;
     PgResultPtr end = m_session->endCopy(this);
     if (PQresultStatus(end.get()) != PGRES_COMMAND_OK)
@@ -101,7 +136,11 @@ Cell PgCopyCursor::cell(int field) const
     cell.kind = m_kinds[std::size_t(field)];
     if (m_eof || !m_values[std::size_t(field)].data())
         return cell;
-    pgParseCell(cell, cell.kind, m_values[std::size_t(field)], m_scratch[std::size_t(field)]);
+    if (m_binary)
+        pgDecodeBinaryCell(cell, m_types[std::size_t(field)], m_values[std::size_t(field)],
+                           m_scratch[std::size_t(field)]);
+    else
+        pgParseCell(cell, cell.kind, m_values[std::size_t(field)], m_scratch[std::size_t(field)]);
     return cell;
 }
 

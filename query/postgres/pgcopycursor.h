@@ -7,6 +7,8 @@
 // count with count(*) and then scan again in the same snapshot, giving the
 // same rows: the count and the COPY go to the server as one command text, so
 // the server moves from one to the other without waiting for the program.
+// The rows come in the binary format when every field's type can be read in
+// it (pgcopybinary.h), in the text format otherwise.
 #pragma once
 
 #include "query/cursor.h"
@@ -37,15 +39,23 @@ public:
 private:
     explicit PgCopyCursor(std::shared_ptr<PgSession> session) : m_session(std::move(session)) {}
     void readRow();
+    // Reads the next COPY message into m_row; false after the last one.
+    bool readMessage();
+    // After the last message: checks how the COPY ended.
+    void finish();
     void freeRow();
 
     std::shared_ptr<PgSession> m_session;
     std::vector<std::string> m_names;
     std::vector<FieldKind> m_kinds;
+    std::vector<unsigned int> m_types; // the fields' type OIDs
+    bool m_binary = false;
+    bool m_headerRead = false;   // the binary format's header
+    std::string_view m_unread;   // binary rows of m_row not read yet
     std::int64_t m_count = 0;
     std::int64_t m_rowsRead = 0;
     bool m_eof = false;
-    char *m_row = nullptr; // libpq's buffer for the current row
+    char *m_row = nullptr; // libpq's buffer for the current COPY message
     std::vector<std::string_view> m_values; // into m_row; a null view for NULL
     // Decoded bytes of Binary cells, one buffer per field, reused.
     mutable std::vector<std::string> m_scratch;

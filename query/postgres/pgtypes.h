@@ -7,6 +7,33 @@
 #include <string>
 #include <string_view>
 
+// Built-in type OIDs; they are fixed in the server's catalog (pg_type.dat).
+enum PgType : unsigned int
+{
+    BoolOid = 16,
+    ByteaOid = 17,
+    CharOid = 18,
+    NameOid = 19,
+    Int8Oid = 20,
+    Int2Oid = 21,
+    Int4Oid = 23,
+    TextOid = 25,
+    OidOid = 26,
+    JsonOid = 114,
+    Float4Oid = 700,
+    Float8Oid = 701,
+    MoneyOid = 790,
+    BpcharOid = 1042,
+    VarcharOid = 1043,
+    DateOid = 1082,
+    TimeOid = 1083,
+    TimestampOid = 1114,
+    TimestamptzOid = 1184,
+    NumericOid = 1700,
+    UuidOid = 2950,
+    JsonbOid = 3802,
+};
+
 // The kind for a column of type `typeOid` (PQftype).
 FieldKind pgFieldKind(unsigned int typeOid);
 
