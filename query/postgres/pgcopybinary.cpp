@@ -18,6 +18,12 @@ constexpr char kSignature[] = "PGCOPY\n\377\r\n";
 constexpr std::size_t kSignatureLength = 11;
 constexpr int kEpochJulianDay = 2451545; // 2000-01-01
 constexpr std::int64_t kMicrosPerDay = 86400000000LL;
+// The server's range of dates and timestamps: 4713 BC to 5874897 AD and to
+// 294277 AD, counted from 2000-01-01.
+constexpr std::int32_t kFirstDay = -kEpochJulianDay;
+constexpr std::int32_t kLastDay = 2147483494 - kEpochJulianDay;
+constexpr std::int64_t kFirstMicros = -211813488000000000LL;
+constexpr std::int64_t kEndMicros = 9223371331200000000LL;
 
 std::uint64_t bigEndian(const char *bytes, int length)
 {
@@ -109,15 +115,22 @@ void setText(Cell &cell, std::string_view text)
     cell.bytes = text;
 }
 
-void decodeDate(Cell &cell, std::int32_t days, std::string &scratch)
+bool decodeDate(Cell &cell, std::int32_t days, std::string &scratch)
 {
-    if (days == std::numeric_limits<std::int32_t>::max())
-        return setText(cell, "infinity");
-    if (days == std::numeric_limits<std::int32_t>::min())
-        return setText(cell, "-infinity");
+    if (days == std::numeric_limits<std::int32_t>::max()) {
+        setText(cell, "infinity");
+        return true;
+    }
+    if (days == std::numeric_limits<std::int32_t>::min()) {
+        setText(cell, "-infinity");
+        return true;
+    }
+    if (days < kFirstDay || days > kLastDay)
+        return false;
     julianToDate(days + kEpochJulianDay, cell.when);
     if (cell.when.year <= 0)
         writeBcText(cell, cell.when, nullptr, scratch);
+    return true;
 }
 
 void splitTimeOfDay(std::int64_t micros, DateTimeParts &when)
@@ -128,12 +141,18 @@ void splitTimeOfDay(std::int64_t micros, DateTimeParts &when)
     when.second = int(seconds % 60);
 }
 
-void decodeTimestamp(Cell &cell, std::int64_t micros, std::string &scratch)
+bool decodeTimestamp(Cell &cell, std::int64_t micros, std::string &scratch)
 {
-    if (micros == std::numeric_limits<std::int64_t>::max())
-        return setText(cell, "infinity");
-    if (micros == std::numeric_limits<std::int64_t>::min())
-        return setText(cell, "-infinity");
+    if (micros == std::numeric_limits<std::int64_t>::max()) {
+        setText(cell, "infinity");
+        return true;
+    }
+    if (micros == std::numeric_limits<std::int64_t>::min()) {
+        setText(cell, "-infinity");
+        return true;
+    }
+    if (micros < kFirstMicros || micros >= kEndMicros)
+        return false;
     std::int64_t days = micros / kMicrosPerDay;
     std::int64_t timeOfDay = micros % kMicrosPerDay;
     if (timeOfDay < 0) {
@@ -144,6 +163,7 @@ void decodeTimestamp(Cell &cell, std::int64_t micros, std::string &scratch)
     splitTimeOfDay(timeOfDay, cell.when);
     if (cell.when.year <= 0)
         writeBcText(cell, cell.when, &timeOfDay, scratch);
+    return true;
 }
 
 // The numeric's text as the server prints it: every digit of its scale.
@@ -234,20 +254,16 @@ bool decode(Cell &cell, unsigned int typeOid, std::string_view value, std::strin
         cell.integer = size == 1 && bytes[0] ? 1 : 0;
         return size == 1;
     case DateOid:
-        if (size != 4)
+        return size == 4 && decodeDate(cell, read32(bytes), scratch);
+    case TimeOid: {
+        const std::int64_t micros = size == 8 ? read64(bytes) : -1;
+        if (micros < 0 || micros > kMicrosPerDay) // 24:00:00 is a time of its own
             return false;
-        decodeDate(cell, read32(bytes), scratch);
+        splitTimeOfDay(micros, cell.when);
         return true;
-    case TimeOid:
-        if (size != 8)
-            return false;
-        splitTimeOfDay(read64(bytes), cell.when);
-        return true;
+    }
     case TimestampOid:
-        if (size != 8)
-            return false;
-        decodeTimestamp(cell, read64(bytes), scratch);
-        return true;
+        return size == 8 && decodeTimestamp(cell, read64(bytes), scratch);
     case NumericOid:
         return decodeNumeric(cell, value, scratch);
     default: // bytea, text and its kin: the bytes themselves
