@@ -4,7 +4,9 @@
 #include "query/queryerror.h"
 
 namespace {
-constexpr std::size_t kBatchRecords = 256;
+// Large enough that handing a batch over (a wake-up of the other thread)
+// is rare, small enough that the batches in flight stay within a few MB.
+constexpr std::size_t kBatchRecords = 1024;
 constexpr std::size_t kMaxReady = 3;
 } // namespace
 
@@ -20,8 +22,7 @@ ReadAheadCursor::~ReadAheadCursor()
 
 void ReadAheadCursor::Batch::clear()
 {
-    cells.clear();
-    offsets.clear();
+    // cells and offsets keep their size: a batch is refilled in place.
     arena.clear();
     records = 0;
     last = false;
@@ -51,14 +52,18 @@ void ReadAheadCursor::stop()
 
 void ReadAheadCursor::fill(Batch &batch)
 {
+    const std::size_t fields = static_cast<std::size_t>(m_fields);
+    batch.cells.resize(kBatchRecords * fields);
+    batch.offsets.resize(kBatchRecords * fields + 1);
+    std::size_t index = 0;
     try {
         while (batch.records < kBatchRecords && !m_inner.eof()) {
-            for (int i = 0; i < m_fields; ++i) {
-                Cell cell = m_inner.cell(i);
-                batch.offsets.push_back(batch.arena.size());
+            for (int i = 0; i < m_fields; ++i, ++index) {
+                Cell &cell = batch.cells[index];
+                cell = m_inner.cell(i);
+                batch.offsets[index] = batch.arena.size();
                 batch.arena.append(cell.bytes);
                 cell.bytes = {}; // its length is the next offset minus this one
-                batch.cells.push_back(cell);
             }
             ++batch.records;
             m_inner.next();
@@ -67,7 +72,7 @@ void ReadAheadCursor::fill(Batch &batch)
     } catch (...) {
         batch.error = std::current_exception();
     }
-    batch.offsets.push_back(batch.arena.size());
+    batch.offsets[index] = batch.arena.size();
 }
 
 void ReadAheadCursor::produce()
@@ -91,10 +96,11 @@ void ReadAheadCursor::produce()
             }
             atStart = false;
         }
-        if (!batch.error)
+        if (!batch.error) {
             fill(batch);
-        else
-            batch.offsets.push_back(0);
+        } else {
+            batch.offsets.assign(1, 0);
+        }
         const bool done = batch.last || batch.error;
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_ready.size() < kMaxReady || m_stop; });

@@ -37,7 +37,8 @@ public:
 private:
     struct Batch
     {
-        std::vector<Cell> cells;          // fields x records; bytes hold only a length
+        // fields x records, read up to `records`; bytes are in `arena`
+        std::vector<Cell> cells;
         std::vector<std::size_t> offsets; // where each cell's bytes start in `arena`
         std::string arena;
         std::size_t records = 0;

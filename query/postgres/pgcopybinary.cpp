@@ -230,17 +230,25 @@ bool decode(Cell &cell, unsigned int typeOid, std::string_view value, std::strin
     const std::size_t size = value.size();
     switch (typeOid) {
     case Int2Oid:
+        if (size != 2)
+            return false;
         cell.integer = read16(bytes);
-        return size == 2;
+        return true;
     case Int4Oid:
+        if (size != 4)
+            return false;
         cell.integer = read32(bytes);
-        return size == 4;
+        return true;
     case OidOid:
+        if (size != 4)
+            return false;
         cell.integer = std::int64_t(bigEndian(bytes, 4));
-        return size == 4;
+        return true;
     case Int8Oid:
+        if (size != 8)
+            return false;
         cell.integer = read64(bytes);
-        return size == 8;
+        return true;
     case Float8Oid: {
         if (size != 8)
             return false;
@@ -251,8 +259,10 @@ bool decode(Cell &cell, unsigned int typeOid, std::string_view value, std::strin
         return true;
     }
     case BoolOid:
-        cell.integer = size == 1 && bytes[0] ? 1 : 0;
-        return size == 1;
+        if (size != 1)
+            return false;
+        cell.integer = bytes[0] ? 1 : 0;
+        return true;
     case DateOid:
         return size == 4 && decodeDate(cell, read32(bytes), scratch);
     case TimeOid: {

@@ -29,11 +29,18 @@ std::unique_ptr<Cursor> PgCopyCursor::start(std::shared_ptr<PgSession> session,
     }
     cursor->m_scratch.resize(std::size_t(fields));
     cursor->m_values.reserve(std::size_t(fields));
-    PgResultPtr counted =
-        session->startCopy(cursor.get(), "SELECT count(*) FROM (\n" + statement +
-                                             "\n) zarno_count; COPY (\n" + statement +
-                                             "\n) TO STDOUT" +
-                                             (cursor->m_binary ? " (FORMAT binary)" : ""));
+    // A server that cannot COPY (a PostgreSQL-compatible one, say) is back
+    // where it was, for the caller to read the rows another way.
+    PgResultPtr counted;
+    try {
+        counted = session->startCopy(cursor.get(), "SAVEPOINT zarno_copy; SELECT count(*) FROM (\n" +
+                                                       statement + "\n) zarno_count; COPY (\n" +
+                                                       statement + "\n) TO STDOUT" +
+                                                       (cursor->m_binary ? " (FORMAT binary)" : ""));
+    } catch (const QueryError &) {
+        session->exec("ROLLBACK TO SAVEPOINT zarno_copy; RELEASE SAVEPOINT zarno_copy");
+        return nullptr;
+    }
     if (!counted || PQntuples(counted.get()) != 1) {
         session->dropCopy(cursor.get());
         throw QueryError("The database server did not count the rows");

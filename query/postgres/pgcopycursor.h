@@ -21,7 +21,8 @@ class PgCopyCursor : public Cursor
 {
 public:
     // Counts and starts the rows of `statement`, a query whose fields
-    // `described` gives, and stands on the first record. Throws QueryError.
+    // `described` gives, and stands on the first record. Returns null, with
+    // the transaction as it was, when the server will not count or COPY it.
     static std::unique_ptr<Cursor> start(std::shared_ptr<PgSession> session,
                                          const std::string &statement, const PGresult *described);
     ~PgCopyCursor() override;

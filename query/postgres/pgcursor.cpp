@@ -102,10 +102,12 @@ std::unique_ptr<Cursor> PgCursor::declare(std::shared_ptr<PgSession> session,
         return nullptr;
     }
     if (plain && reading == ResultReading::OnePass) {
-        // The cursor only says what the fields are; the rows come by COPY.
+        // The cursor says what the fields are; the rows come by COPY, or
+        // through the cursor after all when the server cannot COPY.
         PgResultPtr described = session->describeCursor(name);
-        session->exec("CLOSE " + name);
-        return PgCopyCursor::start(session, statement, described.get());
+        if (std::unique_ptr<Cursor> streamed =
+                PgCopyCursor::start(session, statement, described.get()))
+            return streamed;
     }
     auto shared = std::make_shared<Shared>();
     shared->session = session;
