@@ -31,6 +31,30 @@ const char *const kEverything =
     " (3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,\n"
     "  NULL, NULL, NULL, NULL, NULL, NULL)";
 
+// Values the binary protocol carries differently from the text protocol:
+// zero and partial dates, fractions of a second, values longer than a fetch
+// buffer, the ends of the number ranges.
+const char *const kAwkward =
+    "SET sql_mode = '';\n"
+    "DROP TABLE IF EXISTS awkward;\n"
+    "CREATE TABLE awkward (id INT, ti TINYINT UNSIGNED, si SMALLINT, mi MEDIUMINT,\n"
+    "    ubi BIGINT UNSIGNED, db DOUBLE, de DECIMAL(65,30), d DATE, dt DATETIME,\n"
+    "    dt6 DATETIME(6), ts TIMESTAMP(2) NULL, vc VARCHAR(3), tx LONGTEXT, bl LONGBLOB,\n"
+    "    en ENUM('x','y'), bo BOOLEAN);\n"
+    "INSERT INTO awkward VALUES\n"
+    " (1, 255, -32768, -8388608, 18446744073709551615, 1.7976931348623157e308,\n"
+    "  -99999999999999999999999999999999999.999999999999999999999999999999,\n"
+    "  '0000-00-00', '0000-00-00 00:00:00', '0000-00-00 00:00:00.000000', '0000-00-00 00:00:00',\n"
+    "  'abc', REPEAT('long text ', 20000), REPEAT(0x00FF, 70000), 'y', TRUE),\n"
+    " (2, 0, 32767, 8388607, 0, 5e-324, 0.000000000000000000000000000001, '2024-00-15',\n"
+    "  '2024-03-00 10:11:12', '9999-12-31 23:59:59.999999', '2038-01-19 03:14:07.99', '',\n"
+    "  '', '', 'x', FALSE),\n"
+    " (3, NULL, NULL, NULL, NULL, -0.0, 0, '1000-01-01', '1000-01-01 00:00:00',\n"
+    "  '2024-03-05 13:04:05.000001', '1970-01-01 00:00:01', 'Zoë', 'emoji 😀',\n"
+    "  0x5C22, NULL, NULL),\n"
+    " (4, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,\n"
+    "  NULL, NULL)";
+
 // The server's own rendering of each cell's expected text, column by column
 // in the table's order; bytes as hex.
 const char *const kExpected =
@@ -70,6 +94,8 @@ QByteArray codeUnitsAsHex(const QJsonArray &units)
 
 } // namespace
 
+Q_DECLARE_METATYPE(ResultReading)
+
 class TestMariaExport : public QObject
 {
     Q_OBJECT
@@ -77,6 +103,9 @@ class TestMariaExport : public QObject
 private slots:
     void initTestCase();
     void nodeReadsWhatTheServerHolds();
+    void onePassWritesTheSameFile_data();
+    void onePassWritesTheSameFile();
+    void serverStoppedDuringExport_data();
     void serverStoppedDuringExport();
 
 private:
@@ -91,6 +120,7 @@ void TestMariaExport::initTestCase()
     QVERIFY2(m_server.isValid(),
              "no conninfo from tests/mariadbserver.sh: is the mariadb fixture running?");
     QVERIFY(mariatest::runSql(m_server, kEverything));
+    QVERIFY(mariatest::runSql(m_server, kAwkward));
 }
 
 void TestMariaExport::nodeReadsWhatTheServerHolds()
@@ -134,11 +164,54 @@ void TestMariaExport::nodeReadsWhatTheServerHolds()
     QCOMPARE(row, 3);
 }
 
+void TestMariaExport::onePassWritesTheSameFile_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("binary");
+    QTest::newRow("every kind (some only in text)") << "SELECT * FROM everything" << false;
+    QTest::newRow("awkward values") << "SELECT * FROM awkward" << true;
+    QTest::newRow("some columns, computed") << "SELECT bl, id * 2 AS twice, tx, dt6 FROM awkward"
+                                            << true;
+    QTest::newRow("after other statements")
+        << "CREATE TEMPORARY TABLE t AS SELECT * FROM awkward; SELECT * FROM t" << true;
+}
+
+// The batch exporter reads a result once, in the binary protocol where it
+// can; the file is the one the window's reading gives, byte for byte.
+void TestMariaExport::onePassWritesTheSameFile()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, binary);
+    QTemporaryDir dir;
+    QByteArray files[2];
+    for (ResultReading reading : {ResultReading::Browse, ResultReading::OnePass}) {
+        QueryDataset dataset;
+        dataset.setDatabase(mariatest::database(m_server));
+        dataset.setReading(reading);
+        dataset.setStatement("SET time_zone = '+00:00'; " + statement.toStdString());
+        dataset.open();
+        if (reading == ResultReading::OnePass && binary)
+            QVERIFY_THROWS_EXCEPTION(QueryError, dataset.cloneCursor()); // it streamed so
+        files[int(reading)] = testsupport::exportToFile(
+            dataset, dir.filePath(QStringLiteral("out%1.js").arg(int(reading))));
+    }
+    QVERIFY(files[0].contains("var recs ="));
+    QVERIFY2(files[0] == files[1], "the file read in one pass differs");
+}
+
+void TestMariaExport::serverStoppedDuringExport_data()
+{
+    QTest::addColumn<ResultReading>("reading");
+    QTest::newRow("window's reading") << ResultReading::Browse;
+    QTest::newRow("batch exporter's one pass") << ResultReading::OnePass;
+}
+
 // The export reads past what the server sent before it stopped: the failure
 // carries the client library's message, and the file that was there before
 // stays as it was, with no temporary file beside it.
 void TestMariaExport::serverStoppedDuringExport()
 {
+    QFETCH(ResultReading, reading);
     QTemporaryDir state, out;
     QVERIFY(mariatest::controlServer(QStringLiteral("start"), state.path()));
     auto stopServer =
@@ -151,6 +224,7 @@ void TestMariaExport::serverStoppedDuringExport()
     testsupport::writeAll(target, "previous export\n");
     QueryDataset dataset;
     dataset.setDatabase(mariatest::database(server));
+    dataset.setReading(reading);
     dataset.setStatement("SELECT * FROM big");
     dataset.open();
     ExportJob job(dataset, target.toStdString());
@@ -163,6 +237,7 @@ void TestMariaExport::serverStoppedDuringExport()
         job.run(CellFormat(QLocale::c()));
         QFAIL("the export went on without its server");
     } catch (const QueryError &error) {
+        qInfo("export failed with: %s", error.what());
         QVERIFY2(QString::fromUtf8(error.what()).contains(u"Lost connection"), error.what());
     }
     QVERIFY(stopped);

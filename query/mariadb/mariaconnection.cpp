@@ -11,6 +11,7 @@
 #include "query/databasestring.h"
 #include "query/loginprompt.h"
 #include "query/mariadb/mariaaddress.h"
+#include "query/mariadb/mariabinarycursor.h"
 #include "query/mariadb/mariacursor.h"
 #include "query/mariadb/mariaoptions.h"
 #include "query/mariadb/mariaschema.h"
@@ -94,7 +95,7 @@ public:
     {
     }
 
-    std::unique_ptr<Cursor> run(std::string_view statementText, ResultReading) override;
+    std::unique_ptr<Cursor> run(std::string_view statementText, ResultReading reading) override;
     std::vector<SchemaTable> readSchema() override { return readMariaSchema(*m_session); }
     // A server connection: kept, so its login is asked for once.
     bool keptAcrossRuns() const override { return true; }
@@ -114,12 +115,12 @@ public:
     }
 
 private:
-    std::unique_ptr<Cursor> runLast(const std::string &statement);
+    std::unique_ptr<Cursor> runLast(const std::string &statement, ResultReading reading);
 
     std::shared_ptr<MariaSession> m_session;
 };
 
-std::unique_ptr<Cursor> MariaConnection::run(std::string_view statementText, ResultReading)
+std::unique_ptr<Cursor> MariaConnection::run(std::string_view statementText, ResultReading reading)
 {
     // A new statement ends the snapshot of the previous result.
     m_session->endTransaction();
@@ -130,7 +131,7 @@ std::unique_ptr<Cursor> MariaConnection::run(std::string_view statementText, Res
     try {
         for (; index + 1 < statements.size(); ++index)
             m_session->exec(statements[index]);
-        return runLast(std::string(statements[index]));
+        return runLast(std::string(statements[index]), reading);
     } catch (const QueryError &error) {
         if (statements.size() == 1)
             throw;
@@ -177,7 +178,8 @@ std::unique_ptr<Cursor> runWhole(const std::shared_ptr<MariaSession> &session,
     return MariaCursor::whole(session, std::move(rows));
 }
 
-std::unique_ptr<Cursor> MariaConnection::runLast(const std::string &statement)
+std::unique_ptr<Cursor> MariaConnection::runLast(const std::string &statement,
+                                                 ResultReading reading)
 {
     m_session->beginSnapshot();
     MYSQL *mysql = m_session->handle();
@@ -185,6 +187,10 @@ std::unique_ptr<Cursor> MariaConnection::runLast(const std::string &statement)
     std::optional<std::int64_t> count = countWrapped(*m_session, statement, refused);
     if (refused)
         return runWhole(m_session, statement);
+    // Read once, counted: the binary protocol, when every field allows it.
+    if (count && reading == ResultReading::OnePass)
+        if (std::unique_ptr<Cursor> cursor = MariaBinaryCursor::start(m_session, statement, *count))
+            return cursor;
     if (!m_session->send(statement)) {
         if (mysql_errno(mysql) == ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION)
             return runWhole(m_session, statement);
