@@ -105,6 +105,7 @@ private slots:
     void nodeReadsWhatTheServerHolds();
     void onePassWritesTheSameFile_data();
     void onePassWritesTheSameFile();
+    void abandonedOnePassLeavesConnectionReady();
     void serverStoppedDuringExport_data();
     void serverStoppedDuringExport();
 
@@ -197,6 +198,29 @@ void TestMariaExport::onePassWritesTheSameFile()
     }
     QVERIFY(files[0].contains("var recs ="));
     QVERIFY2(files[0] == files[1], "the file read in one pass differs");
+}
+
+// A one-pass result closed halfway (a failed write, say): the rows still on
+// their way are dropped, and the connection takes the next statement.
+void TestMariaExport::abandonedOnePassLeavesConnectionReady()
+{
+    QVERIFY(mariatest::runSql(m_server, "DROP TABLE IF EXISTS many;"
+                                        "CREATE TABLE many (n INT) AS SELECT seq AS n FROM seq_1_to_200000"));
+    QueryDataset dataset;
+    dataset.setDatabase(mariatest::database(m_server));
+    dataset.setReading(ResultReading::OnePass);
+    dataset.setStatement("SELECT n FROM many");
+    dataset.open();
+    QCOMPARE(dataset.recordCount(), 200000);
+    QVERIFY_THROWS_EXCEPTION(QueryError, dataset.cloneCursor());
+    for (int i = 0; i < 1000; ++i)
+        dataset.next();
+    QCOMPARE(dataset.cell(0).integer, 1001);
+    dataset.close();
+
+    dataset.setStatement("SELECT COUNT(*) FROM many WHERE n > 100");
+    dataset.open();
+    QCOMPARE(dataset.cell(0).integer, 199900);
 }
 
 void TestMariaExport::serverStoppedDuringExport_data()
