@@ -49,6 +49,15 @@ int hexDigitValue(char c)
     return -1;
 }
 
+void appendZeroPadded(std::string &out, unsigned long long value, int width)
+{
+    char digits[24];
+    char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (int pad = width - int(end - digits); pad > 0; --pad)
+        out += '0';
+    out.append(digits, end);
+}
+
 std::string statementSummary(std::string_view statement)
 {
     constexpr std::size_t kLimit = 60;

@@ -1,5 +1,5 @@
-// Small readers of engine text shared by the server engines: blanks, fixed
-// runs of digits, and a statement's short name for messages.
+// Small readers and writers of engine text shared by the server engines:
+// blanks, fixed runs of digits, and a statement's short name for messages.
 #pragma once
 
 #include <charconv>
@@ -31,6 +31,9 @@ template <typename Number> bool readWholeNumber(std::string_view text, Number &o
     const auto result = std::from_chars(text.data(), end, out);
     return result.ec == std::errc() && result.ptr == end;
 }
+
+// Appends `value` with leading zeros to at least `width` digits ("0044").
+void appendZeroPadded(std::string &out, unsigned long long value, int width);
 
 // The first line of a statement, shortened, for naming it in a message.
 std::string statementSummary(std::string_view statement);

@@ -2,61 +2,19 @@
 #include "query/mariadb/mariabinarycursor.h"
 
 #include "query/mariadb/mariatypes.h"
+#include "query/onepass.h"
 #include "query/queryerror.h"
+#include "query/textscan.h"
 
 #include <algorithm>
 #include <charconv>
 
 namespace {
 
-const char kReadOnce[] = "This result is read once, from its first record to its last";
-
-// Whether the binary form of a field of this type is read here. Types left
-// out (FLOAT, TIME, BIT, YEAR, GEOMETRY, MySQL's JSON) go the text protocol's way.
-bool readsInBinary(const MYSQL_FIELD &field)
-{
-    switch (field.type) {
-    case MYSQL_TYPE_TINY:
-    case MYSQL_TYPE_SHORT:
-    case MYSQL_TYPE_INT24:
-    case MYSQL_TYPE_LONG:
-    case MYSQL_TYPE_LONGLONG:
-    case MYSQL_TYPE_DOUBLE:
-    case MYSQL_TYPE_DECIMAL:
-    case MYSQL_TYPE_NEWDECIMAL:
-    case MYSQL_TYPE_DATE:
-    case MYSQL_TYPE_NEWDATE:
-    case MYSQL_TYPE_STRING:
-    case MYSQL_TYPE_VAR_STRING:
-    case MYSQL_TYPE_VARCHAR:
-    case MYSQL_TYPE_TINY_BLOB:
-    case MYSQL_TYPE_MEDIUM_BLOB:
-    case MYSQL_TYPE_LONG_BLOB:
-    case MYSQL_TYPE_BLOB:
-        return true;
-    case MYSQL_TYPE_DATETIME:
-    case MYSQL_TYPE_DATETIME2:
-    case MYSQL_TYPE_TIMESTAMP:
-    case MYSQL_TYPE_TIMESTAMP2:
-        return field.decimals <= 6;
-    default:
-        return false;
-    }
-}
-
 // Room for the value of most cells; a longer one is fetched on its own.
 std::size_t bufferSize(const MYSQL_FIELD &field)
 {
     return std::clamp<std::size_t>(field.length, 16, 65536);
-}
-
-void appendPadded(std::string &out, unsigned long value, int width)
-{
-    char digits[24];
-    char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    for (int pad = width - int(end - digits); pad > 0; --pad)
-        out += '0';
-    out.append(digits, end);
 }
 
 // The statement's failure in the client library's words; a lost connection
@@ -88,7 +46,7 @@ std::unique_ptr<Cursor> MariaBinaryCursor::start(std::shared_ptr<MariaSession> s
     std::unique_ptr<MariaBinaryCursor> cursor(new MariaBinaryCursor(session));
     cursor->m_fields.resize(fields);
     for (unsigned int i = 0; i < fields; ++i) {
-        if (!readsInBinary(field[i]))
+        if (!mariaReadsInBinary(field[i]))
             return nullptr;
         Field &into = cursor->m_fields[i];
         into.name.assign(field[i].name, field[i].name_length);
@@ -168,16 +126,12 @@ void MariaBinaryCursor::fetch()
     m_eof = true;
     if (status != MYSQL_NO_DATA)
         throw QueryError(failure(m_statement.get(), m_session->handle()));
-    // The writer has promised the count in the file's header already.
-    if (m_rowsRead != m_count)
-        throw QueryError("The database server sent " + std::to_string(m_rowsRead) +
-                         " rows after counting " + std::to_string(m_count));
+    checkRowsAsCounted(m_rowsRead, m_count);
 }
 
 void MariaBinaryCursor::first()
 {
-    if (m_rowsRead > 1 || (m_eof && m_count > 0))
-        throw QueryError(kReadOnce);
+    checkAtFirstRecord(m_rowsRead, m_eof, m_count);
 }
 
 void MariaBinaryCursor::next()
@@ -220,24 +174,24 @@ Cell MariaBinaryCursor::cell(int field) const
         // text the server would have sent, as the text protocol gives it.
         std::string &text = value.text;
         text.clear();
-        appendPadded(text, when.year, 4);
+        appendZeroPadded(text, when.year, 4);
         text += '-';
-        appendPadded(text, when.month, 2);
+        appendZeroPadded(text, when.month, 2);
         text += '-';
-        appendPadded(text, when.day, 2);
+        appendZeroPadded(text, when.day, 2);
         if (value.kind == FieldKind::DateTime) {
             text += ' ';
-            appendPadded(text, when.hour, 2);
+            appendZeroPadded(text, when.hour, 2);
             text += ':';
-            appendPadded(text, when.minute, 2);
+            appendZeroPadded(text, when.minute, 2);
             text += ':';
-            appendPadded(text, when.second, 2);
+            appendZeroPadded(text, when.second, 2);
             if (value.decimals > 0) {
                 text += '.';
                 unsigned long fraction = when.second_part;
                 for (unsigned int digits = value.decimals; digits < 6; ++digits)
                     fraction /= 10;
-                appendPadded(text, fraction, int(value.decimals));
+                appendZeroPadded(text, fraction, int(value.decimals));
             }
         }
         cell = Cell{};
@@ -255,5 +209,5 @@ Cell MariaBinaryCursor::cell(int field) const
 
 std::unique_ptr<Cursor> MariaBinaryCursor::clone()
 {
-    throw QueryError(kReadOnce);
+    throwReadOnce();
 }

@@ -24,7 +24,9 @@
 //   anything else                      Text, the server's text form
 //
 // Values arrive in the text protocol, which is fixed: ISO dates, plain
-// decimals, no grouping, whatever the session's settings.
+// decimals, no grouping, whatever the session's settings. The batch exporter
+// reads the types mariaReadsInBinary() names in the binary protocol instead
+// (mariabinarycursor.cpp), into the same cells.
 #include "query/mariadb/mariatypes.h"
 
 #include "query/textscan.h"
@@ -134,6 +136,37 @@ MariaColumn mariaColumn(const st_mysql_field &field)
         return {field.charsetnr == kBinaryCharset ? FieldKind::Binary : FieldKind::Text};
     default:
         return {FieldKind::Text};
+    }
+}
+
+bool mariaReadsInBinary(const st_mysql_field &field)
+{
+    switch (field.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+        return true;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_DATETIME2:
+    case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_TIMESTAMP2:
+        return field.decimals <= 6;
+    default:
+        return false;
     }
 }
 

@@ -18,6 +18,12 @@ struct MariaColumn
 
 MariaColumn mariaColumn(const st_mysql_field &field);
 
+// Whether a field's values are read in the binary protocol (the batch
+// exporter's), as the same cells as from their text. FLOAT, TIME, BIT, YEAR,
+// GEOMETRY and MySQL's JSON are not: their text is the server's own rounding
+// and spelling, which only the text protocol gives.
+bool mariaReadsInBinary(const st_mysql_field &field);
+
 // Fills `cell`, a freshly made Cell, from the text `value` of a non-null value
 // of `column`. The cell may point into `value`, which must outlive it. A value
 // the kind cannot hold (zero dates, negative times, times of 24 hours or more)

@@ -5,6 +5,7 @@
 
 #include "query/postgres/pgtypes.h"
 #include "query/queryerror.h"
+#include "query/textscan.h"
 
 #include <charconv>
 #include <cmath>
@@ -65,33 +66,24 @@ void julianToDate(int julianDay, DateTimeParts &when)
     when.month = static_cast<int>((quad + 10) % 12 + 1);
 }
 
-void appendPadded(std::string &out, long long value, int width)
-{
-    char digits[24];
-    char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    for (int pad = width - int(end - digits); pad > 0; --pad)
-        out += '0';
-    out.append(digits, end);
-}
-
 // "0044-03-15", and " 12:00:00.5" when `micros` is given: the ISO text of a
 // BC date, which no Date or DateTime cell holds.
 void writeBcText(Cell &cell, const DateTimeParts &when, const std::int64_t *micros,
                  std::string &scratch)
 {
     scratch.clear();
-    appendPadded(scratch, 1 - static_cast<long long>(when.year), 4);
+    appendZeroPadded(scratch, 1 - static_cast<long long>(when.year), 4);
     scratch += '-';
-    appendPadded(scratch, when.month, 2);
+    appendZeroPadded(scratch, when.month, 2);
     scratch += '-';
-    appendPadded(scratch, when.day, 2);
+    appendZeroPadded(scratch, when.day, 2);
     if (micros) {
         scratch += ' ';
-        appendPadded(scratch, when.hour, 2);
+        appendZeroPadded(scratch, when.hour, 2);
         scratch += ':';
-        appendPadded(scratch, when.minute, 2);
+        appendZeroPadded(scratch, when.minute, 2);
         scratch += ':';
-        appendPadded(scratch, when.second, 2);
+        appendZeroPadded(scratch, when.second, 2);
         if (std::int64_t fraction = *micros % 1000000; fraction != 0) {
             int width = 6;
             while (fraction % 10 == 0) {
@@ -99,7 +91,7 @@ void writeBcText(Cell &cell, const DateTimeParts &when, const std::int64_t *micr
                 --width;
             }
             scratch += '.';
-            appendPadded(scratch, fraction, width);
+            appendZeroPadded(scratch, fraction, width);
         }
     }
     scratch += " BC";
@@ -206,7 +198,7 @@ bool decodeNumeric(Cell &cell, std::string_view value, std::string &scratch)
             const int group = digit(index);
             if (group < 0 || group > 9999)
                 return false;
-            appendPadded(scratch, group, index == 0 ? 1 : 4);
+            appendZeroPadded(scratch, group, index == 0 ? 1 : 4);
         }
     }
     if (scale > 0) {
@@ -216,7 +208,7 @@ bool decodeNumeric(Cell &cell, std::string_view value, std::string &scratch)
             const int group = digit(index);
             if (group < 0 || group > 9999)
                 return false;
-            appendPadded(scratch, group, 4);
+            appendZeroPadded(scratch, group, 4);
         }
         scratch.resize(point + std::size_t(scale));
     }

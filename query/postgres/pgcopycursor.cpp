@@ -4,15 +4,10 @@
 #include "query/postgres/pgcopybinary.h"
 #include "query/postgres/pgcopytext.h"
 #include "query/postgres/pgtypes.h"
+#include "query/onepass.h"
 #include "query/queryerror.h"
 
 #include <cstdlib>
-
-namespace {
-
-const char kReadOnce[] = "This result is read once, from its first record to its last";
-
-} // namespace
 
 std::unique_ptr<Cursor> PgCopyCursor::start(std::shared_ptr<PgSession> session,
                                             const std::string &statement,
@@ -119,16 +114,12 @@ void PgCopyCursor::finish()
     PgResultPtr end = m_session->endCopy(this);
     if (PQresultStatus(end.get()) != PGRES_COMMAND_OK)
         throw QueryError(pgErrorMessage(m_session->handle(), end.get()));
-    // The writer has promised the count in the file's header already.
-    if (m_rowsRead != m_count)
-        throw QueryError("The database server sent " + std::to_string(m_rowsRead) +
-                         " rows after counting " + std::to_string(m_count));
+    checkRowsAsCounted(m_rowsRead, m_count);
 }
 
 void PgCopyCursor::first()
 {
-    if (m_rowsRead > 1 || (m_eof && m_count > 0))
-        throw QueryError(kReadOnce);
+    checkAtFirstRecord(m_rowsRead, m_eof, m_count);
 }
 
 void PgCopyCursor::next()
@@ -153,5 +144,5 @@ Cell PgCopyCursor::cell(int field) const
 
 std::unique_ptr<Cursor> PgCopyCursor::clone()
 {
-    throw QueryError(kReadOnce);
+    throwReadOnce();
 }
