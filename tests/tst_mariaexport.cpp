@@ -40,20 +40,21 @@ const char *const kAwkward =
     "CREATE TABLE awkward (id INT, ti TINYINT UNSIGNED, si SMALLINT, mi MEDIUMINT,\n"
     "    ubi BIGINT UNSIGNED, db DOUBLE, de DECIMAL(65,30), d DATE, dt DATETIME,\n"
     "    dt6 DATETIME(6), ts TIMESTAMP(2) NULL, vc VARCHAR(3), tx LONGTEXT, bl LONGBLOB,\n"
-    "    en ENUM('x','y'), bo BOOLEAN);\n"
+    "    en ENUM('x','y'), bo BOOLEAN, tn TINYINT, bi BIGINT);\n"
     "INSERT INTO awkward VALUES\n"
     " (1, 255, -32768, -8388608, 18446744073709551615, 1.7976931348623157e308,\n"
     "  -99999999999999999999999999999999999.999999999999999999999999999999,\n"
     "  '0000-00-00', '0000-00-00 00:00:00', '0000-00-00 00:00:00.000000', '0000-00-00 00:00:00',\n"
-    "  'abc', REPEAT('long text ', 20000), REPEAT(0x00FF, 70000), 'y', TRUE),\n"
+    "  'abc', REPEAT('long text ', 20000), REPEAT(0x00FF, 70000), 'y', TRUE, -128,\n"
+    "  -9223372036854775808),\n"
     " (2, 0, 32767, 8388607, 0, 5e-324, 0.000000000000000000000000000001, '2024-00-15',\n"
     "  '2024-03-00 10:11:12', '9999-12-31 23:59:59.999999', '2038-01-19 03:14:07.99', '',\n"
-    "  '', '', 'x', FALSE),\n"
+    "  '', '', 'x', FALSE, 127, 9223372036854775807),\n"
     " (3, NULL, NULL, NULL, NULL, -0.0, 0, '1000-01-01', '1000-01-01 00:00:00',\n"
     "  '2024-03-05 13:04:05.000001', '1970-01-01 00:00:01', 'Zoë', 'emoji 😀',\n"
-    "  0x5C22, NULL, NULL),\n"
+    "  0x5C22, NULL, NULL, -1, -1),\n"
     " (4, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,\n"
-    "  NULL, NULL)";
+    "  NULL, NULL, NULL, NULL)";
 
 // The server's own rendering of each cell's expected text, column by column
 // in the table's order; bytes as hex.
