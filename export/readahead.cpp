@@ -3,11 +3,21 @@
 
 #include "query/queryerror.h"
 
+#include <cstring>
+
 namespace {
 // Large enough that handing a batch over (a wake-up of the other thread)
 // is rare, small enough that the batches in flight stay within a few MB.
 constexpr std::size_t kBatchRecords = 1024;
+// A batch of long texts or blobs ends early, so that memory stays bounded.
+constexpr std::size_t kBatchBytes = 8 << 20;
 constexpr std::size_t kMaxReady = 3;
+
+bool hasParts(FieldKind kind)
+{
+    return kind == FieldKind::Date || kind == FieldKind::Time || kind == FieldKind::DateTime;
+}
+
 } // namespace
 
 ReadAheadCursor::ReadAheadCursor(Cursor &inner, std::int64_t recordCount)
@@ -22,7 +32,7 @@ ReadAheadCursor::~ReadAheadCursor()
 
 void ReadAheadCursor::Batch::clear()
 {
-    // cells and offsets keep their size: a batch is refilled in place.
+    // `cells` keeps its size: a batch is refilled in place.
     arena.clear();
     records = 0;
     last = false;
@@ -54,16 +64,31 @@ void ReadAheadCursor::fill(Batch &batch)
 {
     const std::size_t fields = static_cast<std::size_t>(m_fields);
     batch.cells.resize(kBatchRecords * fields);
-    batch.offsets.resize(kBatchRecords * fields + 1);
     std::size_t index = 0;
     try {
-        while (batch.records < kBatchRecords && !m_inner.eof()) {
+        while (batch.records < kBatchRecords && batch.arena.size() < kBatchBytes &&
+               !m_inner.eof()) {
             for (int i = 0; i < m_fields; ++i, ++index) {
-                Cell &cell = batch.cells[index];
-                cell = m_inner.cell(i);
-                batch.offsets[index] = batch.arena.size();
+                const Cell cell = m_inner.cell(i);
+                StoredCell &stored = batch.cells[index];
+                stored.kind = cell.kind;
+                stored.isNull = cell.isNull;
+                switch (cell.kind) {
+                case FieldKind::Unsigned:
+                    stored.number = cell.unsignedValue;
+                    break;
+                case FieldKind::Float:
+                case FieldKind::Money:
+                    std::memcpy(&stored.number, &cell.real, sizeof cell.real);
+                    break;
+                default:
+                    stored.number = static_cast<std::uint64_t>(cell.integer);
+                }
+                stored.begin = batch.arena.size();
+                stored.length = cell.bytes.size();
                 batch.arena.append(cell.bytes);
-                cell.bytes = {}; // its length is the next offset minus this one
+                if (hasParts(cell.kind))
+                    batch.arena.append(reinterpret_cast<const char *>(&cell.when), sizeof cell.when);
             }
             ++batch.records;
             m_inner.next();
@@ -72,7 +97,6 @@ void ReadAheadCursor::fill(Batch &batch)
     } catch (...) {
         batch.error = std::current_exception();
     }
-    batch.offsets[index] = batch.arena.size();
 }
 
 void ReadAheadCursor::produce()
@@ -96,11 +120,8 @@ void ReadAheadCursor::produce()
             }
             atStart = false;
         }
-        if (!batch.error) {
+        if (!batch.error)
             fill(batch);
-        } else {
-            batch.offsets.assign(1, 0);
-        }
         const bool done = batch.last || batch.error;
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_ready.size() < kMaxReady || m_stop; });
@@ -157,11 +178,27 @@ Cell ReadAheadCursor::cell(int field) const
 {
     if (m_record >= m_current.records)
         throw QueryError("No current record");
-    const std::size_t index =
-        m_record * static_cast<std::size_t>(m_fields) + static_cast<std::size_t>(field);
-    Cell cell = m_current.cells[index];
-    const std::size_t begin = m_current.offsets[index], end = m_current.offsets[index + 1];
-    cell.bytes = std::string_view(m_current.arena.data() + begin, end - begin);
+    const StoredCell &stored =
+        m_current.cells[m_record * static_cast<std::size_t>(m_fields) +
+                        static_cast<std::size_t>(field)];
+    Cell cell;
+    cell.kind = stored.kind;
+    cell.isNull = stored.isNull;
+    switch (stored.kind) {
+    case FieldKind::Unsigned:
+        cell.unsignedValue = stored.number;
+        break;
+    case FieldKind::Float:
+    case FieldKind::Money:
+        std::memcpy(&cell.real, &stored.number, sizeof cell.real);
+        break;
+    default:
+        cell.integer = static_cast<std::int64_t>(stored.number);
+    }
+    const char *bytes = m_current.arena.data() + stored.begin;
+    cell.bytes = std::string_view(bytes, stored.length);
+    if (hasParts(stored.kind))
+        std::memcpy(&cell.when, bytes + stored.length, sizeof cell.when);
     return cell;
 }
 

@@ -35,11 +35,22 @@ public:
     std::unique_ptr<Cursor> clone() override;
 
 private:
+    // A cell as a batch keeps it. A Cell is 72 bytes, most of them unused by
+    // any one kind, and carrying the batches from one thread's cache to the
+    // other's is what costs most; so a batch keeps only what the kind uses:
+    // its number here, its bytes (and a date's parts after them) in the arena.
+    struct StoredCell
+    {
+        std::uint64_t number = 0; // integer, unsigned or the real's bits, by kind
+        std::size_t begin = 0;    // where its bytes start in the arena
+        std::size_t length = 0;
+        FieldKind kind = FieldKind::Text;
+        bool isNull = true;
+    };
+
     struct Batch
     {
-        // fields x records, read up to `records`; bytes are in `arena`
-        std::vector<Cell> cells;
-        std::vector<std::size_t> offsets; // where each cell's bytes start in `arena`
+        std::vector<StoredCell> cells; // fields x records, read up to `records`
         std::string arena;
         std::size_t records = 0;
         bool last = false;        // the inner cursor reached its end
