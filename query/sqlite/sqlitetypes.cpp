@@ -39,16 +39,16 @@ bool contains(const std::string &upper, const char *word)
     return upper.find(word) != std::string::npos;
 }
 
-std::string_view textOf(sqlite3_stmt *statement, int column)
+std::string_view textOf(sqlite3_value *value)
 {
-    auto text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-    return {text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+    auto text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return {text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(value))};
 }
 
-std::string_view blobOf(sqlite3_stmt *statement, int column)
+std::string_view blobOf(sqlite3_value *value)
 {
-    auto blob = static_cast<const char *>(sqlite3_column_blob(statement, column));
-    return {blob ? blob : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+    auto blob = static_cast<const char *>(sqlite3_value_blob(value));
+    return {blob ? blob : "", static_cast<std::size_t>(sqlite3_value_bytes(value))};
 }
 
 // "-123", "12.50", "+7": a plain decimal number with no exponent.
@@ -68,23 +68,23 @@ bool isPlainDecimal(std::string_view text)
 }
 
 // The cell as its storage class says, whatever the declared kind.
-Cell storedCell(sqlite3_stmt *statement, int column, int storage)
+Cell storedCell(sqlite3_value *value, int storage)
 {
     Cell cell;
     cell.isNull = false;
     cell.kind = kindOfStorage(storage);
     switch (cell.kind) {
     case FieldKind::Integer:
-        cell.integer = sqlite3_column_int64(statement, column);
+        cell.integer = sqlite3_value_int64(value);
         break;
     case FieldKind::Float:
-        cell.real = sqlite3_column_double(statement, column);
+        cell.real = sqlite3_value_double(value);
         break;
     case FieldKind::Binary:
-        cell.bytes = blobOf(statement, column);
+        cell.bytes = blobOf(value);
         break;
     default:
-        cell.bytes = textOf(statement, column);
+        cell.bytes = textOf(value);
     }
     return cell;
 }
@@ -155,11 +155,14 @@ FieldKind kindFromDeclaredType(const char *declaredType)
 
 Cell readSqliteCell(sqlite3_stmt *statement, int column, FieldKind kind, std::string &scratch)
 {
-    int storage = sqlite3_column_type(statement, column);
+    // One call into the statement, then the value's own readers, which skip
+    // the statement's per-call checks: a cell is read many millions of times.
+    sqlite3_value *value = sqlite3_column_value(statement, column);
+    int storage = sqlite3_value_type(value);
     if (storage == SQLITE_NULL)
         return {};
     if (storage == SQLITE_BLOB && kind != FieldKind::Text && kind != FieldKind::Memo)
-        return storedCell(statement, column, storage);
+        return storedCell(value, storage);
 
     Cell cell;
     cell.isNull = false;
@@ -167,22 +170,22 @@ Cell readSqliteCell(sqlite3_stmt *statement, int column, FieldKind kind, std::st
     case FieldKind::Text:
     case FieldKind::Memo:
         cell.kind = storage == SQLITE_BLOB ? FieldKind::Binary : kind;
-        cell.bytes = storage == SQLITE_BLOB ? blobOf(statement, column) : textOf(statement, column);
+        cell.bytes = storage == SQLITE_BLOB ? blobOf(value) : textOf(value);
         return cell;
     case FieldKind::Binary:
         cell.kind = FieldKind::Binary;
-        cell.bytes = blobOf(statement, column);
+        cell.bytes = blobOf(value);
         return cell;
     case FieldKind::Float:
     case FieldKind::Money:
         if (storage == SQLITE_TEXT)
             break;
         cell.kind = kind;
-        cell.real = sqlite3_column_double(statement, column);
+        cell.real = sqlite3_value_double(value);
         return cell;
     case FieldKind::Boolean:
         if (storage == SQLITE_TEXT) {
-            std::string_view text = textOf(statement, column);
+            std::string_view text = textOf(value);
             bool yes = text == "true" || text == "TRUE" || text == "True";
             bool no = text == "false" || text == "FALSE" || text == "False";
             if (!yes && !no)
@@ -192,27 +195,27 @@ Cell readSqliteCell(sqlite3_stmt *statement, int column, FieldKind kind, std::st
             return cell;
         }
         cell.kind = FieldKind::Boolean;
-        cell.integer = sqlite3_column_double(statement, column) != 0;
+        cell.integer = sqlite3_value_double(value) != 0;
         return cell;
     case FieldKind::Decimal:
         if (storage == SQLITE_INTEGER)
             break;
         if (storage == SQLITE_FLOAT) {
-            const double value = sqlite3_column_double(statement, column);
+            const double real = sqlite3_value_double(value);
             // Infinity has no decimal digits: it reads as it does in a REAL column.
-            if (!std::isfinite(value))
+            if (!std::isfinite(real))
                 break;
             // SQLite keeps a decimal as a double; its shortest exact form
             // holds every digit the database has.
             char digits[400];
             auto result =
-                std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+                std::to_chars(digits, digits + sizeof digits, real, std::chars_format::fixed);
             scratch.assign(digits, result.ptr);
             cell.kind = FieldKind::Decimal;
             cell.bytes = scratch;
             return cell;
         }
-        if (std::string_view text = textOf(statement, column); isPlainDecimal(text)) {
+        if (std::string_view text = textOf(value); isPlainDecimal(text)) {
             if (text.front() == '+')
                 text.remove_prefix(1);
             cell.kind = FieldKind::Decimal;
@@ -225,11 +228,11 @@ Cell readSqliteCell(sqlite3_stmt *statement, int column, FieldKind kind, std::st
     case FieldKind::DateTime:
         if (storage != SQLITE_TEXT)
             break;
-        return dateCell(storedCell(statement, column, storage), kind);
+        return dateCell(storedCell(value, storage), kind);
     case FieldKind::Integer:
     case FieldKind::Unsigned:
     case FieldKind::Variant:
         break;
     }
-    return storedCell(statement, column, storage);
+    return storedCell(value, storage);
 }
