@@ -58,6 +58,23 @@ void appendZeroPadded(std::string &out, unsigned long long value, int width)
     out.append(digits, end);
 }
 
+void appendIsoDateTime(std::string &out, const DateTimeParts &when, bool withTime)
+{
+    appendZeroPadded(out, static_cast<unsigned long long>(when.year), 4);
+    out += '-';
+    appendZeroPadded(out, static_cast<unsigned long long>(when.month), 2);
+    out += '-';
+    appendZeroPadded(out, static_cast<unsigned long long>(when.day), 2);
+    if (!withTime)
+        return;
+    out += ' ';
+    appendZeroPadded(out, static_cast<unsigned long long>(when.hour), 2);
+    out += ':';
+    appendZeroPadded(out, static_cast<unsigned long long>(when.minute), 2);
+    out += ':';
+    appendZeroPadded(out, static_cast<unsigned long long>(when.second), 2);
+}
+
 std::string statementSummary(std::string_view statement)
 {
     constexpr std::size_t kLimit = 60;

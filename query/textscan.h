@@ -2,6 +2,8 @@
 // blanks, fixed runs of digits, and a statement's short name for messages.
 #pragma once
 
+#include "query/fieldkind.h"
+
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -34,6 +36,10 @@ template <typename Number> bool readWholeNumber(std::string_view text, Number &o
 
 // Appends `value` with leading zeros to at least `width` digits ("0044").
 void appendZeroPadded(std::string &out, unsigned long long value, int width);
+
+// Appends "YYYY-MM-DD", and " HH:MM:SS" when `withTime`: the ISO text the
+// servers give for a value that no date cell holds. `year` stands as given.
+void appendIsoDateTime(std::string &out, const DateTimeParts &when, bool withTime);
 
 // The first line of a statement, shortened, for naming it in a message.
 std::string statementSummary(std::string_view statement);

@@ -73,7 +73,6 @@ void MariaBinaryCursor::bindFields()
         MYSQL_BIND &bind = m_binds[i];
         bind.is_null = &field.isNull;
         bind.length = &field.length;
-        bind.error = &field.truncated;
         switch (field.kind) {
         case FieldKind::Integer:
         case FieldKind::Unsigned:
@@ -161,38 +160,21 @@ Cell MariaBinaryCursor::cell(int field) const
     case FieldKind::Date:
     case FieldKind::DateTime: {
         const MYSQL_TIME &when = value.when;
-        if (when.month >= 1 && when.month <= 12 && when.day >= 1) {
-            cell.when.year = int(when.year);
-            cell.when.month = int(when.month);
-            cell.when.day = int(when.day);
-            cell.when.hour = int(when.hour);
-            cell.when.minute = int(when.minute);
-            cell.when.second = int(when.second);
+        cell.when = {int(when.year), int(when.month),  int(when.day),
+                     int(when.hour), int(when.minute), int(when.second)};
+        if (when.month >= 1 && when.month <= 12 && when.day >= 1)
             return cell;
-        }
         // A zero date ("0000-00-00", a zero month or day) is no date: the
         // text the server would have sent, as the text protocol gives it.
         std::string &text = value.text;
         text.clear();
-        appendZeroPadded(text, when.year, 4);
-        text += '-';
-        appendZeroPadded(text, when.month, 2);
-        text += '-';
-        appendZeroPadded(text, when.day, 2);
-        if (value.kind == FieldKind::DateTime) {
-            text += ' ';
-            appendZeroPadded(text, when.hour, 2);
-            text += ':';
-            appendZeroPadded(text, when.minute, 2);
-            text += ':';
-            appendZeroPadded(text, when.second, 2);
-            if (value.decimals > 0) {
-                text += '.';
-                unsigned long fraction = when.second_part;
-                for (unsigned int digits = value.decimals; digits < 6; ++digits)
-                    fraction /= 10;
-                appendZeroPadded(text, fraction, int(value.decimals));
-            }
+        appendIsoDateTime(text, cell.when, value.kind == FieldKind::DateTime);
+        if (value.kind == FieldKind::DateTime && value.decimals > 0) {
+            text += '.';
+            unsigned long fraction = when.second_part;
+            for (unsigned int digits = value.decimals; digits < 6; ++digits)
+                fraction /= 10;
+            appendZeroPadded(text, fraction, int(value.decimals));
         }
         cell = Cell{};
         cell.isNull = false;

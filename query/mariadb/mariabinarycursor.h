@@ -55,7 +55,6 @@ private:
         std::string longValue; // a value longer than `bytes`, fetched on its own
         unsigned long length = 0;
         my_bool isNull = 0;
-        my_bool truncated = 0;
         mutable std::string text; // a zero date in the server's words
     };
 

@@ -71,28 +71,18 @@ void julianToDate(int julianDay, DateTimeParts &when)
 void writeBcText(Cell &cell, const DateTimeParts &when, const std::int64_t *micros,
                  std::string &scratch)
 {
+    DateTimeParts bc = when;
+    bc.year = 1 - when.year; // year 0 is 1 BC
     scratch.clear();
-    appendZeroPadded(scratch, 1 - static_cast<long long>(when.year), 4);
-    scratch += '-';
-    appendZeroPadded(scratch, when.month, 2);
-    scratch += '-';
-    appendZeroPadded(scratch, when.day, 2);
-    if (micros) {
-        scratch += ' ';
-        appendZeroPadded(scratch, when.hour, 2);
-        scratch += ':';
-        appendZeroPadded(scratch, when.minute, 2);
-        scratch += ':';
-        appendZeroPadded(scratch, when.second, 2);
-        if (std::int64_t fraction = *micros % 1000000; fraction != 0) {
-            int width = 6;
-            while (fraction % 10 == 0) {
-                fraction /= 10;
-                --width;
-            }
-            scratch += '.';
-            appendZeroPadded(scratch, fraction, width);
+    appendIsoDateTime(scratch, bc, micros != nullptr);
+    if (std::int64_t fraction = micros ? *micros % 1000000 : 0; fraction != 0) {
+        int width = 6;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --width;
         }
+        scratch += '.';
+        appendZeroPadded(scratch, static_cast<unsigned long long>(fraction), width);
     }
     scratch += " BC";
     cell = Cell{};
