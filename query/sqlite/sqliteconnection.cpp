@@ -1,6 +1,7 @@
 // The SQLite engine: opening a file and running statement text.
 #include "query/sqlite/sqliteconnection.h"
 
+#include "query/sqlite/readaheadvfs.h"
 #include "query/sqlite/sqlitecursor.h"
 #include "query/sqlite/sqliteschema.h"
 
@@ -155,7 +156,7 @@ std::unique_ptr<Connection> openSqliteConnection(const std::string &path, bool r
     // started it waits for it and touches no other cursor meanwhile.
     int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_URI |
                 SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &raw, flags, sqliteReadAheadVfs());
     SqliteDatabase db(raw, sqlite3_close_v2);
     if (rc != SQLITE_OK) {
         std::string message = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);

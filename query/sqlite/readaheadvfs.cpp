@@ -1,0 +1,340 @@
+// The read-ahead VFS: a thin layer over the platform's VFS that only changes
+// how the main database file is read.
+//
+// Why a block read ahead is never stale: it is kept only until the file's
+// locks change (the start or end of a transaction in rollback-journal mode,
+// of a read snapshot in WAL mode) or the connection writes to the file.
+// Within a read transaction SQLite itself relies on the pages it reads from
+// the database file staying as they are: in rollback-journal mode nobody may
+// write while the shared lock is held, and in WAL mode a checkpoint only
+// copies pages that such a reader takes from the log, not from the file.
+#include "query/sqlite/readaheadvfs.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr int kBlockBytes = 128 * 1024;
+// A read that starts at most this far past where the last one ended counts as
+// reading on: a table's pages lie in order, with the occasional page of its
+// b-tree's upper levels between them.
+constexpr sqlite3_int64 kNearBytes = 64 * 1024;
+// Reads on in a row before a block is read ahead, so that lookups here and
+// there (an index probe, a join) never read more than they ask for.
+constexpr int kReadsOnBeforeBlocks = 4;
+
+sqlite3_vfs *g_platform = nullptr;
+
+struct ReadAheadFile
+{
+    sqlite3_file base; // first, so that SQLite's pointer is also ours
+    sqlite3_file *platform;
+    char *block;
+    sqlite3_int64 blockStart;
+    int blockLength; // 0: no block held
+    sqlite3_int64 lastEnd;
+    int readsOn;
+    sqlite3_int64 fileSize; // -1: not known since the locks last changed
+
+    void forget()
+    {
+        blockLength = 0;
+        fileSize = -1;
+    }
+
+    bool holds(sqlite3_int64 offset, int amount) const
+    {
+        return blockLength > 0 && offset >= blockStart &&
+               offset + amount <= blockStart + blockLength;
+    }
+
+    // Reads the block that starts at `offset`; false leaves none held.
+    bool readBlock(sqlite3_int64 offset)
+    {
+        blockLength = 0;
+        if (!block && !(block = static_cast<char *>(std::malloc(kBlockBytes))))
+            return false;
+        if (fileSize < 0 && platform->pMethods->xFileSize(platform, &fileSize) != SQLITE_OK) {
+            fileSize = -1;
+            return false;
+        }
+        const auto length = static_cast<int>(std::min<sqlite3_int64>(kBlockBytes, fileSize - offset));
+        if (length <= 0 ||
+            platform->pMethods->xRead(platform, block, length, offset) != SQLITE_OK)
+            return false;
+        blockStart = offset;
+        blockLength = length;
+        return true;
+    }
+};
+
+ReadAheadFile *self(sqlite3_file *file)
+{
+    return reinterpret_cast<ReadAheadFile *>(file);
+}
+
+sqlite3_file *platformOf(sqlite3_file *file)
+{
+    return self(file)->platform;
+}
+
+// The methods that neither read nor change what the file holds pass on as they are.
+int readFile(sqlite3_file *file, void *out, int amount, sqlite3_int64 offset)
+{
+    ReadAheadFile *f = self(file);
+    const bool readingOn = offset >= f->lastEnd && offset - f->lastEnd <= kNearBytes;
+    f->readsOn = readingOn ? f->readsOn + 1 : 0;
+    f->lastEnd = offset + amount;
+    if (f->holds(offset, amount) ||
+        (f->readsOn >= kReadsOnBeforeBlocks && amount <= kBlockBytes && f->readBlock(offset) &&
+         f->holds(offset, amount))) {
+        std::memcpy(out, f->block + (offset - f->blockStart), static_cast<std::size_t>(amount));
+        return SQLITE_OK;
+    }
+    return f->platform->pMethods->xRead(f->platform, out, amount, offset);
+}
+
+int closeFile(sqlite3_file *file)
+{
+    ReadAheadFile *f = self(file);
+    std::free(f->block);
+    f->block = nullptr;
+    return f->platform->pMethods->xClose(f->platform);
+}
+
+int writeFile(sqlite3_file *file, const void *data, int amount, sqlite3_int64 offset)
+{
+    self(file)->forget();
+    return platformOf(file)->pMethods->xWrite(platformOf(file), data, amount, offset);
+}
+
+int truncateFile(sqlite3_file *file, sqlite3_int64 size)
+{
+    self(file)->forget();
+    return platformOf(file)->pMethods->xTruncate(platformOf(file), size);
+}
+
+int syncFile(sqlite3_file *file, int flags)
+{
+    return platformOf(file)->pMethods->xSync(platformOf(file), flags);
+}
+
+int fileSize(sqlite3_file *file, sqlite3_int64 *size)
+{
+    return platformOf(file)->pMethods->xFileSize(platformOf(file), size);
+}
+
+int lockFile(sqlite3_file *file, int level)
+{
+    self(file)->forget();
+    return platformOf(file)->pMethods->xLock(platformOf(file), level);
+}
+
+int unlockFile(sqlite3_file *file, int level)
+{
+    self(file)->forget();
+    return platformOf(file)->pMethods->xUnlock(platformOf(file), level);
+}
+
+int checkReservedLock(sqlite3_file *file, int *reserved)
+{
+    return platformOf(file)->pMethods->xCheckReservedLock(platformOf(file), reserved);
+}
+
+int fileControl(sqlite3_file *file, int op, void *argument)
+{
+    self(file)->forget();
+    return platformOf(file)->pMethods->xFileControl(platformOf(file), op, argument);
+}
+
+int sectorSize(sqlite3_file *file)
+{
+    return platformOf(file)->pMethods->xSectorSize(platformOf(file));
+}
+
+int deviceCharacteristics(sqlite3_file *file)
+{
+    return platformOf(file)->pMethods->xDeviceCharacteristics(platformOf(file));
+}
+
+int shmMap(sqlite3_file *file, int region, int size, int extend, void volatile **memory)
+{
+    return platformOf(file)->pMethods->xShmMap(platformOf(file), region, size, extend, memory);
+}
+
+int shmLock(sqlite3_file *file, int offset, int n, int flags)
+{
+    // A WAL read snapshot begins or ends.
+    self(file)->forget();
+    return platformOf(file)->pMethods->xShmLock(platformOf(file), offset, n, flags);
+}
+
+void shmBarrier(sqlite3_file *file)
+{
+    platformOf(file)->pMethods->xShmBarrier(platformOf(file));
+}
+
+int shmUnmap(sqlite3_file *file, int deleteFlag)
+{
+    self(file)->forget();
+    return platformOf(file)->pMethods->xShmUnmap(platformOf(file), deleteFlag);
+}
+
+int fetch(sqlite3_file *file, sqlite3_int64 offset, int amount, void **page)
+{
+    return platformOf(file)->pMethods->xFetch(platformOf(file), offset, amount, page);
+}
+
+int unfetch(sqlite3_file *file, sqlite3_int64 offset, void *page)
+{
+    return platformOf(file)->pMethods->xUnfetch(platformOf(file), offset, page);
+}
+
+// One table per version of the platform file's methods, so that SQLite sees
+// the same abilities (shared memory for WAL, memory mapping) as without us.
+constexpr sqlite3_io_methods methodsOfVersion(int version)
+{
+    return {version,   closeFile,  readFile,    writeFile,
+            truncateFile, syncFile, fileSize,   lockFile,
+            unlockFile, checkReservedLock, fileControl, sectorSize,
+            deviceCharacteristics,
+            version >= 2 ? shmMap : nullptr,
+            version >= 2 ? shmLock : nullptr,
+            version >= 2 ? shmBarrier : nullptr,
+            version >= 2 ? shmUnmap : nullptr,
+            version >= 3 ? fetch : nullptr,
+            version >= 3 ? unfetch : nullptr};
+}
+
+constexpr sqlite3_io_methods kMethods[] = {methodsOfVersion(1), methodsOfVersion(2),
+                                           methodsOfVersion(3)};
+
+int openFile(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags,
+             int *outFlags)
+{
+    // Only the main database file is read in blocks; journals, logs and
+    // temporary files are opened in our place and used as they are.
+    if (!(flags & SQLITE_OPEN_MAIN_DB))
+        return g_platform->xOpen(g_platform, name, file, flags, outFlags);
+
+    ReadAheadFile *f = self(file);
+    auto *platform = reinterpret_cast<sqlite3_file *>(f + 1);
+    const int rc = g_platform->xOpen(g_platform, name, platform, flags, outFlags);
+    if (rc != SQLITE_OK) {
+        // SQLite closes a file that failed to open only if it has methods,
+        // and ours are not set yet: the platform's file is closed here.
+        if (platform->pMethods)
+            platform->pMethods->xClose(platform);
+        file->pMethods = nullptr;
+        return rc;
+    }
+    f->platform = platform;
+    f->block = nullptr;
+    f->blockStart = 0;
+    f->blockLength = 0;
+    f->lastEnd = 0;
+    f->readsOn = 0;
+    f->fileSize = -1;
+    const int version = std::clamp(platform->pMethods->iVersion, 1, 3);
+    file->pMethods = &kMethods[version - 1];
+    return SQLITE_OK;
+}
+
+int deleteFile(sqlite3_vfs *, const char *name, int syncDirectory)
+{
+    return g_platform->xDelete(g_platform, name, syncDirectory);
+}
+
+int accessFile(sqlite3_vfs *, const char *name, int flags, int *result)
+{
+    return g_platform->xAccess(g_platform, name, flags, result);
+}
+
+int fullPathname(sqlite3_vfs *, const char *name, int size, char *out)
+{
+    return g_platform->xFullPathname(g_platform, name, size, out);
+}
+
+void *dlOpen(sqlite3_vfs *, const char *name)
+{
+    return g_platform->xDlOpen(g_platform, name);
+}
+
+void dlError(sqlite3_vfs *, int size, char *message)
+{
+    g_platform->xDlError(g_platform, size, message);
+}
+
+void (*dlSym(sqlite3_vfs *, void *library, const char *symbol))(void)
+{
+    return g_platform->xDlSym(g_platform, library, symbol);
+}
+
+void dlClose(sqlite3_vfs *, void *library)
+{
+    g_platform->xDlClose(g_platform, library);
+}
+
+int randomness(sqlite3_vfs *, int size, char *out)
+{
+    return g_platform->xRandomness(g_platform, size, out);
+}
+
+int sleepFor(sqlite3_vfs *, int microseconds)
+{
+    return g_platform->xSleep(g_platform, microseconds);
+}
+
+int currentTime(sqlite3_vfs *, double *now)
+{
+    return g_platform->xCurrentTime(g_platform, now);
+}
+
+int lastError(sqlite3_vfs *, int size, char *message)
+{
+    return g_platform->xGetLastError(g_platform, size, message);
+}
+
+int currentTimeInt64(sqlite3_vfs *, sqlite3_int64 *now)
+{
+    return g_platform->xCurrentTimeInt64(g_platform, now);
+}
+
+sqlite3_vfs g_readAhead;
+
+} // namespace
+
+const char *sqliteReadAheadVfs()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        g_platform = sqlite3_vfs_find(nullptr);
+        // The platform file lies right after ours, aligned as SQLite aligns it.
+        constexpr int ours = (sizeof(ReadAheadFile) + 7) & ~7;
+        static_assert(ours == sizeof(ReadAheadFile));
+        g_readAhead.iVersion = std::min(g_platform->iVersion, 2);
+        g_readAhead.szOsFile = ours + g_platform->szOsFile;
+        g_readAhead.mxPathname = g_platform->mxPathname;
+        g_readAhead.zName = "zarno-readahead";
+        g_readAhead.xOpen = openFile;
+        g_readAhead.xDelete = deleteFile;
+        g_readAhead.xAccess = accessFile;
+        g_readAhead.xFullPathname = fullPathname;
+        g_readAhead.xDlOpen = dlOpen;
+        g_readAhead.xDlError = dlError;
+        g_readAhead.xDlSym = dlSym;
+        g_readAhead.xDlClose = dlClose;
+        g_readAhead.xRandomness = randomness;
+        g_readAhead.xSleep = sleepFor;
+        g_readAhead.xCurrentTime = currentTime;
+        g_readAhead.xGetLastError = lastError;
+        g_readAhead.xCurrentTimeInt64 = currentTimeInt64;
+        sqlite3_vfs_register(&g_readAhead, 0);
+    });
+    return g_readAhead.zName;
+}
