@@ -16,11 +16,13 @@ constexpr int kRows = 20000; // about 5 MB: many blocks, and more than SQLite's 
 
 using Database = std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)>;
 
-Database open(const QString &path, const char *vfs)
+Database open(const QString &path, const char *vfs, const char *uriParameters = "")
 {
     sqlite3 *raw = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + uriParameters;
+    const int rc = sqlite3_open_v2(uri.constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                                   vfs);
     Database db(raw, sqlite3_close_v2);
     if (rc != SQLITE_OK)
         qFatal("cannot open %s: %s", qPrintable(path), sqlite3_errmsg(raw));
@@ -98,22 +100,29 @@ private slots:
     {
         QTest::addColumn<QByteArray>("journalMode");
         QTest::addColumn<QByteArray>("change");
+        QTest::addColumn<QByteArray>("uriParameters");
+        const QByteArray inPlace = "UPDATE t SET payload = lower(payload) WHERE id % 3 = 0";
         const QByteArray changes[][2] = {
-            {"in-place", "UPDATE t SET payload = lower(payload) WHERE id % 3 = 0"},
+            {"in-place", inPlace},
             {"grow", "INSERT INTO t SELECT id + 20000, upper(payload) FROM t"},
             {"shrink", "DELETE FROM t WHERE id > 500; VACUUM"},
         };
         for (const char *mode : {"delete", "wal"})
             for (const auto &change : changes)
-                QTest::addRow("%s-%s", mode, change[0].constData()) << QByteArray(mode) << change[1];
+                QTest::addRow("%s-%s", mode, change[0].constData())
+                    << QByteArray(mode) << change[1] << QByteArray();
+        // Without locks SQLite still looks for changes when a transaction
+        // begins; what it then reads must be the file as it is.
+        QTest::newRow("delete-nolock") << QByteArray("delete") << inPlace << QByteArray("?nolock=1");
     }
 
     void laterTransactionsSeeOtherWriters()
     {
         QFETCH(QByteArray, journalMode);
         QFETCH(QByteArray, change);
+        QFETCH(QByteArray, uriParameters);
         makeTable(journalMode);
-        Database ours = open(m_path, sqliteReadAheadVfs());
+        Database ours = open(m_path, sqliteReadAheadVfs(), uriParameters.constData());
         Database other = open(m_path, nullptr);
         const QByteArray before = digest(ours.get());
         QCOMPARE(before, digest(other.get()));

@@ -218,8 +218,10 @@ int openFile(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags
              int *outFlags)
 {
     // Only the main database file is read in blocks; journals, logs and
-    // temporary files are opened in our place and used as they are.
-    if (!(flags & SQLITE_OPEN_MAIN_DB))
+    // temporary files are opened in our place and used as they are. So is a
+    // file opened with "nolock=1": without the locks, nothing would tell
+    // where one transaction ends and the next begins.
+    if (!(flags & SQLITE_OPEN_MAIN_DB) || sqlite3_uri_boolean(name, "nolock", 0))
         return g_platform->xOpen(g_platform, name, file, flags, outFlags);
 
     ReadAheadFile *f = self(file);
