@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kRows = 20000; // about 5 MB: many blocks, and more than SQLite's page cache
-
 using Database = std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)>;
 
 Database open(const QString &path, const char *vfs, const char *uriParameters = "")
@@ -81,7 +79,8 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
 
-    // A fresh file in `journalMode` with kRows rows of ~250 bytes each.
+    // A fresh file in `journalMode` with 20,000 rows of ~250 bytes each:
+    // about 5 MB, many blocks, and more than SQLite's page cache holds.
     void makeTable(const char *journalMode)
     {
         m_path = m_dir.filePath(QStringLiteral("t-%1.db").arg(QTest::currentDataTag()));

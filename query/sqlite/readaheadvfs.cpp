@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -307,36 +306,40 @@ int currentTimeInt64(sqlite3_vfs *, sqlite3_int64 *now)
     return g_platform->xCurrentTimeInt64(g_platform, now);
 }
 
-sqlite3_vfs g_readAhead;
-
 } // namespace
 
 const char *sqliteReadAheadVfs()
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
+    // The platform file lies right after ours, aligned as SQLite aligns it.
+    static_assert(sizeof(ReadAheadFile) % 8 == 0);
+    static sqlite3_vfs *const registered = [] {
         g_platform = sqlite3_vfs_find(nullptr);
-        // The platform file lies right after ours, aligned as SQLite aligns it.
-        constexpr int ours = (sizeof(ReadAheadFile) + 7) & ~7;
-        static_assert(ours == sizeof(ReadAheadFile));
-        g_readAhead.iVersion = std::min(g_platform->iVersion, 2);
-        g_readAhead.szOsFile = ours + g_platform->szOsFile;
-        g_readAhead.mxPathname = g_platform->mxPathname;
-        g_readAhead.zName = "zarno-readahead";
-        g_readAhead.xOpen = openFile;
-        g_readAhead.xDelete = deleteFile;
-        g_readAhead.xAccess = accessFile;
-        g_readAhead.xFullPathname = fullPathname;
-        g_readAhead.xDlOpen = dlOpen;
-        g_readAhead.xDlError = dlError;
-        g_readAhead.xDlSym = dlSym;
-        g_readAhead.xDlClose = dlClose;
-        g_readAhead.xRandomness = randomness;
-        g_readAhead.xSleep = sleepFor;
-        g_readAhead.xCurrentTime = currentTime;
-        g_readAhead.xGetLastError = lastError;
-        g_readAhead.xCurrentTimeInt64 = currentTimeInt64;
-        sqlite3_vfs_register(&g_readAhead, 0);
-    });
-    return g_readAhead.zName;
+        static sqlite3_vfs vfs = {
+            .iVersion = std::min(g_platform->iVersion, 2),
+            .szOsFile = static_cast<int>(sizeof(ReadAheadFile)) + g_platform->szOsFile,
+            .mxPathname = g_platform->mxPathname,
+            .pNext = nullptr,
+            .zName = "zarno-readahead",
+            .pAppData = nullptr,
+            .xOpen = openFile,
+            .xDelete = deleteFile,
+            .xAccess = accessFile,
+            .xFullPathname = fullPathname,
+            .xDlOpen = dlOpen,
+            .xDlError = dlError,
+            .xDlSym = dlSym,
+            .xDlClose = dlClose,
+            .xRandomness = randomness,
+            .xSleep = sleepFor,
+            .xCurrentTime = currentTime,
+            .xGetLastError = lastError,
+            .xCurrentTimeInt64 = currentTimeInt64,
+            .xSetSystemCall = nullptr,
+            .xGetSystemCall = nullptr,
+            .xNextSystemCall = nullptr,
+        };
+        sqlite3_vfs_register(&vfs, 0);
+        return &vfs;
+    }();
+    return registered->zName;
 }
