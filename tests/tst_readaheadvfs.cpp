@@ -18,9 +18,8 @@ Database open(const QString &path, const char *vfs, const char *uriParameters = 
 {
     sqlite3 *raw = nullptr;
     const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + uriParameters;
-    const int rc = sqlite3_open_v2(uri.constData(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
-                                   vfs);
+    const int rc = sqlite3_open_v2(
+        uri.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, vfs);
     Database db(raw, sqlite3_close_v2);
     if (rc != SQLITE_OK)
         qFatal("cannot open %s: %s", qPrintable(path), sqlite3_errmsg(raw));
@@ -62,8 +61,8 @@ QByteArray digest(sqlite3 *db)
         if (rc != SQLITE_ROW)
             qFatal("%s: %s", query, sqlite3_errmsg(db));
         for (int i = 0; i < sqlite3_column_count(statement); ++i)
-            result += reinterpret_cast<const char *>(sqlite3_column_text(statement, i)) +
-                      QByteArray(" ");
+            result +=
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, i)) + QByteArray(" ");
         sqlite3_finalize(statement);
     }
     return result;
@@ -112,7 +111,8 @@ private slots:
                     << QByteArray(mode) << change[1] << QByteArray();
         // Without locks SQLite still looks for changes when a transaction
         // begins; what it then reads must be the file as it is.
-        QTest::newRow("delete-nolock") << QByteArray("delete") << inPlace << QByteArray("?nolock=1");
+        QTest::newRow("delete-nolock")
+            << QByteArray("delete") << inPlace << QByteArray("?nolock=1");
     }
 
     void laterTransactionsSeeOtherWriters()

@@ -62,9 +62,9 @@ struct ReadAheadFile
             fileSize = -1;
             return false;
         }
-        const auto length = static_cast<int>(std::min<sqlite3_int64>(kBlockBytes, fileSize - offset));
-        if (length <= 0 ||
-            platform->pMethods->xRead(platform, block, length, offset) != SQLITE_OK)
+        const auto length =
+            static_cast<int>(std::min<sqlite3_int64>(kBlockBytes, fileSize - offset));
+        if (length <= 0 || platform->pMethods->xRead(platform, block, length, offset) != SQLITE_OK)
             return false;
         blockStart = offset;
         blockLength = length;
@@ -82,22 +82,22 @@ sqlite3_file *platformOf(sqlite3_file *file)
     return self(file)->platform;
 }
 
-// The methods that neither read nor change what the file holds pass on as they are.
 int readFile(sqlite3_file *file, void *out, int amount, sqlite3_int64 offset)
 {
     ReadAheadFile *f = self(file);
     const bool readingOn = offset >= f->lastEnd && offset - f->lastEnd <= kNearBytes;
     f->readsOn = readingOn ? f->readsOn + 1 : 0;
     f->lastEnd = offset + amount;
-    if (f->holds(offset, amount) ||
-        (f->readsOn >= kReadsOnBeforeBlocks && amount <= kBlockBytes && f->readBlock(offset) &&
-         f->holds(offset, amount))) {
+    if (f->holds(offset, amount) || (f->readsOn >= kReadsOnBeforeBlocks && amount <= kBlockBytes &&
+                                     f->readBlock(offset) && f->holds(offset, amount))) {
         std::memcpy(out, f->block + (offset - f->blockStart), static_cast<std::size_t>(amount));
         return SQLITE_OK;
     }
     return f->platform->pMethods->xRead(f->platform, out, amount, offset);
 }
 
+// The other methods pass on to the platform's file; those that change what
+// the file holds, or mark a transaction's bounds, drop the block first.
 int closeFile(sqlite3_file *file)
 {
     ReadAheadFile *f = self(file);
@@ -198,23 +198,33 @@ int unfetch(sqlite3_file *file, sqlite3_int64 offset, void *page)
 // the same abilities (shared memory for WAL, memory mapping) as without us.
 constexpr sqlite3_io_methods methodsOfVersion(int version)
 {
-    return {version,   closeFile,  readFile,    writeFile,
-            truncateFile, syncFile, fileSize,   lockFile,
-            unlockFile, checkReservedLock, fileControl, sectorSize,
-            deviceCharacteristics,
-            version >= 2 ? shmMap : nullptr,
-            version >= 2 ? shmLock : nullptr,
-            version >= 2 ? shmBarrier : nullptr,
-            version >= 2 ? shmUnmap : nullptr,
-            version >= 3 ? fetch : nullptr,
-            version >= 3 ? unfetch : nullptr};
+    return {
+        .iVersion = version,
+        .xClose = closeFile,
+        .xRead = readFile,
+        .xWrite = writeFile,
+        .xTruncate = truncateFile,
+        .xSync = syncFile,
+        .xFileSize = fileSize,
+        .xLock = lockFile,
+        .xUnlock = unlockFile,
+        .xCheckReservedLock = checkReservedLock,
+        .xFileControl = fileControl,
+        .xSectorSize = sectorSize,
+        .xDeviceCharacteristics = deviceCharacteristics,
+        .xShmMap = version >= 2 ? shmMap : nullptr,
+        .xShmLock = version >= 2 ? shmLock : nullptr,
+        .xShmBarrier = version >= 2 ? shmBarrier : nullptr,
+        .xShmUnmap = version >= 2 ? shmUnmap : nullptr,
+        .xFetch = version >= 3 ? fetch : nullptr,
+        .xUnfetch = version >= 3 ? unfetch : nullptr,
+    };
 }
 
 constexpr sqlite3_io_methods kMethods[] = {methodsOfVersion(1), methodsOfVersion(2),
                                            methodsOfVersion(3)};
 
-int openFile(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags,
-             int *outFlags)
+int openFile(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
 {
     // Only the main database file is read in blocks; journals, logs and
     // temporary files are opened in our place and used as they are. So is a
