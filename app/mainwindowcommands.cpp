@@ -27,6 +27,10 @@ void MainWindow::openStatementFile()
 void MainWindow::openDatabase(const QString &database)
 {
     m_sqlPage->setDatabase(database);
+    // As at start: a server's tables wait for the first run, so that opening
+    // one never asks for a login by itself.
+    if (!isServerDatabase(databaseString()))
+        refreshSchema();
 }
 
 void MainWindow::loadStatementFile(const QString &path)
@@ -101,7 +105,7 @@ void MainWindow::browseDatabaseFile()
     if (!isServerDatabase(current.toStdString()))
         m_databaseDialog.fileName = current;
     if (m_dialogs->openFile(this, m_databaseDialog))
-        m_sqlPage->setDatabase(m_databaseDialog.fileName);
+        openDatabase(m_databaseDialog.fileName);
 }
 
 std::string MainWindow::databaseString() const

@@ -83,6 +83,8 @@ private slots:
     void firstStartExplainsItself();
     void schemaPanelOnDemo();
     void schemaPanelAfterAttach();
+    void schemaPanelOfOpenedFile_data();
+    void schemaPanelOfOpenedFile();
     void insertNameFromSchema();
     void showRowsFromSchema();
     void nothingCutAtDesignedSize();
@@ -261,6 +263,32 @@ void TestSqlPage::schemaPanelAfterAttach()
     // Reading the schema left the result alone.
     QCOMPARE(tablePage()->model()->rowCount(), 1);
     QCOMPARE(statusText(), "1 row");
+}
+
+void TestSqlPage::schemaPanelOfOpenedFile_data()
+{
+    QTest::addColumn<bool>("browse");
+    QTest::newRow("start argument") << false;
+    QTest::newRow("Open SQLite Database") << true;
+}
+
+// A file given on the command line or chosen in the file dialog shows its
+// own tables at once, not those of the database before it.
+void TestSqlPage::schemaPanelOfOpenedFile()
+{
+    QFETCH(bool, browse);
+    const QString file = m_dir->filePath("stock.sqlite");
+    QVERIFY(testsupport::makeSqliteFile(file, "CREATE TABLE shelves(id INTEGER, place TEXT)"));
+    QCOMPARE(tableItems(sqlPage()->schemaPanel()),
+             (QStringList{"customers", "order_items", "orders", "products"}));
+    if (browse) {
+        m_dialogs->openAnswers.push_back(file);
+        emit sqlPage()->browseRequested();
+    } else {
+        window()->openDatabase(file);
+    }
+    QCOMPARE(sqlPage()->database(), file);
+    QCOMPARE(tableItems(sqlPage()->schemaPanel()), QStringList{"shelves"});
 }
 
 void TestSqlPage::insertNameFromSchema()
