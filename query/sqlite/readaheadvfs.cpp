@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace {
 
@@ -31,14 +33,14 @@ sqlite3_vfs *g_platform = nullptr;
 
 struct ReadAheadFile
 {
-    sqlite3_file base; // first, so that SQLite's pointer is also ours
-    sqlite3_file *platform;
-    char *block;
-    sqlite3_int64 blockStart;
-    int blockLength; // 0: no block held
-    sqlite3_int64 lastEnd;
-    int readsOn;
-    sqlite3_int64 fileSize; // -1: not known since the locks last changed
+    sqlite3_file base{}; // first, so that SQLite's pointer is also ours
+    sqlite3_file *platform = nullptr;
+    char *block = nullptr;
+    sqlite3_int64 blockStart = 0;
+    int blockLength = 0; // 0: no block held
+    sqlite3_int64 lastEnd = 0;
+    int readsOn = 0;
+    sqlite3_int64 fileSize = -1; // -1: not known since the locks last changed
 
     void forget()
     {
@@ -71,6 +73,10 @@ struct ReadAheadFile
         return true;
     }
 };
+
+// SQLite frees the memory without a destructor call, and finds `base` at its start.
+static_assert(std::is_standard_layout_v<ReadAheadFile> &&
+              std::is_trivially_destructible_v<ReadAheadFile>);
 
 ReadAheadFile *self(sqlite3_file *file)
 {
@@ -123,7 +129,7 @@ int syncFile(sqlite3_file *file, int flags)
     return platformOf(file)->pMethods->xSync(platformOf(file), flags);
 }
 
-int fileSize(sqlite3_file *file, sqlite3_int64 *size)
+int readFileSize(sqlite3_file *file, sqlite3_int64 *size)
 {
     return platformOf(file)->pMethods->xFileSize(platformOf(file), size);
 }
@@ -205,7 +211,7 @@ constexpr sqlite3_io_methods methodsOfVersion(int version)
         .xWrite = writeFile,
         .xTruncate = truncateFile,
         .xSync = syncFile,
-        .xFileSize = fileSize,
+        .xFileSize = readFileSize,
         .xLock = lockFile,
         .xUnlock = unlockFile,
         .xCheckReservedLock = checkReservedLock,
@@ -233,8 +239,7 @@ int openFile(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags
     if (!(flags & SQLITE_OPEN_MAIN_DB) || sqlite3_uri_boolean(name, "nolock", 0))
         return g_platform->xOpen(g_platform, name, file, flags, outFlags);
 
-    ReadAheadFile *f = self(file);
-    auto *platform = reinterpret_cast<sqlite3_file *>(f + 1);
+    auto *platform = reinterpret_cast<sqlite3_file *>(self(file) + 1);
     const int rc = g_platform->xOpen(g_platform, name, platform, flags, outFlags);
     if (rc != SQLITE_OK) {
         // SQLite closes a file that failed to open only if it has methods,
@@ -244,15 +249,11 @@ int openFile(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags
         file->pMethods = nullptr;
         return rc;
     }
+    // SQLite hands over raw memory: ours is made here, the platform's lies after it.
+    auto *f = new (file) ReadAheadFile;
     f->platform = platform;
-    f->block = nullptr;
-    f->blockStart = 0;
-    f->blockLength = 0;
-    f->lastEnd = 0;
-    f->readsOn = 0;
-    f->fileSize = -1;
     const int version = std::clamp(platform->pMethods->iVersion, 1, 3);
-    file->pMethods = &kMethods[version - 1];
+    f->base.pMethods = &kMethods[version - 1];
     return SQLITE_OK;
 }
 
