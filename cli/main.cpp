@@ -4,11 +4,14 @@
 #include "cli/terminallogin.h"
 #include "export/celltext.h"
 #include "export/exportjob.h"
+#include "export/outputtarget.h"
+#include "export/temporaryfiles.h"
 #include "query/querydataset.h"
 
 #include <QCoreApplication>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -56,6 +59,41 @@ std::string readStatementFile(const std::string &path)
     }
 }
 
+// Set while a progress bar holds the terminal's last line, so that a message
+// starts on a line of its own.
+volatile std::sig_atomic_t g_barShown = 0;
+
+// Ctrl+C, a closed terminal, kill or Ctrl+\: say so in one line, leave no
+// temporary file behind, then end as the signal would have ended us (the
+// shell sees the signal in the exit status).
+extern "C" void onInterrupted(int signal)
+{
+    removeTemporaryFiles();
+    static constexpr char kBarEnd[] = "\n";
+    static constexpr char kMessage[] = "zarno-export: the export was interrupted\n";
+    if (g_barShown)
+        (void)!::write(STDERR_FILENO, kBarEnd, sizeof kBarEnd - 1);
+    (void)!::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void catchInterruptions()
+{
+    constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction action = {};
+    action.sa_handler = onInterrupted;
+    sigemptyset(&action.sa_mask);
+    for (int signal : kSignals)
+        sigaddset(&action.sa_mask, signal); // one message, however many arrive
+    for (int signal : kSignals) {
+        struct sigaction previous;
+        // A signal the caller chose to ignore (nohup) stays ignored.
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+            ::sigaction(signal, &action, nullptr);
+    }
+}
+
 // A bar on standard error, redrawn only when the percentage changes.
 class ProgressBar
 {
@@ -65,6 +103,7 @@ public:
         if (percent == m_shown)
             return;
         m_shown = percent;
+        g_barShown = 1;
         int filled = std::clamp(percent, 0, 100) * 40 / 100;
         std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled,
                      "########################################", 40 - filled, "", percent);
@@ -74,6 +113,7 @@ public:
     {
         if (m_shown >= 0)
             std::fprintf(stderr, "\n");
+        g_barShown = 0;
     }
 
 private:
@@ -96,6 +136,10 @@ int main(int argc, char *argv[])
             std::cout << "zarno-export " ZARNO_VERSION "\n";
             return 0;
         }
+        catchInterruptions();
+        // Before the statement runs: a FIFO's open waits for its reader, and
+        // a name that cannot be written is refused before any row is read.
+        OutputTarget output(options.output);
         QueryDataset dataset;
         TerminalLogin login;
         dataset.setLoginPrompt(&login);
@@ -104,7 +148,7 @@ int main(int argc, char *argv[])
         dataset.setStatement(options.sql ? *options.sql : readStatementFile(*options.sqlFile));
         dataset.open();
 
-        ExportJob job(dataset, options.output);
+        ExportJob job(dataset, output);
         ProgressBar bar;
         if (isatty(STDERR_FILENO))
             job.onProgress = [&bar](int percent) { bar.show(percent); };

@@ -3,13 +3,16 @@
 // it only when complete, so a failed export leaves the previous file as it
 // was and nothing half-written behind. A target that is not a regular file
 // (a device, a FIFO, /dev/stdout) is written straight into instead, and a
-// target that is one of the database's own files is refused.
+// target that is one of the database's own files is refused (see
+// outputtarget.h).
 #pragma once
 
 #include "export/jswriter.h"
 
+#include <memory>
 #include <string>
 
+class OutputTarget;
 class QueryDataset;
 
 struct ExportCounts
@@ -22,7 +25,12 @@ class ExportJob
 {
 public:
     // `path` is the target file; "-" writes to standard output (not atomic).
+    // It is opened first thing in run(), before the dataset is counted.
     ExportJob(QueryDataset &dataset, std::string path);
+    // Writes into a target opened by the caller, before the dataset was (the
+    // batch exporter's way: a FIFO waits for its reader with nothing locked).
+    ExportJob(QueryDataset &dataset, OutputTarget &target);
+    ~ExportJob();
 
     // Called once the output file exists and F and R are known, before any
     // record is written (the window fills its counters here).
@@ -40,4 +48,6 @@ public:
 private:
     QueryDataset &m_dataset;
     std::string m_path;
+    OutputTarget *m_target = nullptr;
+    std::unique_ptr<OutputTarget> m_ownTarget;
 };

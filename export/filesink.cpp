@@ -45,6 +45,11 @@ void AtomicFileSink::commit()
     m_file->commit();
 }
 
+const std::string &AtomicFileSink::target() const
+{
+    return m_file->target();
+}
+
 void DescriptorSink::write(const char *data, std::size_t size)
 {
     writeAll(m_fd, data, size, "Cannot write the output: ");

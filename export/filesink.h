@@ -20,6 +20,8 @@ public:
 
     void write(const char *data, std::size_t size) override;
     void commit();
+    // The file that commit() replaces, links followed.
+    const std::string &target() const;
 
 private:
     std::string m_path;

@@ -99,6 +99,21 @@ QString exporterPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/zarno-export");
 }
 
+ExporterRun runExporter(const QStringList &arguments, const QString &workingDirectory)
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDirectory);
+    process.start(exporterPath(), arguments);
+    process.closeWriteChannel();
+    ExporterRun run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
 FullDisk::FullDisk()
 {
     if (::geteuid() != 0) {

@@ -37,6 +37,15 @@ void writeAll(const QString &path, const QByteArray &bytes);
 // The path of zarno-export beside the test program.
 QString exporterPath();
 
+// How a run of zarno-export ended: exitCode is -1 when a signal ended it (or
+// it never ended within two minutes).
+struct ExporterRun
+{
+    int exitCode = -1;
+    QByteArray out, err;
+};
+ExporterRun runExporter(const QStringList &arguments, const QString &workingDirectory = QString());
+
 // A small tmpfs mounted on a fresh folder for the life of the object, to run
 // a disk full. Mounting needs root (CI runs the tests as root); when it is
 // not possible, isMounted() is false and why() says so, for QSKIP.

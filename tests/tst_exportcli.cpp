@@ -13,30 +13,8 @@
 
 using testsupport::readAll;
 
-namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-Run runExporter(const QStringList &arguments, const QString &workingDirectory = QString())
-{
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    process.start(testsupport::exporterPath(), arguments);
-    process.closeWriteChannel();
-    Run run;
-    if (!process.waitForFinished(120000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-} // namespace
+using Run = testsupport::ExporterRun;
+using testsupport::runExporter;
 
 class TestExportCli : public QObject
 {
@@ -196,6 +174,16 @@ void TestExportCli::outputIsTheDatabase_data()
                                      << "SELECT * FROM t"
                                      << "DB-wal"
                                      << "DB-wal";
+    // Regression: a journal not there yet, named relative to the run's folder
+    // or belonging to an attached database, was written and broke the readers.
+    QTest::newRow("journal by a bare name") << "DB"
+                                            << "SELECT * FROM t"
+                                            << "s.db-journal"
+                                            << "DB-journal";
+    QTest::newRow("attached database's journal") << "DB"
+                                                 << "ATTACH 'OTHER' AS o; SELECT * FROM o.u"
+                                                 << "OTHER-journal"
+                                                 << "OTHER-journal";
 }
 
 void TestExportCli::outputIsTheDatabase()
