@@ -1,8 +1,9 @@
 // The INI store: the read, write and integer-parsing rules the settings file
-// relies on. Lines are read with any line end and written with CR LF, the
-// profile format's own. The file is handled as bytes: our values are UTF-8,
-// and every other line (another program's, in whatever encoding) is written
-// back exactly as it was read.
+// relies on. A line ends at LF (a CR just before it is part of its end); a
+// lone CR is an ordinary byte of its line. Our own lines are written with
+// CR LF, the profile format's own. The file is handled as bytes: our values
+// are UTF-8, and every other line (another program's, in whatever encoding
+// and with whatever line end) is written back exactly as it was read.
 #include "settings/inifile.h"
 
 #include "export/atomicfile.h"
@@ -17,19 +18,49 @@
 
 namespace {
 
-// The file's lines without their line ends; empty when it does not exist.
-QList<QByteArray> readLines(const QString &path)
+// The file's bytes; empty when it does not exist.
+QByteArray readBytes(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QByteArray text = file.readAll();
-    text.replace("\r\n", "\n");
-    text.replace('\r', '\n');
-    QList<QByteArray> lines = text.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    return file.readAll();
+}
+
+constexpr char kLineEnd[] = "\r\n"; // the end of every line we write
+
+// One line of the file: its text and its own line end ("\r\n", "\n", or
+// nothing on a last line that has none).
+struct Line
+{
+    QByteArray text;
+    QByteArray end;
+};
+
+// The file cut into lines at each LF; a CR belongs to the end only right before it.
+QList<Line> splitLines(const QByteArray &bytes)
+{
+    QList<Line> lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype newline = bytes.indexOf('\n', start);
+        if (newline < 0) {
+            lines.append({bytes.mid(start), QByteArray()});
+            break;
+        }
+        const qsizetype textEnd =
+            newline > start && bytes[newline - 1] == '\r' ? newline - 1 : newline;
+        lines.append(
+            {bytes.mid(start, textEnd - start), bytes.mid(textEnd, newline + 1 - textEnd)});
+        start = newline + 1;
+    }
     return lines;
+}
+
+// The lines of the file at `path`; none when it does not exist.
+QList<Line> readLines(const QString &path)
+{
+    return splitLines(readBytes(path));
 }
 
 // The section name when `line` is a section header.
@@ -63,7 +94,8 @@ QString IniFile::readString(const QString &section, const QString &key,
                             const QString &defaultValue) const
 {
     bool inSection = false;
-    for (const QByteArray &line : readLines(m_path)) {
+    for (const Line &entry : readLines(m_path)) {
+        const QByteArray &line = entry.text;
         if (const auto name = sectionName(line)) {
             inSection = sameName(*name, section);
             continue;
@@ -122,14 +154,14 @@ bool IniFile::parseInteger(const QString &text, int *value)
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    QList<QByteArray> lines = readLines(m_path);
-    const QByteArray keyLine = (key + QLatin1Char('=') + value).toUtf8();
+    QList<Line> lines = readLines(m_path);
+    const Line keyLine{(key + QLatin1Char('=') + value).toUtf8(), kLineEnd};
 
     bool inSection = false;
     qsizetype sectionEnd = -1; // the line after the section's last key
     bool written = false;
     for (qsizetype i = 0; i < lines.size() && !written; ++i) {
-        if (const auto name = sectionName(lines[i])) {
+        if (const auto name = sectionName(lines[i].text)) {
             inSection = sameName(*name, section);
             if (inSection)
                 sectionEnd = i + 1;
@@ -137,22 +169,28 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         }
         if (!inSection)
             continue;
-        if (isKeyLine(lines[i], key)) {
+        if (isKeyLine(lines[i].text, key)) {
             lines[i] = keyLine;
             written = true;
-        } else if (!lines[i].trimmed().isEmpty()) {
+        } else if (!lines[i].text.trimmed().isEmpty()) {
             sectionEnd = i + 1;
         }
     }
     if (!written) {
+        // A last line without a line end gets one when a line comes after it.
+        const bool afterLast = sectionEnd < 0 || sectionEnd == lines.size();
+        if (afterLast && !lines.isEmpty() && lines.last().end.isEmpty())
+            lines.last().end = kLineEnd;
         if (sectionEnd < 0) {
-            lines << '[' + section.toUtf8() + ']';
+            lines.append({'[' + section.toUtf8() + ']', kLineEnd});
             sectionEnd = lines.size();
         }
         lines.insert(sectionEnd, keyLine);
     }
 
-    const QByteArray bytes = lines.join("\r\n") + "\r\n";
+    QByteArray bytes;
+    for (const Line &line : lines)
+        bytes += line.text + line.end;
     try {
         writeFileAtomically(m_path.toStdString(), bytes.toStdString());
     } catch (const FileWriteError &error) {

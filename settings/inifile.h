@@ -4,8 +4,9 @@
 // two stores on the same path never disagree. A write rewrites the whole file
 // through a temporary file and a rename, so the file on disk is always either
 // the old one or the new one. Lines that the write does not concern (other
-// sections, other keys, comments) are kept as they were. Section and key
-// names compare without regard to case, as in the profile functions.
+// sections, other keys, comments) are kept as they were, line ends included.
+// Section and key names compare without regard to case, as in the profile
+// functions.
 #pragma once
 
 #include <QString>
@@ -18,7 +19,8 @@ public:
     const QString &path() const { return m_path; }
 
     // The value of `key` in `section`, or `defaultValue` when the file, the
-    // section or the key is missing. The whole value, whatever its length.
+    // section or the key is missing. The whole value, whatever its length,
+    // without the line's own end (CR LF or LF); a lone CR is part of it.
     QString readString(const QString &section, const QString &key,
                        const QString &defaultValue) const;
 
@@ -31,7 +33,9 @@ public:
     // Replaces the line of `key` or adds it at the end of its section (adding
     // the section at the end of the file when missing). The value is written
     // as it stands; it must not hold a line break (escapeValue() makes any
-    // text fit). Every other line of the file is written back byte for byte.
+    // text fit). Our line ends in CR LF; every other line of the file is
+    // written back byte for byte, its line end included (a last line without
+    // one gets CR LF only when a line is added after it).
     // Throws std::runtime_error "Unable to write to PATH: reason" when the
     // file cannot be written; the file then stays as it was.
     void writeString(const QString &section, const QString &key, const QString &value);

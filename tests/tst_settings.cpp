@@ -35,6 +35,10 @@ private slots:
     void valuesComeBackExactly();
     void foreignBytesKept();
     void fullDiskKeepsTheFile();
+    void valueWithoutItsLineEnd_data();
+    void valueWithoutItsLineEnd();
+    void otherLinesKeepTheirEnds_data();
+    void otherLinesKeepTheirEnds();
 };
 
 void TestSettings::readInteger_data()
@@ -100,7 +104,7 @@ void TestSettings::writeAddsSection()
     const QString path = dir.filePath("settings.ini");
     writeAll(path, "[Other]\nk=v");
     IniFile(path).writeString("Form1", "Width", "");
-    QCOMPARE(readAll(path), QByteArray("[Other]\r\nk=v\r\n[Form1]\r\nWidth=\r\n"));
+    QCOMPARE(readAll(path), QByteArray("[Other]\nk=v\r\n[Form1]\r\nWidth=\r\n"));
 }
 
 void TestSettings::longValueComesBackWhole()
@@ -300,6 +304,73 @@ void TestSettings::fullDiskKeepsTheFile()
     QCOMPARE(readAll(path), previous);
     QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files),
              (QStringList{"filler", "settings.ini"}));
+}
+
+void TestSettings::valueWithoutItsLineEnd_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("CR LF") << QByteArray("[Form1]\r\nk=v\r\n") << "k"
+                           << "v";
+    QTest::newRow("LF") << QByteArray("[Form1]\nk=v\n") << "k"
+                        << "v";
+    QTest::newRow("no line end") << QByteArray("[Form1]\nk=v") << "k"
+                                 << "v";
+    QTest::newRow("lone CR at the end") << QByteArray("[Form1]\nk=v\r") << "k"
+                                        << "v\r";
+    // Regression: a lone CR split "k=a\rb=c" into the keys k and b.
+    QTest::newRow("lone CR inside") << QByteArray("[Form1]\nk=a\rb=c\r\n") << "k"
+                                    << "a\rb=c";
+    QTest::newRow("lone CR is no break") << QByteArray("[Form1]\nk=a\rb=c\r\n") << "b"
+                                         << "<default>";
+    QTest::newRow("lone CR before a header") << QByteArray("[Other]\nx=1\r[Form1]\nk=v\n") << "k"
+                                             << "<default>";
+}
+
+void TestSettings::valueWithoutItsLineEnd()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    writeAll(path, stored);
+    QCOMPARE(IniFile(path).readString("Form1", key, "<default>"), expected);
+}
+
+void TestSettings::otherLinesKeepTheirEnds_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("expected");
+    // Regression: every line's LF became CR LF and a lone CR became a line break.
+    QTest::newRow("LF lines") << QByteArray("[Other]\nk=v\n[Form1]\nLeft=1\nTop=3\n")
+                              << QByteArray("[Other]\nk=v\n[Form1]\nLeft=2\r\nTop=3\n");
+    QTest::newRow("mixed ends") << QByteArray("; note\r\n[Other]\nk=v\r\n\n[Form1]\r\nLeft=1\n")
+                                << QByteArray("; note\r\n[Other]\nk=v\r\n\n[Form1]\r\nLeft=2\r\n");
+    QTest::newRow("lone CR inside a line")
+        << QByteArray("[Other]\nk=a\rb=c\n[Form1]\nx=1\ry\n")
+        << QByteArray("[Other]\nk=a\rb=c\n[Form1]\nx=1\ry\nLeft=2\r\n");
+    QTest::newRow("last line without end, elsewhere")
+        << QByteArray("[Form1]\nLeft=1\n[Other]\nk=v")
+        << QByteArray("[Form1]\nLeft=2\r\n[Other]\nk=v");
+    QTest::newRow("last line without end, ours")
+        << QByteArray("[Form1]\nLeft=1") << QByteArray("[Form1]\nLeft=2\r\n");
+    QTest::newRow("last line without end, key added after it")
+        << QByteArray("[Form1]\nTop=3") << QByteArray("[Form1]\nTop=3\r\nLeft=2\r\n");
+    QTest::newRow("last line without end, section added after it")
+        << QByteArray("[Other]\nk=v\r") << QByteArray("[Other]\nk=v\r\r\n[Form1]\r\nLeft=2\r\n");
+}
+
+void TestSettings::otherLinesKeepTheirEnds()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    writeAll(path, stored);
+    IniFile(path).writeInteger("Form1", "Left", 2);
+    QCOMPARE(readAll(path), expected);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
