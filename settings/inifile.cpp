@@ -12,19 +12,93 @@
 #include <QList>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// The file's bytes; empty when it does not exist.
-QByteArray readBytes(const QString &path)
+// Why a file that is there could not be read, in the system's words.
+struct Unreadable
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    std::string reason;
+};
+
+Unreadable unreadable(int error)
+{
+    return Unreadable{std::strerror(error)};
+}
+
+// Why a path that holds no regular file is not read: reading a FIFO would
+// wait for a writer, and a device or a directory is no settings file.
+std::optional<Unreadable> notRegular(const struct stat &info)
+{
+    if (S_ISREG(info.st_mode))
+        return std::nullopt;
+    if (S_ISDIR(info.st_mode))
+        return unreadable(EISDIR);
+    return Unreadable{"Not a regular file"};
+}
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The file's bytes, or nullopt when there is no file. Throws Unreadable when
+// there is one that cannot be read: a caller must then neither take it as
+// empty nor write over it.
+std::optional<QByteArray> readBytes(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw unreadable(errno);
+    }
+    // Checked before opening, so that opening a device has no effect on it.
+    if (const auto why = notRegular(info))
+        throw *why;
+    // Non-blocking, so that a FIFO put there since the check cannot hang the caller.
+    const FileDescriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0)
+        throw unreadable(errno);
+    if (::fstat(file.get(), &info) != 0)
+        throw unreadable(errno);
+    if (const auto why = notRegular(info))
+        throw *why;
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count == 0)
+            return bytes;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw unreadable(errno);
+        }
+        bytes.append(buffer, count);
+    }
 }
 
 constexpr char kLineEnd[] = "\r\n"; // the end of every line we write
@@ -57,10 +131,16 @@ QList<Line> splitLines(const QByteArray &bytes)
     return lines;
 }
 
-// The lines of the file at `path`; none when it does not exist.
+// The lines of the file at `path`; none when it does not exist. Throws
+// std::runtime_error "Cannot read settings file PATH: reason" otherwise.
 QList<Line> readLines(const QString &path)
 {
-    return splitLines(readBytes(path));
+    try {
+        return splitLines(readBytes(path).value_or(QByteArray()));
+    } catch (const Unreadable &error) {
+        throw std::runtime_error("Cannot read settings file " + path.toStdString() + ": " +
+                                 error.reason);
+    }
 }
 
 // The section name when `line` is a section header.
@@ -154,7 +234,14 @@ bool IniFile::parseInteger(const QString &text, int *value)
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    QList<Line> lines = readLines(m_path);
+    QList<Line> lines;
+    try {
+        lines = splitLines(readBytes(m_path).value_or(QByteArray()));
+    } catch (const Unreadable &error) {
+        // What cannot be read cannot be written back: the file stays as it is.
+        throw std::runtime_error("Unable to write to " + m_path.toStdString() + ": " +
+                                 error.reason);
+    }
     const Line keyLine{(key + QLatin1Char('=') + value).toUtf8(), kLineEnd};
 
     bool inSection = false;

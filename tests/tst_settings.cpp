@@ -1,4 +1,5 @@
 // The INI store and the window's settings on real files.
+#include "otheruser.h"
 #include "settings/inifile.h"
 #include "settings/windowsettings.h"
 #include "testsupport.h"
@@ -9,10 +10,35 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::readAll;
 using testsupport::writeAll;
+
+namespace {
+
+// The message `action` fails with, or "<no failure>".
+QString failureOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const std::runtime_error &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("<no failure>");
+}
+
+// The file type and permission bits at `path`, or 0 when there is nothing.
+mode_t modeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+
+} // namespace
 
 class TestSettings : public QObject
 {
@@ -39,6 +65,10 @@ private slots:
     void valueWithoutItsLineEnd();
     void otherLinesKeepTheirEnds_data();
     void otherLinesKeepTheirEnds();
+    void unreadableFileIsNeverReplaced_data();
+    void unreadableFileIsNeverReplaced();
+    void notRegularFileIsNeverReplaced_data();
+    void notRegularFileIsNeverReplaced();
 };
 
 void TestSettings::readInteger_data()
@@ -371,6 +401,67 @@ void TestSettings::otherLinesKeepTheirEnds()
     writeAll(path, stored);
     IniFile(path).writeInteger("Form1", "Left", 2);
     QCOMPARE(readAll(path), expected);
+}
+
+void TestSettings::unreadableFileIsNeverReplaced_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("mode 000") << 0;
+    QTest::newRow("write-only") << 0200;
+}
+
+void TestSettings::unreadableFileIsNeverReplaced()
+{
+    // Regression: a file that could not be read was taken as empty and replaced by our keys alone.
+    if (otheruser::isRoot()) {
+        otheruser::runCurrentCaseAsNobody();
+        return;
+    }
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    const QByteArray previous = "[Other]\nkeep=me\n[Form1]\r\nLeft=1\r\n";
+    writeAll(path, previous);
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    IniFile ini(path);
+    QCOMPARE(failureOf([&] { ini.readString("Form1", "Left", ""); }),
+             "Cannot read settings file " + path + ": Permission denied");
+    QCOMPARE(failureOf([&] { loadWindowSettings(ini, WindowSettings()); }),
+             "Cannot read settings file " + path + ": Permission denied");
+    QCOMPARE(failureOf([&] { saveWindowSettings(ini, WindowSettings()); }),
+             "Unable to write to " + path + ": Permission denied");
+    QCOMPARE(modeOf(path), mode_t(S_IFREG | mode));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+    QCOMPARE(readAll(path), previous);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"settings.ini"});
+}
+
+void TestSettings::notRegularFileIsNeverReplaced_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    // Regression: reading a FIFO named settings.ini waited for ever for a writer.
+    QTest::newRow("FIFO") << "FIFO"
+                          << "Not a regular file";
+    QTest::newRow("directory") << "directory"
+                               << "Is a directory";
+}
+
+void TestSettings::notRegularFileIsNeverReplaced()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(kind == "FIFO" ? ::mkfifo(name.constData(), 0600) == 0 : QDir().mkdir(path));
+    const mode_t before = modeOf(path);
+    IniFile ini(path);
+    QCOMPARE(failureOf([&] { ini.readInteger("Form1", "Left", 0); }),
+             "Cannot read settings file " + path + ": " + reason);
+    QCOMPARE(failureOf([&] { ini.writeInteger("Form1", "Left", 1); }),
+             "Unable to write to " + path + ": " + reason);
+    QCOMPARE(modeOf(path), before);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
