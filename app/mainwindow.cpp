@@ -150,6 +150,7 @@ void MainWindow::readSettings()
     defaults.width = width();
     const IniFile ini(m_settingsPath);
     const WindowSettings s = loadWindowSettings(ini, defaults);
+    m_settingsRead = true;
     m_sqlPage->setStatement(s.statement);
     placeOnScreen(s.left, s.top, s.width);
     m_exportDialog.fileName = s.exportFile;
@@ -226,8 +227,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
         finishExport();
     }
     // A failed write keeps the window open, so the user can fix the file and
-    // close again without losing the statement.
-    if (guarded([this] { writeSettings(); })) {
+    // close again without losing the statement. A file that could not be read
+    // at start (already reported) is left as it is: writing the designed
+    // values over it would lose every setting in it.
+    if (!m_settingsRead || guarded([this] { writeSettings(); })) {
         // Whatever login the connection holds goes with it.
         m_resultModel->clear();
         m_dataset.disconnect();

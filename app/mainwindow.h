@@ -157,6 +157,9 @@ private:
     std::string databaseString() const;
 
     QString m_settingsPath;
+    // The settings file was read at start, or was not there: only then does
+    // closing write it.
+    bool m_settingsRead = false;
     std::unique_ptr<Dialogs> m_ownDialogs;
     Dialogs *m_dialogs;
     QueryDataset m_dataset;

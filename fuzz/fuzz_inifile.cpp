@@ -1,6 +1,7 @@
 // The INI store. Oracle: after a value is written, reading it gives it back
-// exactly, every line of another section is still there byte for byte, and
-// reading the file written again changes nothing.
+// exactly, every other line is still there in its order byte for byte, its
+// line end included (a last line without one may gain CR LF), and writing
+// the same value again changes nothing.
 #include "scratchdir.h"
 #include "settings/inifile.h"
 
@@ -14,6 +15,24 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The lines of `bytes`, each with its own line end: a line ends at LF.
+QList<QByteArray> linesWithEnds(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype newline = bytes.indexOf('\n', start);
+        const qsizetype end = newline < 0 ? bytes.size() : newline + 1;
+        lines << bytes.mid(start, end - start);
+        start = end;
+    }
+    return lines;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -37,19 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ini.writeString("Form1", "SQLFile", escapeValue(value));
     if (unescapeValue(ini.readString("Form1", "SQLFile", QString())) != value)
         std::abort(); // our value did not come back
-    // A line outside [Form1] (and not a header) that was there is still there.
+    // Every line that is not our key's is still there, in its order.
     const QByteArray written = readFile(path);
-    QByteArray normalized = fileBytes;
-    normalized.replace("\r\n", "\n");
-    normalized.replace('\r', '\n');
-    const QList<QByteArray> before = normalized.split('\n');
-    const QList<QByteArray> after = written.split('\n');
-    for (const QByteArray &line : before) {
-        if (line.isEmpty() || line.contains("SQLFile") || line.contains("sqlfile") ||
-            line.toLower().contains("sqlfile"))
+    const QList<QByteArray> after = linesWithEnds(written);
+    qsizetype next = 0;
+    for (const QByteArray &line : linesWithEnds(fileBytes)) {
+        if (QString::fromUtf8(line).contains(QLatin1String("sqlfile"), Qt::CaseInsensitive))
             continue;
-        if (!after.contains(line + '\r') && !after.contains(line))
-            std::abort(); // a foreign line was changed or lost
+        const QByteArray ended = line.endsWith('\n') ? line : line + "\r\n";
+        while (next < after.size() && after[next] != line && after[next] != ended)
+            ++next;
+        if (next == after.size())
+            std::abort(); // a foreign line was changed, moved or lost
+        ++next;
     }
     // Writing the same value again leaves the file as it is.
     ini.writeString("Form1", "SQLFile", escapeValue(value));

@@ -1,8 +1,9 @@
 // The INI store: the read, write and integer-parsing rules the settings file
-// relies on. Lines are read with any line end and written with CR LF, the
-// profile format's own. The file is handled as bytes: our values are UTF-8,
-// and every other line (another program's, in whatever encoding) is written
-// back exactly as it was read.
+// relies on. A line ends at LF (a CR just before it is part of its end); a
+// lone CR is an ordinary byte of its line. Our own lines are written with
+// CR LF, the profile format's own. The file is handled as bytes: our values
+// are UTF-8, and every other line (another program's, in whatever encoding
+// and with whatever line end) is written back exactly as it was read.
 #include "settings/inifile.h"
 
 #include "export/atomicfile.h"
@@ -11,25 +12,135 @@
 #include <QList>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// The file's lines without their line ends; empty when it does not exist.
-QList<QByteArray> readLines(const QString &path)
+// Why a file that is there could not be read, in the system's words.
+struct Unreadable
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray text = file.readAll();
-    text.replace("\r\n", "\n");
-    text.replace('\r', '\n');
-    QList<QByteArray> lines = text.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    std::string reason;
+};
+
+Unreadable unreadable(int error)
+{
+    return Unreadable{std::strerror(error)};
+}
+
+// Why a path that holds no regular file is not read: reading a FIFO would
+// wait for a writer, and a device or a directory is no settings file.
+std::optional<Unreadable> notRegular(const struct stat &info)
+{
+    if (S_ISREG(info.st_mode))
+        return std::nullopt;
+    if (S_ISDIR(info.st_mode))
+        return unreadable(EISDIR);
+    return Unreadable{"Not a regular file"};
+}
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The file's bytes, or nullopt when there is no file. Throws Unreadable when
+// there is one that cannot be read: a caller must then neither take it as
+// empty nor write over it.
+std::optional<QByteArray> readBytes(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw unreadable(errno);
+    }
+    // Checked before opening, so that opening a device has no effect on it.
+    if (const auto why = notRegular(info))
+        throw *why;
+    // Non-blocking, so that a FIFO put there since the check cannot hang the caller.
+    const FileDescriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0)
+        throw unreadable(errno);
+    if (::fstat(file.get(), &info) != 0)
+        throw unreadable(errno);
+    if (const auto why = notRegular(info))
+        throw *why;
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count == 0)
+            return bytes;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw unreadable(errno);
+        }
+        bytes.append(buffer, count);
+    }
+}
+
+constexpr char kLineEnd[] = "\r\n"; // the end of every line we write
+
+// One line of the file: its text and its own line end ("\r\n", "\n", or
+// nothing on a last line that has none).
+struct Line
+{
+    QByteArray text;
+    QByteArray end;
+};
+
+// The file cut into lines at each LF; a CR belongs to the end only right before it.
+QList<Line> splitLines(const QByteArray &bytes)
+{
+    QList<Line> lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype newline = bytes.indexOf('\n', start);
+        if (newline < 0) {
+            lines.append({bytes.mid(start), QByteArray()});
+            break;
+        }
+        const qsizetype textEnd =
+            newline > start && bytes[newline - 1] == '\r' ? newline - 1 : newline;
+        lines.append(
+            {bytes.mid(start, textEnd - start), bytes.mid(textEnd, newline + 1 - textEnd)});
+        start = newline + 1;
+    }
     return lines;
+}
+
+// The lines of the file at `path`; none when it does not exist. Throws
+// std::runtime_error "Cannot read settings file PATH: reason" otherwise.
+QList<Line> readLines(const QString &path)
+{
+    try {
+        return splitLines(readBytes(path).value_or(QByteArray()));
+    } catch (const Unreadable &error) {
+        throw std::runtime_error("Cannot read settings file " + path.toStdString() + ": " +
+                                 error.reason);
+    }
 }
 
 // The section name when `line` is a section header.
@@ -63,7 +174,8 @@ QString IniFile::readString(const QString &section, const QString &key,
                             const QString &defaultValue) const
 {
     bool inSection = false;
-    for (const QByteArray &line : readLines(m_path)) {
+    for (const Line &entry : readLines(m_path)) {
+        const QByteArray &line = entry.text;
         if (const auto name = sectionName(line)) {
             inSection = sameName(*name, section);
             continue;
@@ -122,14 +234,21 @@ bool IniFile::parseInteger(const QString &text, int *value)
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    QList<QByteArray> lines = readLines(m_path);
-    const QByteArray keyLine = (key + QLatin1Char('=') + value).toUtf8();
+    QList<Line> lines;
+    try {
+        lines = splitLines(readBytes(m_path).value_or(QByteArray()));
+    } catch (const Unreadable &error) {
+        // What cannot be read cannot be written back: the file stays as it is.
+        throw std::runtime_error("Unable to write to " + m_path.toStdString() + ": " +
+                                 error.reason);
+    }
+    const Line keyLine{(key + QLatin1Char('=') + value).toUtf8(), kLineEnd};
 
     bool inSection = false;
     qsizetype sectionEnd = -1; // the line after the section's last key
     bool written = false;
     for (qsizetype i = 0; i < lines.size() && !written; ++i) {
-        if (const auto name = sectionName(lines[i])) {
+        if (const auto name = sectionName(lines[i].text)) {
             inSection = sameName(*name, section);
             if (inSection)
                 sectionEnd = i + 1;
@@ -137,22 +256,28 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         }
         if (!inSection)
             continue;
-        if (isKeyLine(lines[i], key)) {
+        if (isKeyLine(lines[i].text, key)) {
             lines[i] = keyLine;
             written = true;
-        } else if (!lines[i].trimmed().isEmpty()) {
+        } else if (!lines[i].text.trimmed().isEmpty()) {
             sectionEnd = i + 1;
         }
     }
     if (!written) {
+        // A last line without a line end gets one when a line comes after it.
+        const bool afterLast = sectionEnd < 0 || sectionEnd == lines.size();
+        if (afterLast && !lines.isEmpty() && lines.last().end.isEmpty())
+            lines.last().end = kLineEnd;
         if (sectionEnd < 0) {
-            lines << '[' + section.toUtf8() + ']';
+            lines.append({'[' + section.toUtf8() + ']', kLineEnd});
             sectionEnd = lines.size();
         }
         lines.insert(sectionEnd, keyLine);
     }
 
-    const QByteArray bytes = lines.join("\r\n") + "\r\n";
+    QByteArray bytes;
+    for (const Line &line : lines)
+        bytes += line.text + line.end;
     try {
         writeFileAtomically(m_path.toStdString(), bytes.toStdString());
     } catch (const FileWriteError &error) {

@@ -22,10 +22,13 @@ struct WindowSettings
 };
 
 // Reads every key, each with the matching member of `defaults` as its default.
+// Throws "Cannot read settings file PATH: reason" when the file is there but
+// cannot be read; nothing is returned then.
 WindowSettings loadWindowSettings(const IniFile &ini, const WindowSettings &defaults);
 
-// Writes the keys in order. Throws "Unable to write to PATH" at the first
-// write that fails; the keys after it are not written.
+// Writes the keys in order. Throws "Unable to write to PATH: reason" at the
+// first write that fails (a file that cannot be read is never written over);
+// the keys after it are not written.
 void saveWindowSettings(IniFile &ini, const WindowSettings &settings);
 
 // Where settings.ini lives: beside the executable when it runs from its build

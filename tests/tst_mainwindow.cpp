@@ -9,6 +9,7 @@
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
 #include "fakedialogs.h"
+#include "otheruser.h"
 #include "testsupport.h"
 
 #include <QAbstractItemView>
@@ -34,6 +35,7 @@
 #include <QTreeWidget>
 
 #include <deque>
+#include <sys/stat.h>
 
 using testsupport::readAll;
 using testsupport::writeAll;
@@ -78,6 +80,8 @@ private slots:
     void startsOnArgument();
     void settingsRoundTrip();
     void unwritableSettingsKeepWindowOpen();
+    void unreadableSettingsAreKept_data();
+    void unreadableSettingsAreKept();
     void aboutBox();
     void accelerators();
     void programIcon();
@@ -439,12 +443,68 @@ void TestMainWindow::settingsRoundTrip()
 
 void TestMainWindow::unwritableSettingsKeepWindowOpen()
 {
-    // A directory where the file should be: not writable, even for root.
+    // A directory where the file should be, put there after the start: not
+    // writable, even for root.
     const QString ini = m_dir->filePath("settings.ini");
+    window();
     QVERIFY(QDir().mkdir(ini));
     QVERIFY(!window()->close());
     QVERIFY(window()->isVisible());
     QCOMPARE(m_dialogs->errors, QStringList{"Unable to write to " + ini + ": Is a directory"});
+}
+
+void TestMainWindow::unreadableSettingsAreKept_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("mode 000") << "mode 000"
+                              << "Permission denied";
+    QTest::newRow("write-only") << "write-only"
+                                << "Permission denied";
+    QTest::newRow("FIFO") << "FIFO"
+                          << "Not a regular file";
+    QTest::newRow("directory") << "directory"
+                               << "Is a directory";
+}
+
+void TestMainWindow::unreadableSettingsAreKept()
+{
+    // Regression: an unreadable settings.ini was silently replaced at close by
+    // "[Form1]" and our keys alone, and a FIFO kept the window from appearing.
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const bool permissions = kind == "mode 000" || kind == "write-only";
+    if (permissions && otheruser::isRoot()) {
+        otheruser::runCurrentCaseAsNobody();
+        return;
+    }
+    const QString ini = m_dir->filePath("settings.ini");
+    const QByteArray name = QFile::encodeName(ini);
+    const QByteArray previous = "[Other]\nkeep=me\n[Form1]\r\nLeft=1\r\nSQLFile=SELECT 2\r\n";
+    if (permissions) {
+        writeAll(ini, previous);
+        QVERIFY(::chmod(name.constData(), kind == "mode 000" ? 0 : 0200) == 0);
+    } else {
+        QVERIFY(kind == "FIFO" ? ::mkfifo(name.constData(), 0600) == 0 : QDir().mkdir(ini));
+    }
+    struct stat before;
+    QVERIFY(::stat(name.constData(), &before) == 0);
+
+    QCOMPARE(m_dialogs->errors, QStringList{});
+    window();
+    QCOMPARE(m_dialogs->errors, QStringList{"Cannot read settings file " + ini + ": " + reason});
+    QCOMPARE(sqlPage()->statement(), "");
+    QVERIFY(window()->close());
+    QCOMPARE(m_dialogs->errors, QStringList{"Cannot read settings file " + ini + ": " + reason});
+
+    struct stat after;
+    QVERIFY(::stat(name.constData(), &after) == 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    if (permissions) {
+        QVERIFY(::chmod(name.constData(), 0600) == 0);
+        QCOMPARE(readAll(ini), previous);
+    }
 }
 
 void TestMainWindow::aboutBox()
@@ -582,9 +642,8 @@ void TestMainWindow::accelerators()
         if (!button->text().isEmpty())
             captions << button->text();
     captions.sort();
-    QCOMPARE(captions,
-             (QStringList{"&Cancel", "&Open SQL", "&Run SQL", "&Save SQL", "Create &JavaScript File",
-                          "Sto&p"}));
+    QCOMPARE(captions, (QStringList{"&Cancel", "&Open SQL", "&Run SQL", "&Save SQL",
+                                    "Create &JavaScript File", "Sto&p"}));
     auto *pages = qobject_cast<QTabWidget *>(window()->centralWidget());
     QCOMPARE((QStringList{pages->tabText(0), pages->tabText(1), pages->tabText(2)}),
              (QStringList{"&Table", "SQL State&ment", "&Info"}));

@@ -1,4 +1,5 @@
 // The INI store and the window's settings on real files.
+#include "otheruser.h"
 #include "settings/inifile.h"
 #include "settings/windowsettings.h"
 #include "testsupport.h"
@@ -9,10 +10,35 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::readAll;
 using testsupport::writeAll;
+
+namespace {
+
+// The message `action` fails with, or "<no failure>".
+QString failureOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const std::runtime_error &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("<no failure>");
+}
+
+// The file type and permission bits at `path`, or 0 when there is nothing.
+mode_t modeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+
+} // namespace
 
 class TestSettings : public QObject
 {
@@ -35,6 +61,14 @@ private slots:
     void valuesComeBackExactly();
     void foreignBytesKept();
     void fullDiskKeepsTheFile();
+    void valueWithoutItsLineEnd_data();
+    void valueWithoutItsLineEnd();
+    void otherLinesKeepTheirEnds_data();
+    void otherLinesKeepTheirEnds();
+    void unreadableFileIsNeverReplaced_data();
+    void unreadableFileIsNeverReplaced();
+    void notRegularFileIsNeverReplaced_data();
+    void notRegularFileIsNeverReplaced();
 };
 
 void TestSettings::readInteger_data()
@@ -100,7 +134,7 @@ void TestSettings::writeAddsSection()
     const QString path = dir.filePath("settings.ini");
     writeAll(path, "[Other]\nk=v");
     IniFile(path).writeString("Form1", "Width", "");
-    QCOMPARE(readAll(path), QByteArray("[Other]\r\nk=v\r\n[Form1]\r\nWidth=\r\n"));
+    QCOMPARE(readAll(path), QByteArray("[Other]\nk=v\r\n[Form1]\r\nWidth=\r\n"));
 }
 
 void TestSettings::longValueComesBackWhole()
@@ -300,6 +334,134 @@ void TestSettings::fullDiskKeepsTheFile()
     QCOMPARE(readAll(path), previous);
     QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files),
              (QStringList{"filler", "settings.ini"}));
+}
+
+void TestSettings::valueWithoutItsLineEnd_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("CR LF") << QByteArray("[Form1]\r\nk=v\r\n") << "k"
+                           << "v";
+    QTest::newRow("LF") << QByteArray("[Form1]\nk=v\n") << "k"
+                        << "v";
+    QTest::newRow("no line end") << QByteArray("[Form1]\nk=v") << "k"
+                                 << "v";
+    QTest::newRow("lone CR at the end") << QByteArray("[Form1]\nk=v\r") << "k"
+                                        << "v\r";
+    // Regression: a lone CR split "k=a\rb=c" into the keys k and b.
+    QTest::newRow("lone CR inside") << QByteArray("[Form1]\nk=a\rb=c\r\n") << "k"
+                                    << "a\rb=c";
+    QTest::newRow("lone CR is no break") << QByteArray("[Form1]\nk=a\rb=c\r\n") << "b"
+                                         << "<default>";
+    QTest::newRow("lone CR before a header") << QByteArray("[Other]\nx=1\r[Form1]\nk=v\n") << "k"
+                                             << "<default>";
+}
+
+void TestSettings::valueWithoutItsLineEnd()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    writeAll(path, stored);
+    QCOMPARE(IniFile(path).readString("Form1", key, "<default>"), expected);
+}
+
+void TestSettings::otherLinesKeepTheirEnds_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("expected");
+    // Regression: every line's LF became CR LF and a lone CR became a line break.
+    QTest::newRow("LF lines") << QByteArray("[Other]\nk=v\n[Form1]\nLeft=1\nTop=3\n")
+                              << QByteArray("[Other]\nk=v\n[Form1]\nLeft=2\r\nTop=3\n");
+    QTest::newRow("mixed ends") << QByteArray("; note\r\n[Other]\nk=v\r\n\n[Form1]\r\nLeft=1\n")
+                                << QByteArray("; note\r\n[Other]\nk=v\r\n\n[Form1]\r\nLeft=2\r\n");
+    QTest::newRow("lone CR inside a line")
+        << QByteArray("[Other]\nk=a\rb=c\n[Form1]\nx=1\ry\n")
+        << QByteArray("[Other]\nk=a\rb=c\n[Form1]\nx=1\ry\nLeft=2\r\n");
+    QTest::newRow("last line without end, elsewhere")
+        << QByteArray("[Form1]\nLeft=1\n[Other]\nk=v")
+        << QByteArray("[Form1]\nLeft=2\r\n[Other]\nk=v");
+    QTest::newRow("last line without end, ours")
+        << QByteArray("[Form1]\nLeft=1") << QByteArray("[Form1]\nLeft=2\r\n");
+    QTest::newRow("last line without end, key added after it")
+        << QByteArray("[Form1]\nTop=3") << QByteArray("[Form1]\nTop=3\r\nLeft=2\r\n");
+    QTest::newRow("last line without end, section added after it")
+        << QByteArray("[Other]\nk=v\r") << QByteArray("[Other]\nk=v\r\r\n[Form1]\r\nLeft=2\r\n");
+}
+
+void TestSettings::otherLinesKeepTheirEnds()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    writeAll(path, stored);
+    IniFile(path).writeInteger("Form1", "Left", 2);
+    QCOMPARE(readAll(path), expected);
+}
+
+void TestSettings::unreadableFileIsNeverReplaced_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("mode 000") << 0;
+    QTest::newRow("write-only") << 0200;
+}
+
+void TestSettings::unreadableFileIsNeverReplaced()
+{
+    // Regression: a file that could not be read was taken as empty and replaced by our keys alone.
+    if (otheruser::isRoot()) {
+        otheruser::runCurrentCaseAsNobody();
+        return;
+    }
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    const QByteArray previous = "[Other]\nkeep=me\n[Form1]\r\nLeft=1\r\n";
+    writeAll(path, previous);
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    IniFile ini(path);
+    QCOMPARE(failureOf([&] { ini.readString("Form1", "Left", ""); }),
+             "Cannot read settings file " + path + ": Permission denied");
+    QCOMPARE(failureOf([&] { loadWindowSettings(ini, WindowSettings()); }),
+             "Cannot read settings file " + path + ": Permission denied");
+    QCOMPARE(failureOf([&] { saveWindowSettings(ini, WindowSettings()); }),
+             "Unable to write to " + path + ": Permission denied");
+    QCOMPARE(modeOf(path), mode_t(S_IFREG | mode));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+    QCOMPARE(readAll(path), previous);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"settings.ini"});
+}
+
+void TestSettings::notRegularFileIsNeverReplaced_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    // Regression: reading a FIFO named settings.ini waited for ever for a writer.
+    QTest::newRow("FIFO") << "FIFO"
+                          << "Not a regular file";
+    QTest::newRow("directory") << "directory"
+                               << "Is a directory";
+}
+
+void TestSettings::notRegularFileIsNeverReplaced()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(kind == "FIFO" ? ::mkfifo(name.constData(), 0600) == 0 : QDir().mkdir(path));
+    const mode_t before = modeOf(path);
+    IniFile ini(path);
+    QCOMPARE(failureOf([&] { ini.readInteger("Form1", "Left", 0); }),
+             "Cannot read settings file " + path + ": " + reason);
+    QCOMPARE(failureOf([&] { ini.writeInteger("Form1", "Left", 1); }),
+             "Unable to write to " + path + ": " + reason);
+    QCOMPARE(modeOf(path), before);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
