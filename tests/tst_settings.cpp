@@ -69,6 +69,7 @@ private slots:
     void unreadableFileIsNeverReplaced();
     void notRegularFileIsNeverReplaced_data();
     void notRegularFileIsNeverReplaced();
+    void readOnlyFileIsNotRewritten();
 };
 
 void TestSettings::readInteger_data()
@@ -433,6 +434,27 @@ void TestSettings::unreadableFileIsNeverReplaced()
     QCOMPARE(modeOf(path), mode_t(S_IFREG | mode));
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
     QCOMPARE(readAll(path), previous);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"settings.ini"});
+}
+
+void TestSettings::readOnlyFileIsNotRewritten()
+{
+    // Regression: a settings.ini of mode 0444 was replaced without a word, as a shell's ">" would refuse.
+    if (otheruser::isRoot()) {
+        otheruser::runCurrentCaseAsNobody();
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    const QByteArray previous = "[Form1]\r\nLeft=1\r\n";
+    writeAll(path, previous);
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+    IniFile ini(path);
+    QCOMPARE(ini.readInteger("Form1", "Left", 0), 1);
+    QCOMPARE(failureOf([&] { ini.writeInteger("Form1", "Left", 2); }),
+             "Unable to write to " + path + ": Permission denied");
+    QCOMPARE(readAll(path), previous);
+    QCOMPARE(modeOf(path), mode_t(S_IFREG | 0444));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"settings.ini"});
 }
 
