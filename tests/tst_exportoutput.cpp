@@ -219,6 +219,10 @@ void TestExportOutput::readOnlyTargetIsRefused()
         process.start(testsupport::exporterPath(), {"-s", "SELECT 1", "-o", js});
     }
     QVERIFY(process.waitForFinished(60000));
+    // setpriv's own exit codes when it cannot run the program as nobody.
+    if (process.exitCode() == 126 || process.exitCode() == 127)
+        QSKIP(
+            ("user nobody cannot run zarno-export: " + process.readAllStandardError()).constData());
     QCOMPARE(process.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
              "zarno-export: Cannot write to " + js + ": Permission denied\n");
