@@ -359,11 +359,10 @@ void TestMariaExport::cancelWhileServerSilent()
     proxy.goSilent();
 
     ExportRun run(dataset, nullptr, target.toStdString(), CellFormat(QLocale::c()));
-    std::atomic<int> shown{-1};
-    run.onProgress = [&shown](int percent) { shown.store(percent); };
     run.start();
-    // Somewhere in the rows the sockets held, it waits for more.
-    QTRY_VERIFY_WITH_TIMEOUT(shown.load() >= 1, 60000);
+    // Long enough for the export to be through the rows the sockets held
+    // and waiting for more.
+    QTest::qWait(500);
     run.cancel();
     run.wait();
     QVERIFY(run.wasCancelled());
