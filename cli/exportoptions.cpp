@@ -1,6 +1,7 @@
 // Parsing zarno-export's command line.
 #include "cli/exportoptions.h"
 
+#include <charconv>
 #include <stdexcept>
 
 const char *const kExportUsage =
@@ -14,6 +15,10 @@ const char *const kExportUsage =
     "                       gives the result)\n"
     "  -f, --sql-file FILE  read the statement text from FILE\n"
     "  -o, --output FILE    the .js file to write; - writes to standard output\n"
+    "  --read-timeout SECONDS\n"
+    "                       give up when the server sends nothing for SECONDS\n"
+    "                       while the statement runs or its rows are read\n"
+    "                       (default 0: wait as long as it takes)\n"
     "  -h, --help           show this help\n"
     "  -V, --version        show the version\n";
 
@@ -47,7 +52,15 @@ ExportOptions parseExportOptions(const std::vector<std::string> &arguments)
             options.sql = value();
         else if (name == "-f" || name == "--sql-file")
             options.sqlFile = value();
-        else if (name == "-o" || name == "--output") {
+        else if (name == "--read-timeout") {
+            const std::string text = value();
+            int seconds = -1;
+            auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+            if (error != std::errc() || end != text.data() + text.size() || seconds < 0)
+                throw std::runtime_error("--read-timeout needs a whole number of seconds, not '" +
+                                         text + "'");
+            options.readTimeout = seconds;
+        } else if (name == "-o" || name == "--output") {
             options.output = value();
             haveOutput = true;
         } else

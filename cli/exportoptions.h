@@ -11,6 +11,9 @@ struct ExportOptions
     std::optional<std::string> sql;
     std::optional<std::string> sqlFile;
     std::string output;
+    // --read-timeout: seconds the server may send nothing; 0 waits as long
+    // as it takes.
+    int readTimeout = 0;
     bool help = false;
     bool version = false;
 };

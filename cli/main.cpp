@@ -144,6 +144,7 @@ int main(int argc, char *argv[])
         TerminalLogin login;
         dataset.setLoginPrompt(&login);
         dataset.setReading(ResultReading::OnePass);
+        dataset.setConnectionSettings({.readTimeout = options.readTimeout});
         dataset.setDatabase(options.database);
         dataset.setStatement(options.sql ? *options.sql : readStatementFile(*options.sqlFile));
         dataset.open();

@@ -1,11 +1,17 @@
 // The export's thread.
 #include "export/exportrun.h"
 
+#include "query/querydataset.h"
 #include "query/spoolreader.h"
 
+#include <chrono>
 #include <stdexcept>
 
 namespace {
+
+// A run that reads its records from memory or a live server stops within
+// this of a cancel; one that does not is blocked on the server.
+constexpr std::chrono::seconds kCancelGrace{1};
 
 // Thrown out of the writer's progress report to end the job as a failure
 // would, so the job's own clean-up removes the temporary file.
@@ -31,12 +37,33 @@ ExportRun::~ExportRun()
 void ExportRun::start()
 {
     m_thread = std::thread([this] { run(); });
+    m_watch = std::thread([this] { watch(); });
+}
+
+void ExportRun::cancel()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancelled.store(true, std::memory_order_relaxed);
+    }
+    m_changed.notify_all();
 }
 
 void ExportRun::wait()
 {
     if (m_thread.joinable())
         m_thread.join();
+    if (m_watch.joinable())
+        m_watch.join();
+}
+
+void ExportRun::watch()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock,
+                   [this] { return m_finished || m_cancelled.load(std::memory_order_relaxed); });
+    if (!m_changed.wait_for(lock, kCancelGrace, [this] { return m_finished; }))
+        m_dataset.interrupt();
 }
 
 void ExportRun::run()
@@ -62,8 +89,17 @@ void ExportRun::run()
     } catch (const Cancelled &) {
         m_wasCancelled = true;
     } catch (...) {
-        m_failure = std::current_exception();
+        // An interrupted connection fails the call that waited on it.
+        if (m_cancelled.load(std::memory_order_relaxed))
+            m_wasCancelled = true;
+        else
+            m_failure = std::current_exception();
     }
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+    }
+    m_changed.notify_all();
     if (onFinished)
         onFinished();
 }

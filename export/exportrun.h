@@ -4,15 +4,20 @@
 // It runs the same ExportJob as the batch exporter. Cancelling stops it
 // before the next record: the job then ends as a failed one does, so the
 // temporary file is removed and any previous file at the target stays as it
-// was.
+// was. An export that does not reach its next record soon after is waiting
+// for a server that does not answer: its connection is interrupted (see
+// Connection::interrupt), which ends the wait and leaves the result good only
+// for closing.
 #pragma once
 
 #include "export/celltext.h"
 #include "export/exportjob.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -39,7 +44,7 @@ public:
 
     void start();
     // Safe from any thread; takes effect before the next record is written.
-    void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
+    void cancel();
     // Waits for the thread.
     void wait();
 
@@ -50,6 +55,9 @@ public:
 
 private:
     void run();
+    // Waits for a cancel, then interrupts the connection when the run does
+    // not end soon.
+    void watch();
 
     QueryDataset &m_dataset;
     SpoolReader *m_gridReader;
@@ -58,5 +66,9 @@ private:
     std::atomic<bool> m_cancelled{false};
     bool m_wasCancelled = false;
     std::exception_ptr m_failure;
+    std::mutex m_mutex; // guards m_finished, and the cancel's wake-up
+    std::condition_variable m_changed;
+    bool m_finished = false;
     std::thread m_thread;
+    std::thread m_watch;
 };

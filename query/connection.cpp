@@ -13,13 +13,14 @@ std::string demoDatabasePath()
     return programFiles().demoDatabase.string();
 }
 
-std::unique_ptr<Connection> openConnection(const std::string &database, LoginPrompt *prompt)
+std::unique_ptr<Connection> openConnection(const std::string &database, LoginPrompt *prompt,
+                                           const ConnectionSettings &settings)
 {
     if (database.empty())
         return openSqliteConnection(demoDatabasePath(), true);
     if (isMariaAddress(database))
-        return openMariaConnection(database, prompt);
+        return openMariaConnection(database, prompt, settings);
     if (isServerDatabase(database))
-        return openPostgresConnection(database, prompt);
+        return openPostgresConnection(database, prompt, settings);
     return openSqliteConnection(database, false);
 }

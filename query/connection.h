@@ -32,8 +32,7 @@ public:
     // Runs the statement text. When it holds several statements separated by
     // semicolons, all but the last run once for their effect and the last one
     // gives the result. A failure names the statement that failed.
-    virtual std::unique_ptr<Cursor> run(std::string_view statementText,
-                                        ResultReading reading) = 0;
+    virtual std::unique_ptr<Cursor> run(std::string_view statementText, ResultReading reading) = 0;
 
     // The files this connection reads or writes on this machine: each
     // database file (the main one and every attached one, as they stand
@@ -68,6 +67,16 @@ public:
     virtual void interrupt() = 0;
 };
 
+// What the user chose for connecting beyond the database string itself.
+struct ConnectionSettings
+{
+    // Seconds a server may send nothing while a statement runs or its rows
+    // are read before the run fails; 0 waits as long as the server takes (a
+    // long statement sends nothing until its first row). A read timeout in
+    // the database string wins.
+    int readTimeout = 0;
+};
+
 // Opens the database the string names:
 //   ""                            the built-in demo database, read-only
 //   postgresql://... postgres://  a PostgreSQL server (URI)
@@ -75,7 +84,8 @@ public:
 //   mariadb://... mysql://...     a MariaDB or MySQL server
 //   anything else                 an existing SQLite file or a file: URI
 // `prompt` may be null; then a server that wants a password is an error.
-std::unique_ptr<Connection> openConnection(const std::string &database, LoginPrompt *prompt);
+std::unique_ptr<Connection> openConnection(const std::string &database, LoginPrompt *prompt,
+                                           const ConnectionSettings &settings = {});
 
 // Where the demo database lives: beside the executable (build folder) or in
 // the installed tree's share/zarno/ (see settings/programfiles.h).

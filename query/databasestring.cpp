@@ -10,6 +10,7 @@
 #include "query/databasestring.h"
 
 #include "query/mariadb/mariaaddress.h"
+#include "query/postgres/pgaddress.h"
 #include "query/queryerror.h"
 
 #include <libpq-fe.h>
@@ -37,8 +38,15 @@ bool isSecret(std::string_view keyword)
 
 ConninfoPtr parse(const std::string &database)
 {
+    // Without the parameters that are Zarno's own, which libpq does not know.
+    std::string libpqDatabase;
+    try {
+        libpqDatabase = takePgOwnParameters(database).libpqDatabase;
+    } catch (const QueryError &) {
+        return nullptr;
+    }
     char *error = nullptr;
-    ConninfoPtr options(PQconninfoParse(database.c_str(), &error));
+    ConninfoPtr options(PQconninfoParse(libpqDatabase.c_str(), &error));
     // The message may quote part of the string (a password among it): drop it.
     PQfreemem(error);
     return options;

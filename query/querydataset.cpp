@@ -30,7 +30,7 @@ Connection &QueryDataset::connection()
     if (m_connection && !m_connection->isAlive())
         m_connection.reset();
     if (!m_connection)
-        m_connection = openConnection(m_database, m_prompt);
+        m_connection = openConnection(m_database, m_prompt, m_settings);
     return *m_connection;
 }
 

@@ -39,6 +39,9 @@ public:
     void setLoginPrompt(LoginPrompt *prompt) { m_prompt = prompt; }
     // How the next open()'s result is going to be read; Browse unless set.
     void setReading(ResultReading reading) { m_reading = reading; }
+    // What connecting takes beyond the database string (a read timeout);
+    // takes effect when the dataset next connects.
+    void setConnectionSettings(const ConnectionSettings &settings) { m_settings = settings; }
 
     // Connects and runs the statement. On failure throws QueryError and the
     // dataset stays closed.
@@ -102,6 +105,7 @@ private:
     std::string m_statement;
     LoginPrompt *m_prompt = nullptr;
     ResultReading m_reading = ResultReading::Browse;
+    ConnectionSettings m_settings;
     // Declared before the cursor, which is destroyed first. (A cursor shares
     // its engine handle, so it may also outlive the connection that made it.)
     std::unique_ptr<Connection> m_connection;

@@ -87,6 +87,9 @@ void TestExportCli::failures_data()
     QTest::newRow("unknown option")
         << QStringList{"--sq", "SELECT 1", "-o", "OUT"}
         << QByteArray("zarno-export: unknown argument '--sq' (see --help)\n");
+    QTest::newRow("read timeout that is no number")
+        << QStringList{"--read-timeout", "soon", "-s", "SELECT 1", "-o", "OUT"}
+        << QByteArray("zarno-export: --read-timeout needs a whole number of seconds, not 'soon'\n");
     QTest::newRow("missing statement file")
         << QStringList{"-f", "/nonexistent/q.sql", "-o", "OUT"}
         << QByteArray(

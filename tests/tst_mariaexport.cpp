@@ -1,11 +1,13 @@
 // Exports from a real MariaDB server: Node.js loads the file and every value
 // is compared with what the server holds, and a server that goes away in the
 // middle of an export leaves the previous file as it was.
+#include "loopbackservers.h"
 #include "mariatestserver.h"
 #include "testsupport.h"
 
 #include "export/celltext.h"
 #include "export/exportjob.h"
+#include "export/exportrun.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
 
@@ -109,8 +111,16 @@ private slots:
     void abandonedOnePassLeavesConnectionReady();
     void serverStoppedDuringExport_data();
     void serverStoppedDuringExport();
+    void silentServerDuringExport_data();
+    void silentServerDuringExport();
+    void cancelWhileServerSilent();
+    void statementOverMaxPacket();
 
 private:
+    // `rows` rows of 60 bytes or so in table `name`: more than the sockets
+    // between the server and the program hold.
+    bool makeBigTable(const char *name, int rows);
+
     QTemporaryDir m_home;
     mariatest::Server m_server;
 };
@@ -172,8 +182,8 @@ void TestMariaExport::onePassWritesTheSameFile_data()
     QTest::addColumn<bool>("binary");
     QTest::newRow("every kind (some only in text)") << "SELECT * FROM everything" << false;
     QTest::newRow("awkward values") << "SELECT * FROM awkward" << true;
-    QTest::newRow("some columns, computed") << "SELECT bl, id * 2 AS twice, tx, dt6 FROM awkward"
-                                            << true;
+    QTest::newRow("some columns, computed")
+        << "SELECT bl, id * 2 AS twice, tx, dt6 FROM awkward" << true;
     QTest::newRow("after other statements")
         << "CREATE TEMPORARY TABLE t AS SELECT * FROM awkward; SELECT * FROM t" << true;
 }
@@ -205,8 +215,9 @@ void TestMariaExport::onePassWritesTheSameFile()
 // their way are dropped, and the connection takes the next statement.
 void TestMariaExport::abandonedOnePassLeavesConnectionReady()
 {
-    QVERIFY(mariatest::runSql(m_server, "DROP TABLE IF EXISTS many;"
-                                        "CREATE TABLE many (n INT) AS SELECT seq AS n FROM seq_1_to_200000"));
+    QVERIFY(mariatest::runSql(m_server,
+                              "DROP TABLE IF EXISTS many;"
+                              "CREATE TABLE many (n INT) AS SELECT seq AS n FROM seq_1_to_200000"));
     QueryDataset dataset;
     dataset.setDatabase(mariatest::database(m_server));
     dataset.setReading(ResultReading::OnePass);
@@ -269,6 +280,121 @@ void TestMariaExport::serverStoppedDuringExport()
     QCOMPARE(testsupport::readAll(target), QByteArray("previous export\n"));
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("big.js")});
+}
+
+bool TestMariaExport::makeBigTable(const char *name, int rows)
+{
+    return mariatest::runSql(m_server, std::string("DROP TABLE IF EXISTS ") + name +
+                                           ";\nCREATE TABLE " + name +
+                                           " AS SELECT seq AS n, REPEAT('x', 50) AS pad "
+                                           "FROM seq_1_to_" +
+                                           std::to_string(rows));
+}
+
+void TestMariaExport::silentServerDuringExport_data()
+{
+    QTest::addColumn<ResultReading>("reading");
+    QTest::newRow("window's reading") << ResultReading::Browse;
+    QTest::newRow("batch exporter's one pass") << ResultReading::OnePass;
+}
+
+// Regression: a server that stopped answering mid-export held the export for
+// as long as it was stopped. With a read timeout the export fails, saying so,
+// and the previous file stays; the next statement connects again.
+void TestMariaExport::silentServerDuringExport()
+{
+    QFETCH(ResultReading, reading);
+    QVERIFY(makeBigTable("silent", 300000));
+    loopback::SilencingProxy proxy(m_server.port.toInt());
+    QVERIFY2(proxy.port() > 0, "cannot listen on loopback");
+    const QString address = QStringLiteral("mariadb://%1@127.0.0.1:%2/%3?read-timeout=2")
+                                .arg(m_server.user, QString::number(proxy.port()), m_server.dbname);
+    QString withPassword = address;
+    withPassword.replace(u'@', u':' + m_server.password + u'@');
+
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("silent.js"));
+    testsupport::writeAll(target, "previous export\n");
+    QueryDataset dataset;
+    dataset.setDatabase(withPassword.toStdString());
+    dataset.setReading(reading);
+    dataset.setStatement("SELECT * FROM silent");
+    dataset.open();
+    proxy.goSilent();
+    ExportJob job(dataset, target.toStdString());
+    QString message = QStringLiteral("(no failure)");
+    try {
+        job.run(CellFormat(QLocale::c()));
+    } catch (const QueryError &error) {
+        message = QString::fromUtf8(error.what());
+    }
+    QCOMPARE(message, QStringLiteral("the database server at %1 sent nothing for 2 seconds (a "
+                                     "longer read timeout waits longer)")
+                          .arg(address));
+    QCOMPARE(testsupport::readAll(target), QByteArray("previous export\n"));
+
+    dataset.close();
+    dataset.setStatement("SELECT 7");
+    dataset.open();
+    QCOMPARE(dataset.cell(0).integer, 7);
+}
+
+// Regression: Cancel waited for a silent server forever. It ends the export
+// as cancelled, with the previous file intact, and the dataset connects again.
+void TestMariaExport::cancelWhileServerSilent()
+{
+    QVERIFY(makeBigTable("cancelled", 300000));
+    loopback::SilencingProxy proxy(m_server.port.toInt());
+    QVERIFY2(proxy.port() > 0, "cannot listen on loopback");
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("cancelled.js"));
+    testsupport::writeAll(target, "previous export\n");
+    QueryDataset dataset;
+    dataset.setDatabase(
+        QStringLiteral("mariadb://%1:%2@127.0.0.1:%3/%4")
+            .arg(m_server.user, m_server.password, QString::number(proxy.port()), m_server.dbname)
+            .toStdString());
+    dataset.setStatement("SELECT * FROM cancelled");
+    dataset.open();
+    proxy.goSilent();
+
+    ExportRun run(dataset, nullptr, target.toStdString(), CellFormat(QLocale::c()));
+    run.start();
+    // Long enough for the export to be through the rows the sockets held
+    // and waiting for more.
+    QTest::qWait(500);
+    run.cancel();
+    run.wait();
+    QVERIFY(run.wasCancelled());
+    QVERIFY(!run.failure());
+    QCOMPARE(testsupport::readAll(target), QByteArray("previous export\n"));
+
+    dataset.close();
+    dataset.setStatement("SELECT 8");
+    dataset.open();
+    QCOMPARE(dataset.cell(0).integer, 8);
+}
+
+// Regression: a statement larger than the server takes failed with "Server
+// has gone away". The fixture server keeps its default of 16 MB.
+void TestMariaExport::statementOverMaxPacket()
+{
+    QueryDataset dataset;
+    dataset.setDatabase(mariatest::database(m_server));
+    dataset.setStatement("SELECT '" + std::string(17 * 1024 * 1024, 'x') + "' AS s");
+    QString message = QStringLiteral("(no failure)");
+    try {
+        dataset.open();
+    } catch (const QueryError &error) {
+        message = QString::fromUtf8(error.what());
+    }
+    QCOMPARE(message, QStringLiteral("The statement is 17 MB, more than the server's "
+                                     "max_allowed_packet of 16 MB (the server's administrator "
+                                     "can raise it)"));
+    // The connection was not lost for it.
+    dataset.setStatement("SELECT 9");
+    dataset.open();
+    QCOMPARE(dataset.cell(0).integer, 9);
 }
 
 QTEST_GUILESS_MAIN(TestMariaExport)

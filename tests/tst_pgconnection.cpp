@@ -104,6 +104,17 @@ void TestPgConnection::silentServerTimesOut_data()
         << "host=127.0.0.1 port=PORT dbname=db" << QByteArray()
         << "the database server at host=127.0.0.1 port=PORT dbname=db did not answer within "
            "10 seconds (connect_timeout in the address or PGCONNECT_TIMEOUT allows longer)";
+    // Regression guard: libpq refuses a keyword it does not know, so the
+    // program's own read_timeout must be taken out before libpq reads the address.
+    QTest::newRow("read_timeout among the keywords")
+        << "host=127.0.0.1 read_timeout=30 port=PORT connect_timeout=2" << QByteArray()
+        << "the database server at host=127.0.0.1 port=PORT connect_timeout=2 did not answer "
+           "within 2 seconds (connect_timeout in the address or PGCONNECT_TIMEOUT allows longer)";
+    QTest::newRow("read_timeout in the URI")
+        << "postgresql://127.0.0.1:PORT/db?read_timeout=30&connect_timeout=2" << QByteArray()
+        << "the database server at postgresql://127.0.0.1:PORT/db?connect_timeout=2 did not "
+           "answer within 2 seconds (connect_timeout in the address or PGCONNECT_TIMEOUT allows "
+           "longer)";
 }
 
 void TestPgConnection::silentServerTimesOut()
@@ -130,6 +141,9 @@ void TestPgConnection::unreadableAddress_data()
     QTest::newRow("slash in the password")
         << "postgresql://u:pa/ss@127.0.0.1/d"
         << "invalid integer value \"(hidden)\" for connection option \"port\"";
+    QTest::newRow("read_timeout that is no number")
+        << "host=127.0.0.1 read_timeout=soon"
+        << "read_timeout in the database address must be a whole number of seconds, not 'soon'";
     QTest::newRow("unterminated quote")
         << "host=127.0.0.1 password='open"
         << "invalid database address: (unreadable database address)";

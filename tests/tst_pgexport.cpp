@@ -6,10 +6,44 @@
 
 #include "export/celltext.h"
 #include "export/exportjob.h"
+#include "export/exportrun.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
+#include "query/queryrun.h"
 
 #include <QtTest>
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+// The server processes of the sessions a test stopped (SIGSTOP); whatever
+// happens, they are continued.
+class StoppedBackends
+{
+public:
+    explicit StoppedBackends(QList<pid_t> pids) : m_pids(std::move(pids))
+    {
+        for (pid_t pid : m_pids)
+            ::kill(pid, SIGSTOP);
+    }
+    ~StoppedBackends() { continueAll(); }
+    StoppedBackends(const StoppedBackends &) = delete;
+    StoppedBackends &operator=(const StoppedBackends &) = delete;
+
+    qsizetype count() const { return m_pids.size(); }
+    void continueAll()
+    {
+        for (pid_t pid : std::exchange(m_pids, {}))
+            ::kill(pid, SIGCONT);
+    }
+
+private:
+    QList<pid_t> m_pids;
+};
+
+} // namespace
 
 namespace {
 
@@ -66,7 +100,8 @@ const char *const kAwkward =
     "  'Infinity', 'NaN', 'infinity', 'infinity', '\\x5c4e09', true),\n"
     " (2, '\\N', 0, '-Infinity', 'Infinity', '-infinity', '-infinity', '\\x', false),\n"
     " (3, '', 1, 'NaN', '-Infinity', '0044-03-15 BC', '0044-03-15 12:00:00.5 BC', NULL, NULL),\n"
-    " (4, NULL, NULL, -0.0, 1e400, '5874897-12-31', '294276-12-31 23:59:59.999999', '\\x00', NULL),\n"
+    " (4, NULL, NULL, -0.0, 1e400, '5874897-12-31', '294276-12-31 23:59:59.999999', '\\x00', "
+    "NULL),\n"
     " (5, repeat('x', 100000), 42, 1e308, -0.000000000000000000000000000001, '2000-01-01',\n"
     "  '2000-01-01 00:00:00', decode(repeat('00ff', 50000), 'hex'), true)";
 
@@ -78,9 +113,11 @@ const char *const kSpread =
     "CREATE TABLE spread AS\n"
     "SELECT d, d + (i * 7919 * 104729 % 86400000000) * interval '1 microsecond' AS ts,\n"
     "       time '00:00' + (i * 7919 * 104729 % 86400000000) * interval '1 microsecond' AS t,\n"
-    "       round((i * 104729 % 1000003 - 500001) / 10::numeric ^ (i % 13), (i % 17)::int) AS num,\n"
+    "       round((i * 104729 % 1000003 - 500001) / 10::numeric ^ (i % 13), (i % 17)::int) AS "
+    "num,\n"
     "       (i * 104729 % 1000003 - 500001) * 10::numeric ^ (i % 40) AS big,\n"
-    "       (i * 104729 % 1000003 - 500001) / 10::float8 ^ (i % 19) AS f8, (i % 65536 - 32768)::int2 AS i2\n"
+    "       (i * 104729 % 1000003 - 500001) / 10::float8 ^ (i % 19) AS f8, (i % 65536 - "
+    "32768)::int2 AS i2\n"
     "FROM (SELECT row_number() OVER () AS i, d FROM (\n"
     "    SELECT date '1899-12-01' + generate_series(0, 73800) AS d\n"
     "    UNION ALL SELECT '4713-01-01 BC'::date + g FROM generate_series(0, 105000000, 997) g\n"
@@ -118,8 +155,16 @@ private slots:
     void abandonedOnePassKeepsEarlierStatements();
     void serverStoppedDuringExport_data();
     void serverStoppedDuringExport();
+    void stoppedBackendTimesOut_data();
+    void stoppedBackendTimesOut();
+    void stopEndsRunOnStoppedBackend();
+    void cancelEndsExportOnStoppedBackend();
+    void exporterReadTimeout();
 
 private:
+    // The server processes of the sessions named `application`.
+    QList<pid_t> backends(const QString &application);
+
     pgtest::Server m_server;
 };
 
@@ -274,6 +319,158 @@ void TestPgExport::serverStoppedDuringExport()
     QVERIFY2(!QFile::exists(target), "a half-written file was left");
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+QList<pid_t> TestPgExport::backends(const QString &application)
+{
+    QList<pid_t> pids;
+    QueryDataset activity;
+    activity.setDatabase(pgtest::database(m_server));
+    activity.setStatement("SELECT pid FROM pg_stat_activity WHERE application_name = '" +
+                          application.toStdString() + "'");
+    activity.open();
+    for (; !activity.eof(); activity.next())
+        pids.append(pid_t(activity.cell(0).integer));
+    return pids;
+}
+
+void TestPgExport::stoppedBackendTimesOut_data()
+{
+    QTest::addColumn<ResultReading>("reading");
+    QTest::newRow("window's reading") << ResultReading::Browse;
+    QTest::newRow("batch exporter's one pass") << ResultReading::OnePass;
+}
+
+// Regression: a server process that stopped mid-export held the export for
+// as long as it was stopped. With read_timeout in the address the export
+// fails saying so, the previous file stays, and the next run connects again.
+void TestPgExport::stoppedBackendTimesOut()
+{
+    QFETCH(ResultReading, reading);
+    QVERIFY(pgtest::runSql(m_server, "DROP TABLE IF EXISTS stalled; CREATE TABLE stalled AS "
+                                     "SELECT g AS n, repeat('x', 50) AS pad "
+                                     "FROM generate_series(1, 300000) g"));
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("stalled.js"));
+    testsupport::writeAll(target, "previous export\n");
+    QueryDataset dataset;
+    dataset.setDatabase(pgtest::database(m_server) +
+                        " application_name=zarno_stalled read_timeout=2");
+    dataset.setReading(reading);
+    dataset.setStatement("SELECT * FROM stalled");
+    dataset.open();
+    StoppedBackends stopped(backends(QStringLiteral("zarno_stalled")));
+    QVERIFY(stopped.count() > 0);
+
+    ExportJob job(dataset, target.toStdString());
+    QString message = QStringLiteral("(no failure)");
+    try {
+        job.run(CellFormat(QLocale::c()));
+    } catch (const QueryError &error) {
+        message = QString::fromUtf8(error.what());
+    }
+    QVERIFY2(message.startsWith(u"the database server at host="), qPrintable(message));
+    QVERIFY2(message.endsWith(u" application_name=zarno_stalled sent nothing for 2 seconds (a "
+                              u"longer read timeout waits longer)"),
+             qPrintable(message));
+    QVERIFY2(!message.contains(m_server.password), "the password is in the message");
+    QCOMPARE(testsupport::readAll(target), QByteArray("previous export\n"));
+
+    stopped.continueAll();
+    dataset.close();
+    dataset.setStatement("SELECT 7");
+    dataset.open();
+    QCOMPARE(dataset.cell(0).integer, 7);
+}
+
+// Regression: Stop sent a cancel request that a stopped server process never
+// answers, and the run waited for it. The run now ends as stopped, and the
+// connection it leaves is opened again for the next run.
+void TestPgExport::stopEndsRunOnStoppedBackend()
+{
+    const std::string database = pgtest::database(m_server) + " application_name=zarno_stop";
+    QueryDataset dataset;
+    dataset.setDatabase(database);
+    dataset.setStatement("SELECT 1");
+    dataset.open();
+    std::unique_ptr<Connection> kept = dataset.takeKeptConnection();
+    StoppedBackends stopped(backends(QStringLiteral("zarno_stop")));
+    QVERIFY(stopped.count() > 0);
+
+    std::atomic<bool> done{false};
+    QueryRun run(database, "SELECT count(*) FROM generate_series(1, 10)", nullptr, std::move(kept),
+                 [&done] { done.store(true); });
+    // Long enough for the run to be waiting on the server rather than still
+    // picking up its connection.
+    QTest::qWait(500);
+    run.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 60000);
+    QueryRun::Outcome outcome = run.take();
+    QCOMPARE(outcome.status, QueryRun::Outcome::Stopped);
+    QVERIFY2(outcome.connection, "the run was abandoned instead of interrupted");
+
+    stopped.continueAll();
+    dataset.adopt(std::move(outcome.connection), nullptr);
+    dataset.setStatement("SELECT 8");
+    dataset.open();
+    QCOMPARE(dataset.cell(0).integer, 8);
+}
+
+// Regression: Cancel waited for the next record, which a stopped server
+// process never sends. The export ends as cancelled, the previous file stays.
+void TestPgExport::cancelEndsExportOnStoppedBackend()
+{
+    QVERIFY(pgtest::runSql(m_server, "DROP TABLE IF EXISTS held; CREATE TABLE held AS "
+                                     "SELECT g AS n, repeat('x', 50) AS pad "
+                                     "FROM generate_series(1, 300000) g"));
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("held.js"));
+    testsupport::writeAll(target, "previous export\n");
+    QueryDataset dataset;
+    dataset.setDatabase(pgtest::database(m_server) + " application_name=zarno_held");
+    dataset.setStatement("SELECT * FROM held");
+    dataset.open();
+    StoppedBackends stopped(backends(QStringLiteral("zarno_held")));
+    QVERIFY(stopped.count() > 0);
+
+    // The export counts the rows first, which the stopped server never does.
+    ExportRun run(dataset, nullptr, target.toStdString(), CellFormat(QLocale::c()));
+    run.start();
+    // Long enough for the export to be waiting on the server.
+    QTest::qWait(500);
+    run.cancel();
+    run.wait();
+    QVERIFY(run.wasCancelled());
+    QVERIFY(!run.failure());
+    QCOMPARE(testsupport::readAll(target), QByteArray("previous export\n"));
+
+    stopped.continueAll();
+    dataset.close();
+    dataset.setStatement("SELECT 9");
+    dataset.open();
+    QCOMPARE(dataset.cell(0).integer, 9);
+}
+
+// zarno-export --read-timeout reaches the connection: a statement that sends
+// nothing for longer fails, and the previous file stays.
+void TestPgExport::exporterReadTimeout()
+{
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("slow.js"));
+    testsupport::writeAll(target, "previous export\n");
+    QProcess exporter;
+    exporter.start(testsupport::exporterPath(),
+                   {QStringLiteral("--database"),
+                    QString::fromStdString(pgtest::database(m_server)),
+                    QStringLiteral("--read-timeout"), QStringLiteral("2"), QStringLiteral("--sql"),
+                    QStringLiteral("SELECT pg_sleep(60)"), QStringLiteral("--output"), target});
+    QVERIFY(exporter.waitForFinished(120000));
+    QCOMPARE(exporter.exitCode(), 1);
+    const QString errors = QString::fromUtf8(exporter.readAllStandardError());
+    QVERIFY2(errors.endsWith(u" sent nothing for 2 seconds (a longer read timeout waits longer)\n"),
+             qPrintable(errors));
+    QVERIFY2(!errors.contains(m_server.password), "the password is in the message");
+    QCOMPARE(testsupport::readAll(target), QByteArray("previous export\n"));
 }
 
 QTEST_GUILESS_MAIN(TestPgExport)

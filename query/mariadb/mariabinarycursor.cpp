@@ -19,12 +19,12 @@ std::size_t bufferSize(const MYSQL_FIELD &field)
 
 // The statement's failure in the client library's words; a lost connection
 // is told on the connection rather than on the statement.
-std::string failure(MYSQL_STMT *statement, MYSQL *mysql)
+std::string failure(MYSQL_STMT *statement, const MariaSession &session)
 {
     if (const char *message = mysql_stmt_error(statement); message && *message)
-        return message;
-    if (const char *message = mysql_error(mysql); message && *message)
-        return message;
+        return session.errorMessage(mysql_stmt_errno(statement), message);
+    if (const char *message = mysql_error(session.handle()); message && *message)
+        return session.errorMessage();
     return "The database server stopped sending rows";
 }
 
@@ -34,8 +34,7 @@ std::unique_ptr<Cursor> MariaBinaryCursor::start(std::shared_ptr<MariaSession> s
                                                  const std::string &statement, std::int64_t count)
 {
     MysqlStatementPtr prepared(mysql_stmt_init(session->handle()));
-    if (!prepared ||
-        mysql_stmt_prepare(prepared.get(), statement.data(), statement.size()) != 0 ||
+    if (!prepared || mysql_stmt_prepare(prepared.get(), statement.data(), statement.size()) != 0 ||
         mysql_stmt_param_count(prepared.get()) != 0)
         return nullptr;
     MysqlResultPtr described(mysql_stmt_result_metadata(prepared.get()));
@@ -57,8 +56,9 @@ std::unique_ptr<Cursor> MariaBinaryCursor::start(std::shared_ptr<MariaSession> s
     cursor->m_statement = std::move(prepared);
     cursor->m_count = count;
     cursor->bindFields();
+    session->startWait();
     if (mysql_stmt_execute(cursor->m_statement.get()) != 0)
-        throw QueryError(failure(cursor->m_statement.get(), session->handle()));
+        throw QueryError(failure(cursor->m_statement.get(), *session));
     cursor->fetch();
     return cursor;
 }
@@ -98,11 +98,12 @@ void MariaBinaryCursor::bindFields()
         }
     }
     if (mysql_stmt_bind_result(m_statement.get(), m_binds.data()) != 0)
-        throw QueryError(failure(m_statement.get(), m_session->handle()));
+        throw QueryError(failure(m_statement.get(), *m_session));
 }
 
 void MariaBinaryCursor::fetch()
 {
+    m_session->startWait();
     const int status = mysql_stmt_fetch(m_statement.get());
     if (status == 0 || status == MYSQL_DATA_TRUNCATED) {
         for (std::size_t i = 0; i < m_fields.size(); ++i) {
@@ -117,14 +118,14 @@ void MariaBinaryCursor::fetch()
             whole.buffer = field.longValue.data();
             whole.buffer_length = field.longValue.size();
             if (mysql_stmt_fetch_column(m_statement.get(), &whole, unsigned(i), 0) != 0)
-                throw QueryError(failure(m_statement.get(), m_session->handle()));
+                throw QueryError(failure(m_statement.get(), *m_session));
         }
         ++m_rowsRead;
         return;
     }
     m_eof = true;
     if (status != MYSQL_NO_DATA)
-        throw QueryError(failure(m_statement.get(), m_session->handle()));
+        throw QueryError(failure(m_statement.get(), *m_session));
     checkRowsAsCounted(m_rowsRead, m_count);
 }
 
@@ -182,9 +183,9 @@ Cell MariaBinaryCursor::cell(int field) const
         return cell;
     }
     default:
-        cell.bytes = std::string_view(
-            value.length <= value.bytes.size() ? value.bytes.data() : value.longValue.data(),
-            value.length);
+        cell.bytes = std::string_view(value.length <= value.bytes.size() ? value.bytes.data()
+                                                                         : value.longValue.data(),
+                                      value.length);
         return cell;
     }
 }

@@ -18,10 +18,13 @@
 #include "query/mariadb/mariastatements.h"
 #include "query/queryerror.h"
 
+#include <errmsg.h>
 #include <mysqld_error.h>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -33,9 +36,15 @@ const char *orNull(const std::optional<std::string> &value)
     return value ? value->c_str() : nullptr;
 }
 
+// How long a connection attempt waits for the server when neither the
+// address nor an option file says: a server that accepts and never sends its
+// greeting must not hold the program forever.
+constexpr unsigned int kConnectTimeout = 10;
+
 // One attempt to connect. The MYSQL handle comes back either way; on failure
 // it holds the reason.
-MysqlPtr connectOnce(const MariaAddress &address, const Login *login, bool &connected)
+MysqlPtr connectOnce(const MariaAddress &address, const Login *login,
+                     const ConnectionSettings &settings, bool &connected)
 {
     MysqlPtr mysql(mysql_init(nullptr));
     if (!mysql)
@@ -46,6 +55,14 @@ MysqlPtr connectOnce(const MariaAddress &address, const Login *login, bool &conn
     // LOAD DATA LOCAL would let a server read this machine's files.
     my_bool off = 0;
     mysql_optionsv(mysql.get(), MYSQL_OPT_LOCAL_INFILE, &off);
+    // Before the address's options and the option files, which win. The
+    // connect timeout also bounds the wait for the server's greeting.
+    unsigned int connectTimeout = kConnectTimeout;
+    mysql_optionsv(mysql.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    if (settings.readTimeout > 0) {
+        unsigned int readTimeout = unsigned(settings.readTimeout);
+        mysql_optionsv(mysql.get(), MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    }
     for (const auto &[name, value] : address.options)
         applyMariaOption(mysql.get(), name, value);
     const char *user = login ? login->user.c_str() : orNull(address.user);
@@ -59,9 +76,26 @@ MysqlPtr connectOnce(const MariaAddress &address, const Login *login, bool &conn
     return mysql;
 }
 
-[[noreturn]] void connectFailed(MYSQL *mysql)
+// A server that did not answer in time is named, with the time it was given
+// (the library forgets its options after a failed attempt, so the time
+// waited tells it).
+[[noreturn]] void connectFailed(MYSQL *mysql, const std::string &database,
+                                std::chrono::steady_clock::duration waited)
 {
-    throw QueryError(mysql_error(mysql));
+    const unsigned int error = mysql_errno(mysql);
+    const std::string_view message = mysql_error(mysql);
+    const bool timedOut =
+        (error == CR_SERVER_LOST || error == CR_CONN_HOST_ERROR || error == CR_CONNECTION_ERROR) &&
+        (message.find("system error: 110") != std::string_view::npos ||
+         message.find("(110)") != std::string_view::npos);
+    if (timedOut) {
+        const long seconds = std::lround(std::chrono::duration<double>(waited).count());
+        throw QueryError("the database server at " + redactedDatabase(database) +
+                         " did not answer within " + std::to_string(std::max(seconds, 1L)) +
+                         " seconds (connect-timeout in the address or the option file "
+                         "allows longer)");
+    }
+    throw QueryError(std::string(message));
 }
 
 // True when the server refused a login that came with no password at all:
@@ -90,8 +124,8 @@ std::string defaultUser(const MariaAddress &address)
 class MariaConnection : public Connection
 {
 public:
-    explicit MariaConnection(MysqlPtr mysql)
-        : m_session(std::make_shared<MariaSession>(std::move(mysql)))
+    MariaConnection(MysqlPtr mysql, const std::string &database)
+        : m_session(std::make_shared<MariaSession>(std::move(mysql), redactedDatabase(database)))
     {
     }
 
@@ -102,8 +136,9 @@ public:
     // Only one result streams over the connection at a time.
     bool readsSchemaBesideResult() const override { return false; }
     // Shuts the connection's socket down, which is safe from another thread;
-    // the interrupted call fails, and the connection is opened again next run.
-    void interrupt() override { mariadb_cancel(m_session->handle()); }
+    // the interrupted call fails as stopped, and the connection is opened
+    // again next run.
+    void interrupt() override { m_session->interrupt(); }
 
     bool isAlive() override
     {
@@ -150,7 +185,14 @@ std::optional<std::int64_t> countWrapped(MariaSession &session, const std::strin
                                          bool &refused)
 {
     refused = false;
-    if (!session.send("SELECT COUNT(*) FROM (\n" + statement + "\n) AS zarno_counted")) {
+    bool sent = false;
+    try {
+        sent = session.send("SELECT COUNT(*) FROM (\n" + statement + "\n) AS zarno_counted");
+    } catch (const QueryError &) {
+        // Wrapped, a statement near the server's size limit goes over it.
+        return std::nullopt;
+    }
+    if (!sent) {
         refused = mysql_errno(session.handle()) == ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION;
         return std::nullopt;
     }
@@ -181,6 +223,7 @@ std::unique_ptr<Cursor> runWhole(const std::shared_ptr<MariaSession> &session,
 std::unique_ptr<Cursor> MariaConnection::runLast(const std::string &statement,
                                                  ResultReading reading)
 {
+    m_session->checkStatementSize(statement.size());
     m_session->beginSnapshot();
     MYSQL *mysql = m_session->handle();
     bool refused = false;
@@ -210,23 +253,26 @@ std::unique_ptr<Cursor> MariaConnection::runLast(const std::string &statement,
 
 } // namespace
 
-std::unique_ptr<Connection> openMariaConnection(const std::string &database, LoginPrompt *prompt)
+std::unique_ptr<Connection> openMariaConnection(const std::string &database, LoginPrompt *prompt,
+                                                const ConnectionSettings &settings)
 {
     MariaAddress address = parseMariaAddress(database);
     bool connected = false;
-    MysqlPtr mysql = connectOnce(address, nullptr, connected);
+    auto started = std::chrono::steady_clock::now();
+    MysqlPtr mysql = connectOnce(address, nullptr, settings, connected);
     if (connected)
-        return std::make_unique<MariaConnection>(std::move(mysql));
+        return std::make_unique<MariaConnection>(std::move(mysql), database);
     if (!prompt || !needsPassword(mysql.get(), address))
-        connectFailed(mysql.get());
+        connectFailed(mysql.get(), database, std::chrono::steady_clock::now() - started);
 
     std::optional<Login> login = prompt->askLogin(redactedDatabase(database), defaultUser(address));
     if (!login)
-        connectFailed(mysql.get());
-    MysqlPtr retried = connectOnce(address, &*login, connected);
+        connectFailed(mysql.get(), database, {});
+    started = std::chrono::steady_clock::now();
+    MysqlPtr retried = connectOnce(address, &*login, settings, connected);
     // The password is not needed any longer; do not leave it lying around.
     std::fill(login->password.begin(), login->password.end(), '\0');
     if (!connected)
-        connectFailed(retried.get());
-    return std::make_unique<MariaConnection>(std::move(retried));
+        connectFailed(retried.get(), database, std::chrono::steady_clock::now() - started);
+    return std::make_unique<MariaConnection>(std::move(retried), database);
 }

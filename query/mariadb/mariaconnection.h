@@ -5,4 +5,5 @@
 #include "query/connection.h"
 
 // `database` is a mariadb:// or mysql:// address (query/mariadb/mariaaddress.h).
-std::unique_ptr<Connection> openMariaConnection(const std::string &database, LoginPrompt *prompt);
+std::unique_ptr<Connection> openMariaConnection(const std::string &database, LoginPrompt *prompt,
+                                                const ConnectionSettings &settings = {});

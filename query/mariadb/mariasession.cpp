@@ -1,7 +1,59 @@
 // The shared connection: commands, and the one live stream of rows.
 #include "query/mariadb/mariasession.h"
 
+#include "query/databasestring.h"
 #include "query/queryerror.h"
+
+#include <errmsg.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Statements up to this size are sent without asking the server how large a
+// statement it takes: no server takes less.
+constexpr std::size_t kSmallestMaxPacket = 1024;
+
+// "200 MB", "1.5 MB", "900 KB", "512 bytes": whole units from ten up.
+std::string sizeText(unsigned long long bytes)
+{
+    auto scaled = [bytes](unsigned long long unit, const char *name) {
+        char text[32];
+        if (bytes % unit == 0 || bytes >= 10 * unit)
+            std::snprintf(text, sizeof text, "%llu %s", (bytes + unit / 2) / unit, name);
+        else
+            std::snprintf(text, sizeof text, "%.1f %s", double(bytes) / double(unit), name);
+        return std::string(text);
+    };
+    if (bytes >= 1024 * 1024)
+        return scaled(1024 * 1024, "MB");
+    if (bytes >= 1024)
+        return scaled(1024, "KB");
+    return std::to_string(bytes) + " bytes";
+}
+
+// The statement's size beside the limit, in bytes when rounding would make
+// them read the same.
+std::string tooLarge(unsigned long long size, unsigned long long limit)
+{
+    std::string sizeShown = sizeText(size), limitShown = sizeText(limit);
+    if (sizeShown == limitShown) {
+        sizeShown = std::to_string(size) + " bytes";
+        limitShown = std::to_string(limit) + " bytes";
+    }
+    return "The statement is " + sizeShown + ", more than the server's max_allowed_packet of " +
+           limitShown + " (the server's administrator can raise it)";
+}
+
+} // namespace
+
+MariaSession::MariaSession(MysqlPtr mysql, std::string address)
+    : m_mysql(std::move(mysql)), m_address(std::move(address))
+{
+    mysql_get_optionv(handle(), MYSQL_OPT_READ_TIMEOUT, &m_readTimeout);
+}
 
 MariaSession::~MariaSession()
 {
@@ -15,13 +67,65 @@ MariaSession::~MariaSession()
 
 std::string MariaSession::errorMessage() const
 {
-    const char *message = mysql_error(handle());
+    return errorMessage(mysql_errno(handle()), mysql_error(handle()));
+}
+
+std::string MariaSession::errorMessage(unsigned int code, const char *message) const
+{
+    if (wasInterrupted())
+        return "Stopped: the connection to the database server at " + m_address + " was closed";
+    if (code == CR_SERVER_LOST && m_readTimeout > 0) {
+        // The library says the same for a server that went away; only the
+        // time the call waited tells them apart.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        if (now.tv_sec - m_waitStart.tv_sec >= time_t(m_readTimeout))
+            return "the database server at " + m_address + " sent nothing for " +
+                   std::to_string(m_readTimeout) + " seconds (a longer read timeout waits longer)";
+    }
     return message && *message ? message : "The database server did not answer";
+}
+
+void MariaSession::interrupt()
+{
+    m_interrupted.store(true, std::memory_order_relaxed);
+    // Shuts the socket down, which is safe from another thread.
+    mariadb_cancel(handle());
+}
+
+void MariaSession::startWait()
+{
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &m_waitStart);
+}
+
+void MariaSession::checkStatementSize(std::size_t size)
+{
+    if (size <= kSmallestMaxPacket)
+        return;
+    if (!m_maxPacket) {
+        startWait();
+        if (mysql_real_query(handle(), "SELECT @@max_allowed_packet", 27) != 0)
+            throw QueryError(errorMessage());
+        MysqlResultPtr result(mysql_store_result(handle()));
+        MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr;
+        unsigned long long value = 0;
+        if (!row || !row[0] ||
+            std::from_chars(row[0], row[0] + std::strlen(row[0]), value).ec != std::errc())
+            throw QueryError(mysql_errno(handle()) ? errorMessage()
+                                                   : "The database server did not say how "
+                                                     "large a statement it takes");
+        m_maxPacket = value;
+    }
+    // The packet holds the statement and one byte of command.
+    if (size + 1 > *m_maxPacket)
+        throw QueryError(tooLarge(size, *m_maxPacket));
 }
 
 bool MariaSession::send(std::string_view sql)
 {
     endStream();
+    checkStatementSize(sql.size());
+    startWait();
     return mysql_real_query(handle(), sql.data(), sql.size()) == 0;
 }
 
@@ -73,6 +177,7 @@ MYSQL_RES *MariaSession::startStream(const void *owner, const void *result, cons
 
 MYSQL_ROW MariaSession::fetch()
 {
+    startWait();
     MYSQL_ROW row = mysql_fetch_row(m_stream.get());
     if (row) {
         ++m_streamRows;

@@ -10,25 +10,44 @@
 
 #include "query/mariadb/mariahandles.h"
 
+#include <atomic>
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
 class MariaSession
 {
 public:
-    explicit MariaSession(MysqlPtr mysql) : m_mysql(std::move(mysql)) {}
+    // `address` is the redacted database string, for messages.
+    MariaSession(MysqlPtr mysql, std::string address);
     ~MariaSession();
     MariaSession(const MariaSession &) = delete;
     MariaSession &operator=(const MariaSession &) = delete;
 
     MYSQL *handle() const { return m_mysql.get(); }
     // The connection's last error in the server's (or the client library's)
-    // words.
+    // words; a connection lost to interrupt() or to the read timeout says so.
     std::string errorMessage() const;
+    // The same for an error the client library gave as `code` and `message`
+    // (a prepared statement's).
+    std::string errorMessage(unsigned int code, const char *message) const;
+
+    // Safe from any thread: shuts the connection's socket down, so that the
+    // call waiting on it fails at once, as stopped.
+    void interrupt();
+    bool wasInterrupted() const { return m_interrupted.load(std::memory_order_relaxed); }
+
+    // Notes that a call that may wait for the server starts now, so that a
+    // lost connection can tell a read timeout from a server that went away.
+    void startWait();
 
     // Sends `sql` after ending any live stream. False when the server refuses
     // it; mysql_errno() then tells why. Its results are left to the caller.
+    // Throws QueryError, before sending, for a statement larger than the
+    // server's max_allowed_packet, which the server would answer by closing
+    // the connection.
     bool send(std::string_view sql);
     // Reads and drops every result still pending. Throws QueryError when one
     // of them is a failure.
@@ -67,8 +86,17 @@ public:
     // Counts transactions, so a cursor knows whether its own is still open.
     int transaction() const { return m_transaction; }
 
+    // Throws QueryError when a statement of `size` bytes is more than the
+    // server takes (its max_allowed_packet, asked once per connection).
+    void checkStatementSize(std::size_t size);
+
 private:
     MysqlPtr m_mysql;
+    std::string m_address;
+    unsigned int m_readTimeout = 0; // seconds, as the connection was opened with
+    std::atomic<bool> m_interrupted{false};
+    timespec m_waitStart{};                        // of the last call that may wait
+    std::optional<unsigned long long> m_maxPacket; // read from the server when needed
     MysqlResultPtr m_stream;
     const void *m_streamOwner = nullptr;  // null when no one reads the stream
     const void *m_streamResult = nullptr; // whose statement the stream reads

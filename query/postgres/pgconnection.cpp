@@ -13,6 +13,7 @@
 
 #include "query/databasestring.h"
 #include "query/loginprompt.h"
+#include "query/postgres/pgaddress.h"
 #include "query/postgres/pgcursor.h"
 #include "query/postgres/pgschema.h"
 #include "query/postgres/pgstatements.h"
@@ -109,8 +110,10 @@ class PgConnection : public Connection
 public:
     // The cancel object is made now, on the connection's own thread:
     // PQcancel() on it is what libpq allows from any other thread.
-    explicit PgConnection(PgConnPtr conn)
-        : m_cancel(PQgetCancel(conn.get())), m_session(std::make_shared<PgSession>(std::move(conn)))
+    PgConnection(PgConnPtr conn, const std::string &database, int readTimeout)
+        : m_cancel(PQgetCancel(conn.get())),
+          m_session(
+              std::make_shared<PgSession>(std::move(conn), redactedDatabase(database), readTimeout))
     {
     }
 
@@ -124,15 +127,18 @@ public:
         // Reads whatever the server sent meanwhile without waiting: a server
         // that closed the connection has said so, and libpq marks it bad.
         PQconsumeInput(m_session->handle());
-        return PQstatus(m_session->handle()) == CONNECTION_OK;
+        return m_session->isOpen();
     }
 
-    // Sends the server a cancel request for the command it is running.
+    // Sends the server a cancel request for the command it is running, then
+    // wakes the run's wait for the server: a server that does not answer
+    // the request at once (a stopped one) has its connection closed.
     void interrupt() override
     {
         char message[256];
         if (m_cancel)
             PQcancel(m_cancel.get(), message, sizeof message);
+        m_session->interrupt();
     }
 
 private:
@@ -141,7 +147,8 @@ private:
         void operator()(PGcancel *cancel) const { PQfreeCancel(cancel); }
     };
 
-    std::unique_ptr<Cursor> runLast(const std::string &statement, bool alone, ResultReading reading);
+    std::unique_ptr<Cursor> runLast(const std::string &statement, bool alone,
+                                    ResultReading reading);
 
     std::unique_ptr<PGcancel, CancelDeleter> m_cancel;
     std::shared_ptr<PgSession> m_session;
@@ -149,7 +156,9 @@ private:
 
 std::unique_ptr<Cursor> PgConnection::run(std::string_view statementText, ResultReading reading)
 {
-    // A new statement ends the transaction of the previous result.
+    // A new statement ends the transaction of the previous result; a Stop
+    // that came after the last wait of the previous one is over.
+    m_session->clearInterrupt();
     m_session->endTransaction();
     std::vector<std::string_view> statements = splitPgStatements(statementText);
     if (statements.empty())
@@ -187,7 +196,7 @@ std::unique_ptr<Cursor> PgConnection::runLast(const std::string &statement, bool
         m_session->endTransaction();
         result = m_session->exec(statement);
     } else if (PQresultStatus(result.get()) == PGRES_FATAL_ERROR) {
-        throw QueryError(pgErrorMessage(m_session->handle(), result.get()),
+        throw QueryError(m_session->errorMessage(result.get()),
                          pgErrorOffset(result.get(), statement));
     }
     // Nothing is read from the transaction any more: end it now.
@@ -197,13 +206,18 @@ std::unique_ptr<Cursor> PgConnection::runLast(const std::string &statement, bool
 
 } // namespace
 
-std::unique_ptr<Connection> openPostgresConnection(const std::string &database, LoginPrompt *prompt)
+std::unique_ptr<Connection> openPostgresConnection(const std::string &address, LoginPrompt *prompt,
+                                                   const ConnectionSettings &settings)
 {
+    // libpq reads the address without the parameters that are ours.
+    const PgOwnParameters own = takePgOwnParameters(address);
+    const std::string &database = own.libpqDatabase;
+    const int readTimeout = own.readTimeout.value_or(settings.readTimeout);
     const ConnectTarget target = readTarget(database);
     auto started = std::chrono::steady_clock::now();
     PgConnPtr conn = connectOnce(database, target, nullptr);
     if (PQstatus(conn.get()) == CONNECTION_OK)
-        return std::make_unique<PgConnection>(std::move(conn));
+        return std::make_unique<PgConnection>(std::move(conn), database, readTimeout);
     if (!prompt || !PQconnectionNeedsPassword(conn.get()))
         connectFailed(conn.get(), database, target, std::chrono::steady_clock::now() - started);
 
@@ -218,5 +232,5 @@ std::unique_ptr<Connection> openPostgresConnection(const std::string &database, 
     std::fill(login->password.begin(), login->password.end(), '\0');
     if (PQstatus(retried.get()) != CONNECTION_OK)
         connectFailed(retried.get(), database, target, std::chrono::steady_clock::now() - started);
-    return std::make_unique<PgConnection>(std::move(retried));
+    return std::make_unique<PgConnection>(std::move(retried), database, readTimeout);
 }

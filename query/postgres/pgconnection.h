@@ -4,5 +4,5 @@
 #include "query/connection.h"
 
 // `database` is a postgresql:// URI or libpq keyword/value text.
-std::unique_ptr<Connection> openPostgresConnection(const std::string &database,
-                                                   LoginPrompt *prompt);
+std::unique_ptr<Connection> openPostgresConnection(const std::string &database, LoginPrompt *prompt,
+                                                   const ConnectionSettings &settings = {});

@@ -1,17 +1,16 @@
 // Streaming a plain scan's rows with COPY.
 #include "query/postgres/pgcopycursor.h"
 
+#include "query/onepass.h"
 #include "query/postgres/pgcopybinary.h"
 #include "query/postgres/pgcopytext.h"
 #include "query/postgres/pgtypes.h"
-#include "query/onepass.h"
 #include "query/queryerror.h"
 
 #include <cstdlib>
 
 std::unique_ptr<Cursor> PgCopyCursor::start(std::shared_ptr<PgSession> session,
-                                            const std::string &statement,
-                                            const PGresult *described)
+                                            const std::string &statement, const PGresult *described)
 {
     std::unique_ptr<PgCopyCursor> cursor(new PgCopyCursor(session));
     const int fields = PQnfields(described);
@@ -28,10 +27,10 @@ std::unique_ptr<Cursor> PgCopyCursor::start(std::shared_ptr<PgSession> session,
     // where it was, for the caller to read the rows another way.
     PgResultPtr counted;
     try {
-        counted = session->startCopy(cursor.get(), "SAVEPOINT zarno_copy; SELECT count(*) FROM (\n" +
-                                                       statement + "\n) zarno_count; COPY (\n" +
-                                                       statement + "\n) TO STDOUT" +
-                                                       (cursor->m_binary ? " (FORMAT binary)" : ""));
+        counted = session->startCopy(cursor.get(),
+                                     "SAVEPOINT zarno_copy; SELECT count(*) FROM (\n" + statement +
+                                         "\n) zarno_count; COPY (\n" + statement + "\n) TO STDOUT" +
+                                         (cursor->m_binary ? " (FORMAT binary)" : ""));
     } catch (const QueryError &) {
         session->exec("ROLLBACK TO SAVEPOINT zarno_copy; RELEASE SAVEPOINT zarno_copy");
         return nullptr;
@@ -72,7 +71,7 @@ bool PgCopyCursor::readMessage()
         m_eof = true;
         throw QueryError("The rows of this result were dropped for another command");
     }
-    const int length = PQgetCopyData(m_session->handle(), &m_row, 0);
+    const int length = m_session->readCopy(&m_row);
     if (length <= 0)
         return false;
     m_unread = std::string_view(m_row, std::size_t(length));
@@ -113,7 +112,7 @@ void PgCopyCursor::finish()
     m_eof = true;
     PgResultPtr end = m_session->endCopy(this);
     if (PQresultStatus(end.get()) != PGRES_COMMAND_OK)
-        throw QueryError(pgErrorMessage(m_session->handle(), end.get()));
+        throw QueryError(m_session->errorMessage(end.get()));
     checkRowsAsCounted(m_rowsRead, m_count);
 }
 

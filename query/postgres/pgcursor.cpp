@@ -204,7 +204,7 @@ void PgCursor::next()
     PgResultPtr batch = m_session->takeReply(this);
     if (PQresultStatus(batch.get()) != PGRES_TUPLES_OK) {
         m_more = false;
-        throw QueryError(pgErrorMessage(m_session->handle(), batch.get()));
+        throw QueryError(m_session->errorMessage(batch.get()));
     }
     takeBatch(shareResult(std::move(batch)), m_batchStart + m_rows);
 }

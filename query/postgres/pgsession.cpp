@@ -5,8 +5,15 @@
 #include "query/postgres/pgtypes.h"
 #include "query/queryerror.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <string_view>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,20 +25,10 @@ std::string trimmed(const char *text)
     return message;
 }
 
-// Collects every result of the command in flight. Its answer is the last
-// one: a failure stops the rest of a command text, and of several statements
-// sent together the last is the one asked about.
-PgResultPtr collect(PGconn *conn)
-{
-    PgResultPtr last(PQgetResult(conn));
-    while (PgResultPtr more{PQgetResult(conn)}) {
-        if (PQresultStatus(last.get()) != PGRES_FATAL_ERROR)
-            last = std::move(more);
-    }
-    if (!last)
-        last.reset(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
-    return last;
-}
+// How long a server that was sent a cancel request may take to answer it
+// before the connection is closed on this side: a live server answers at
+// once, a stopped one never does.
+constexpr std::chrono::seconds kCancelGrace{1};
 
 bool succeeded(const PGresult *result)
 {
@@ -74,11 +71,135 @@ std::string pgErrorMessage(PGconn *conn, const PGresult *result)
     return message.empty() ? "The database server did not answer" : message;
 }
 
+PgSession::PgSession(PgConnPtr conn, std::string address, int readTimeout)
+    : m_conn(std::move(conn)), m_address(std::move(address)), m_readTimeout(readTimeout)
+{
+    if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        m_wake[0] = m_wake[1] = -1; // Stop then only sends the cancel request
+}
+
 PgSession::~PgSession()
 {
     try {
         endTransaction();
     } catch (...) {
+    }
+    for (int fd : m_wake)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+std::string PgSession::errorMessage(const PGresult *result) const
+{
+    return m_closedReason.empty() ? pgErrorMessage(handle(), result) : m_closedReason;
+}
+
+void PgSession::interrupt()
+{
+    if (m_wake[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] ssize_t written = ::write(m_wake[1], &byte, 1);
+    }
+}
+
+void PgSession::clearInterrupt()
+{
+    m_interrupted = false;
+    char bytes[64];
+    while (m_wake[0] >= 0 && ::read(m_wake[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+void PgSession::giveUp(const std::string &reason)
+{
+    // The server may still send, or never: either way nothing more is read
+    // from this connection, and libpq finds it closed from now on.
+    if (m_closedReason.empty())
+        m_closedReason = reason;
+    ::shutdown(PQsocket(handle()), SHUT_RDWR);
+    throw QueryError(m_closedReason);
+}
+
+void PgSession::awaitInput()
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point readDeadline = start + std::chrono::seconds(m_readTimeout);
+    // Once interrupted, every wait of the statement text gets the grace: the
+    // rows a stopped server left in the socket do not reset it for good.
+    Clock::time_point cancelDeadline =
+        m_interrupted ? start + kCancelGrace : Clock::time_point::max();
+    for (;;) {
+        pollfd fds[2] = {{PQsocket(handle()), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        Clock::time_point deadline = cancelDeadline;
+        if (m_readTimeout > 0)
+            deadline = std::min(deadline, readDeadline);
+        int timeout = -1;
+        if (deadline != Clock::time_point::max()) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            timeout = int(std::max<long long>(left, 0));
+        }
+        const int ready = ::poll(fds, m_wake[0] >= 0 ? 2 : 1, timeout);
+        if (ready < 0 && errno != EINTR)
+            giveUp(std::string("Cannot wait for the database server: ") + std::strerror(errno));
+        if (ready > 0 && fds[0].revents != 0)
+            return;
+        if (ready > 0 && fds[1].revents != 0) {
+            clearInterrupt();
+            m_interrupted = true;
+            cancelDeadline = std::min(cancelDeadline, Clock::now() + kCancelGrace);
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= cancelDeadline)
+            giveUp("Stopped: the database server at " + m_address +
+                   " did not answer the request to cancel, so the connection was closed");
+        if (m_readTimeout > 0 && now >= readDeadline)
+            giveUp("the database server at " + m_address + " sent nothing for " +
+                   std::to_string(m_readTimeout) + " seconds (a longer read timeout waits longer)");
+    }
+}
+
+void PgSession::awaitResult()
+{
+    while (PQisBusy(handle())) {
+        awaitInput();
+        // A lost connection: libpq has its failure ready as the result.
+        if (!PQconsumeInput(handle()))
+            return;
+    }
+}
+
+// The answer of a command text is its last result: a failure stops the rest
+// of it, and of several statements sent together the last is the one asked
+// about.
+PgResultPtr PgSession::collect()
+{
+    awaitResult();
+    PgResultPtr last(PQgetResult(handle()));
+    for (;;) {
+        awaitResult();
+        PgResultPtr more(PQgetResult(handle()));
+        if (!more)
+            break;
+        if (PQresultStatus(last.get()) != PGRES_FATAL_ERROR)
+            last = std::move(more);
+    }
+    if (!last)
+        last.reset(PQmakeEmptyPGresult(handle(), PGRES_FATAL_ERROR));
+    return last;
+}
+
+int PgSession::readCopy(char **row)
+{
+    for (;;) {
+        const int length = PQgetCopyData(handle(), row, 1);
+        if (length != 0)
+            return length;
+        awaitInput();
+        if (!PQconsumeInput(handle()))
+            return -2;
     }
 }
 
@@ -87,7 +208,7 @@ PgResultPtr PgSession::tryExec(const std::string &sql)
     settle();
     if (!PQsendQuery(handle(), sql.c_str()))
         return PgResultPtr(PQmakeEmptyPGresult(handle(), PGRES_FATAL_ERROR));
-    return collect(handle());
+    return collect();
 }
 
 PgResultPtr PgSession::exec(const std::string &sql)
@@ -97,7 +218,7 @@ PgResultPtr PgSession::exec(const std::string &sql)
         const char *state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
         if (!m_abortReason.empty() && state && std::string_view(state) == "25P02")
             throw QueryError(m_abortReason);
-        throw QueryError(pgErrorMessage(handle(), result.get()), pgErrorOffset(result.get(), sql));
+        throw QueryError(errorMessage(result.get()), pgErrorOffset(result.get(), sql));
     }
     return result;
 }
@@ -173,17 +294,21 @@ PgResultPtr PgSession::startCopy(const void *owner, const std::string &sql)
 {
     settle();
     if (!PQsendQuery(handle(), sql.c_str()))
-        throw QueryError(pgErrorMessage(handle(), nullptr));
+        throw QueryError(errorMessage(nullptr));
     PgResultPtr before;
-    while (PgResultPtr result{PQgetResult(handle())}) {
+    for (;;) {
+        awaitResult();
+        PgResultPtr result(PQgetResult(handle()));
+        if (!result)
+            break;
         const ExecStatusType status = PQresultStatus(result.get());
         if (status == PGRES_COPY_OUT) {
             m_copyOwner = owner;
             return before;
         }
         if (!succeeded(result.get())) {
-            collect(handle()); // the commands after a failure do not run
-            throw QueryError(pgErrorMessage(handle(), result.get()));
+            collect(); // the commands after a failure do not run
+            throw QueryError(errorMessage(result.get()));
         }
         before = std::move(result);
     }
@@ -195,15 +320,17 @@ PgResultPtr PgSession::endCopy(const void *owner)
     if (m_copyOwner != owner)
         return PgResultPtr(PQmakeEmptyPGresult(handle(), PGRES_FATAL_ERROR));
     m_copyOwner = nullptr;
-    return collect(handle());
+    return collect();
 }
 
 PgResultPtr PgSession::describeCursor(const std::string &name)
 {
     settle();
-    PgResultPtr described(PQdescribePortal(handle(), name.c_str()));
+    PgResultPtr described = PQsendDescribePortal(handle(), name.c_str())
+                                ? collect()
+                                : PgResultPtr(PQmakeEmptyPGresult(handle(), PGRES_FATAL_ERROR));
     if (PQresultStatus(described.get()) != PGRES_COMMAND_OK)
-        throw QueryError(pgErrorMessage(handle(), described.get()));
+        throw QueryError(errorMessage(described.get()));
     return described;
 }
 
@@ -211,11 +338,11 @@ void PgSession::drainCopy()
 {
     m_copyOwner = nullptr;
     char *row = nullptr;
-    while (PQgetCopyData(handle(), &row, 0) > 0)
+    while (readCopy(&row) > 0)
         PQfreemem(row);
-    PgResultPtr end = collect(handle());
+    PgResultPtr end = collect();
     if (!succeeded(end.get()) && m_abortReason.empty())
-        m_abortReason = pgErrorMessage(handle(), end.get());
+        m_abortReason = errorMessage(end.get());
 }
 
 void PgSession::settle()
@@ -226,8 +353,8 @@ void PgSession::settle()
         return;
     const void *owner = m_inFlightOwner;
     m_inFlightOwner = nullptr;
-    PgResultPtr reply = collect(handle());
+    PgResultPtr reply = collect();
     if (!succeeded(reply.get()) && m_abortReason.empty())
-        m_abortReason = pgErrorMessage(handle(), reply.get());
+        m_abortReason = errorMessage(reply.get());
     m_parked[owner] = std::move(reply);
 }

@@ -6,10 +6,17 @@
 // per connection) so that the server produces rows while the program writes
 // the previous batch; a command from anyone else first parks that reply for
 // its owner.
+//
+// Every wait for the server is a poll() of the connection's socket, made only
+// when libpq has nothing buffered, so that it can end on its own: when the
+// server sends nothing for the read timeout, or when interrupt() is called
+// and the server does not answer the cancel request soon. Either closes the
+// connection, and every command after fails at once.
 #pragma once
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,7 +41,9 @@ int pgErrorOffset(const PGresult *result, const std::string &sql);
 class PgSession
 {
 public:
-    explicit PgSession(PgConnPtr conn) : m_conn(std::move(conn)) {}
+    // `address` is the redacted database string, for messages; a
+    // `readTimeout` of 0 seconds waits as long as the server takes.
+    PgSession(PgConnPtr conn, std::string address, int readTimeout);
     // Ends the transaction as endTransaction() does, so the effects of the
     // statements before the last stay when the result is closed.
     ~PgSession();
@@ -42,6 +51,23 @@ public:
     PgSession &operator=(const PgSession &) = delete;
 
     PGconn *handle() const { return m_conn.get(); }
+
+    // The message for a failed command: the server's own words, or why the
+    // connection was closed on this side.
+    std::string errorMessage(const PGresult *result) const;
+
+    // Safe from any thread: wakes a wait for the server. The wait gives the
+    // server a moment to answer the cancel request sent beside this, then
+    // closes the connection and throws QueryError.
+    void interrupt();
+    // Forgets an interrupt that no wait took up, before a new statement text.
+    void clearInterrupt();
+    // False once the connection was closed on this side or the server's.
+    bool isOpen() const { return m_closedReason.empty() && PQstatus(handle()) == CONNECTION_OK; }
+
+    // The next row of a COPY in progress, as PQgetCopyData gives it: its
+    // length, -1 after the last, -2 when the connection failed.
+    int readCopy(char **row);
 
     // Runs `sql` and waits for its result, which may be a failure: the caller
     // decides. Never returns null.
@@ -103,8 +129,23 @@ private:
     // and drops the rows of a COPY in progress.
     void settle();
     void drainCopy();
+    // Collects every result of the command in flight; the last is its answer.
+    PgResultPtr collect();
+    // Waits until libpq holds a whole result.
+    void awaitResult();
+    // Waits until the socket has something to read (or was closed).
+    void awaitInput();
+    // Closes the connection on this side, for `reason`, and throws it.
+    [[noreturn]] void giveUp(const std::string &reason);
 
     PgConnPtr m_conn;
+    std::string m_address;
+    int m_readTimeout = 0;
+    // interrupt() writes a byte here that awaitInput() polls beside the socket.
+    int m_wake[2] = {-1, -1};
+    // An interrupt was taken up: each wait gives the server only a moment.
+    bool m_interrupted = false;
+    std::string m_closedReason; // why this side closed the connection
     const void *m_inFlightOwner = nullptr;
     const void *m_copyOwner = nullptr;
     std::map<const void *, PgResultPtr> m_parked;
