@@ -18,6 +18,19 @@ std::string trimmed(const char *text)
     return message;
 }
 
+// The first failure of a message libpq built up on a lost connection: it adds
+// a line for each call that failed after it ("connection not open", "invalid
+// socket"). A failure's own further lines are indented.
+std::string firstFailure(const char *text)
+{
+    std::string message = trimmed(text);
+    for (std::size_t at = message.find('\n'); at != std::string::npos;
+         at = message.find('\n', at + 1))
+        if (at + 1 < message.size() && message[at + 1] != '\t' && message[at + 1] != ' ')
+            return message.substr(0, at);
+    return message;
+}
+
 // Collects every result of the command in flight. Its answer is the last
 // one: a failure stops the rest of a command text, and of several statements
 // sent together the last is the one asked about.
@@ -66,12 +79,18 @@ std::string pgErrorMessage(PGconn *conn, const PGresult *result)
     if (result) {
         if (const char *primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY))
             return primary;
-        std::string message = trimmed(PQresultErrorMessage(result));
+        std::string message = firstFailure(PQresultErrorMessage(result));
         if (!message.empty())
             return message;
     }
     std::string message = trimmed(conn ? PQerrorMessage(conn) : nullptr);
     return message.empty() ? "The database server did not answer" : message;
+}
+
+PgSession::PgSession(PgConnPtr conn) : m_conn(std::move(conn))
+{
+    PQsetNoticeProcessor(
+        handle(), [](void *, const char *) {}, nullptr);
 }
 
 PgSession::~PgSession()
@@ -159,8 +178,23 @@ void PgSession::endTransaction()
     m_abortReason.clear();
     // COMMIT keeps what the statements before the result did; in a failed
     // transaction it rolls back, as ROLLBACK would.
-    if (PQtransactionStatus(handle()) != PQTRANS_IDLE)
+    if (PQstatus(handle()) == CONNECTION_OK && PQtransactionStatus(handle()) != PQTRANS_IDLE)
         tryExec("COMMIT");
+    ++m_transaction;
+}
+
+void PgSession::rollBack()
+{
+    try {
+        settle();
+    } catch (...) {
+    }
+    m_parked.clear();
+    m_abortReason.clear();
+    // A connection that is gone has nothing to roll back, and every command
+    // sent to it only adds "connection not open" to libpq's message.
+    if (PQstatus(handle()) == CONNECTION_OK && PQtransactionStatus(handle()) != PQTRANS_IDLE)
+        tryExec("ROLLBACK");
     ++m_transaction;
 }
 

@@ -34,7 +34,9 @@ int pgErrorOffset(const PGresult *result, const std::string &sql);
 class PgSession
 {
 public:
-    explicit PgSession(PgConnPtr conn) : m_conn(std::move(conn)) {}
+    // The server's notices (NOTICE, WARNING) are dropped: libpq would print
+    // them on standard error, beside the program's own messages.
+    explicit PgSession(PgConnPtr conn);
     // Ends the transaction as endTransaction() does, so the effects of the
     // statements before the last stay when the result is closed.
     ~PgSession();
@@ -59,7 +61,7 @@ public:
     // that the server is not held up by a full socket buffer.
     void pump()
     {
-        if (m_inFlightOwner)
+        if (m_inFlightOwner && PQstatus(m_conn.get()) == CONNECTION_OK)
             PQconsumeInput(m_conn.get());
     }
     // Drops `owner`'s reply, waiting for it if still in flight.
@@ -92,6 +94,8 @@ public:
     // Commits the current transaction, if any (a failed one rolls back); its
     // cursors are gone.
     void endTransaction();
+    // Rolls the current transaction back, if any; never throws.
+    void rollBack();
     // Counts transactions, so a cursor knows whether its own is still open.
     int transaction() const { return m_transaction; }
 
