@@ -5,6 +5,7 @@
 #include "export/celltext.h"
 #include "export/exportjob.h"
 #include "query/querydataset.h"
+#include "query/textscan.h"
 
 #include <QCoreApplication>
 
@@ -112,8 +113,10 @@ int main(int argc, char *argv[])
         bar.finish();
         return 0;
     } catch (const std::exception &error) {
+        // One line, whatever the engine's message holds (its detail, a
+        // schema's text with its line breaks), so that a log stays readable.
         std::fprintf(stderr, "%szarno-export: %s\n", isatty(STDERR_FILENO) ? "\n" : "",
-                     error.what());
+                     messageOnOneLine(error.what()).c_str());
         return 1;
     }
 }

@@ -70,6 +70,7 @@ private slots:
     void gridCells();
     void gridCountsEveryRowAtOnce();
     void failedRunSaysWhy();
+    void failureKeepsItsLines();
     void addressPasswordNeverShownOrStored_data();
     void addressPasswordNeverShownOrStored();
     void exportWritesFile();
@@ -264,6 +265,17 @@ void TestMainWindow::failedRunSaysWhy()
     QVERIFY(window()->dataset().isOpen());
     QCOMPARE(statusText(), "1 row");
     QVERIFY2(sqlPage()->failureText().isEmpty(), "the old failure is still shown");
+}
+
+void TestMainWindow::failureKeepsItsLines()
+{
+    const QString database = m_dir->filePath("corrupt.db");
+    QVERIFY(testsupport::makeSqliteFile(database, testsupport::kCorruptSchemaScript));
+    run("SELECT * FROM t", database);
+    QVERIFY(!window()->dataset().isOpen());
+    // The message area shows SQLite's whole text; only zarno-export cuts it to a line.
+    QVERIFY2(sqlPage()->failureText().contains("unrecognized token: \"'oops\n  here\""),
+             qPrintable(sqlPage()->failureText()));
 }
 
 void TestMainWindow::addressPasswordNeverShownOrStored_data()
