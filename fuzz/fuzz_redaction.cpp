@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (redacted == kUnreadableDatabase)
         return 0;
-    if (userPartHoldsPassword(redacted) || parametersHoldPassword(redacted))
+    const bool keptAddress = afterScheme(redacted) != 0 || isFileUri(redacted);
+    if (keptAddress && (userPartHoldsPassword(redacted) || parametersHoldPassword(redacted)))
         std::abort(); // a password survived, as any URI reader would find it
     if (!isServerDatabase(database))
         return 0;

@@ -122,23 +122,22 @@ std::string withoutAddressSecrets(std::string_view address)
     out += address.substr(rest, query == std::string_view::npos ? query : query - rest);
     if (query == std::string_view::npos)
         return out;
-    std::string_view params = address.substr(query + 1);
-    const std::size_t fragment = params.find('#');
-    const std::string_view tail =
-        fragment == std::string_view::npos ? std::string_view() : params.substr(fragment);
-    params = params.substr(0, fragment);
-    char separator = '?';
+    // Each piece between '&', '?' and '#' is a parameter to a reader of
+    // some kind; the first keeps the '?' and the others their own separator.
+    std::string_view params = address.substr(query);
+    bool first = true;
     while (!params.empty()) {
-        const std::size_t amp = params.find('&');
-        const std::string_view param = params.substr(0, amp);
-        params = amp == std::string_view::npos ? std::string_view() : params.substr(amp + 1);
+        const std::size_t end = std::min(params.find_first_of("&?#", 1), params.size());
+        const std::string_view param = params.substr(1, end - 1);
+        const char separator = first ? '?' : params.front();
+        params.remove_prefix(end);
         if (isSecretParameter(param.substr(0, param.find('='))))
             continue;
         out += separator;
         out += param;
-        separator = '&';
+        first = false;
     }
-    return out + std::string(tail);
+    return out;
 }
 
 bool isSecret(std::string_view keyword)
@@ -450,12 +449,24 @@ std::string redactedDatabase(std::string_view database)
         return isFileUri(database) ? withoutAddressSecrets(database) : std::string(database);
     case DatabaseKind::Unknown:
         return withoutAddressSecrets(database);
-    case DatabaseKind::MariaDb:
-        return redactedMariaAddress(engineDatabase(database)).value_or(kUnreadableDatabase);
+    case DatabaseKind::MariaDb: {
+        // What the engine keeps as a user name ("b?password=x@h") a reader of
+        // URIs takes for a password parameter: that goes too.
+        const auto redacted = redactedMariaAddress(engineDatabase(database));
+        if (!redacted)
+            return kUnreadableDatabase;
+        // Kept only when the engine still reads it, and finds no password in it.
+        const std::string cut = withoutAddressSecrets(*redacted);
+        return cut == *redacted || redactedMariaAddress(cut) == cut ? cut : kUnreadableDatabase;
+    }
     case DatabaseKind::Postgres:
         break;
     }
-    return redactedPostgres(engineDatabase(database));
+    const std::string redacted = redactedPostgres(engineDatabase(database));
+    if (addressScheme(redacted).empty())
+        return redacted;
+    const std::string cut = withoutAddressSecrets(redacted);
+    return cut == redacted || redactedPostgres(cut) == cut ? cut : kUnreadableDatabase;
 }
 
 std::string scrubbedMessage(std::string_view message, std::string_view database)

@@ -168,10 +168,16 @@ void TestDatabaseString::redact_data()
     QTest::newRow("unknown scheme, encoded and upper-case parameter")
         << "FOO://h/db?Pass%77ord=pw&PWD=pw&x=1#top"
         << "FOO://h/db?x=1#top";
+    QTest::newRow("unknown scheme, password after a number sign") << "foo://h/db?x=1#a?password=pw"
+                                                                  << "foo://h/db?x=1#a";
     QTest::newRow("file URI password parameter") << "file:shop.db?mode=ro&password=pw"
                                                  << "file:shop.db?mode=ro";
     QTest::newRow("relative file with a colon") << "backup:2024.db"
                                                 << "backup:2024.db";
+    // Found by the fuzzer: the engine reads a user name, a URI reader a password.
+    QTest::newRow("mariadb user name that reads as a password parameter")
+        << "MariaDB://b?Password=pw@h/db"
+        << "mariadb://b";
 }
 
 void TestDatabaseString::redact()
