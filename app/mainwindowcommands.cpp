@@ -102,7 +102,8 @@ void MainWindow::showRows(const QString &table)
 void MainWindow::browseDatabaseFile()
 {
     const QString current = m_sqlPage->database().trimmed();
-    if (!isServerDatabase(current.toStdString()))
+    // An address (with its password, maybe) is no file name to offer.
+    if (databaseKind(current.toStdString()) == DatabaseKind::SqliteFile)
         m_databaseDialog.fileName = current;
     if (m_dialogs->openFile(this, m_databaseDialog))
         openDatabase(m_databaseDialog.fileName);

@@ -7,6 +7,7 @@
 #include "export/outputtarget.h"
 #include "export/temporaryfiles.h"
 #include "query/querydataset.h"
+#include "query/textscan.h"
 
 #include <QCoreApplication>
 
@@ -157,8 +158,10 @@ int main(int argc, char *argv[])
         bar.finish();
         return 0;
     } catch (const std::exception &error) {
+        // One line, whatever the engine's message holds (its detail, a
+        // schema's text with its line breaks), so that a log stays readable.
         std::fprintf(stderr, "%szarno-export: %s\n", isatty(STDERR_FILENO) ? "\n" : "",
-                     error.what());
+                     messageOnOneLine(error.what()).c_str());
         return 1;
     }
 }

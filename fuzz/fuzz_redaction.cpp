@@ -1,16 +1,90 @@
 // Redaction of database strings. Oracle: whatever redaction keeps, the
 // parser of the engine that would read it (libpq's own for PostgreSQL, the
-// MariaDB address reader the engine connects with) finds no password in it,
-// and file names pass unchanged.
+// MariaDB address reader the engine connects with) finds no password in it;
+// no address of any scheme, in any case, keeps a "scheme://user:password@"
+// user part or a password parameter as a URI reader would take them; and
+// file names that are no address pass unchanged.
 #include "query/databasestring.h"
 #include "query/mariadb/mariaaddress.h"
 #include "query/queryerror.h"
 
 #include <libpq-fe.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+
+namespace {
+
+// Where an address's part after "scheme://" starts (any scheme, any case,
+// "jdbc:postgresql://" too), or 0 for a string that is no such address.
+std::size_t afterScheme(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) {
+        while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) ||
+                                   text[i] == '+' || text[i] == '-' || text[i] == '.'))
+            ++i;
+        if (text.substr(i, 3) == "://")
+            return i + 3;
+        if (i >= text.size() || text[i] != ':')
+            return 0;
+        ++i;
+    }
+    return 0;
+}
+
+bool isFileUri(std::string_view text)
+{
+    return text.size() >= 5 && (text[0] | 0x20) == 'f' && (text[1] | 0x20) == 'i' &&
+           (text[2] | 0x20) == 'l' && (text[3] | 0x20) == 'e' && text[4] == ':';
+}
+
+// A URI reader's user-part password: the authority ends at the first '/', '?'
+// or '#', and its user part at its last '@'.
+bool userPartHoldsPassword(std::string_view text)
+{
+    const std::size_t start = afterScheme(text);
+    if (start == 0)
+        return false;
+    const std::string_view authority = text.substr(start, text.find_first_of("/?#", start) - start);
+    const std::size_t at = authority.rfind('@');
+    if (at == std::string_view::npos)
+        return false;
+    const std::size_t colon = authority.substr(0, at).find(':');
+    return colon != std::string_view::npos && colon + 1 < at;
+}
+
+// A parameter "password=..." with a value, its name in any case and
+// percent-encoding.
+bool parametersHoldPassword(std::string_view text)
+{
+    std::size_t query = text.find('?');
+    while (query != std::string_view::npos) {
+        const std::size_t end = std::min(text.find_first_of("&#", query + 1), text.size());
+        const std::string_view param = text.substr(query + 1, end - query - 1);
+        const std::size_t equals = param.find('=');
+        std::string name;
+        for (std::size_t i = 0; i < std::min(equals, param.size()); ++i) {
+            char c = param[i];
+            if (c == '%' && i + 2 < param.size() &&
+                std::isxdigit(static_cast<unsigned char>(param[i + 1])) &&
+                std::isxdigit(static_cast<unsigned char>(param[i + 2]))) {
+                c = char(std::stoi(std::string(param.substr(i + 1, 2)), nullptr, 16));
+                i += 2;
+            }
+            name += char(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (name == "password" && equals != std::string_view::npos && equals + 1 < param.size())
+            return true;
+        query = end < text.size() && text[end] == '&' ? end : std::string_view::npos;
+    }
+    return false;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -18,12 +92,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (database.find('\0') != std::string::npos)
         return 0; // a C string cannot hold it, neither can a database string
     const std::string redacted = redactedDatabase(database);
-    if (!isServerDatabase(database)) {
+    const bool address = afterScheme(database) != 0 || isFileUri(database);
+    if (!isServerDatabase(database) && !address) {
         if (redacted != database)
             std::abort(); // a file name must not change
         return 0;
     }
     if (redacted == kUnreadableDatabase)
+        return 0;
+    const bool keptAddress = afterScheme(redacted) != 0 || isFileUri(redacted);
+    if (keptAddress && (userPartHoldsPassword(redacted) || parametersHoldPassword(redacted)))
+        std::abort(); // a password survived, as any URI reader would find it
+    if (!isServerDatabase(database))
         return 0;
     if (isMariaAddress(redacted)) {
         try {

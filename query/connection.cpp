@@ -5,6 +5,7 @@
 #include "query/mariadb/mariaaddress.h"
 #include "query/mariadb/mariaconnection.h"
 #include "query/postgres/pgconnection.h"
+#include "query/queryerror.h"
 #include "query/sqlite/sqliteconnection.h"
 #include "settings/programfiles.h"
 
@@ -18,9 +19,20 @@ std::unique_ptr<Connection> openConnection(const std::string &database, LoginPro
 {
     if (database.empty())
         return openSqliteConnection(demoDatabasePath(), true);
-    if (isMariaAddress(database))
-        return openMariaConnection(database, prompt, settings);
-    if (isServerDatabase(database))
-        return openPostgresConnection(database, prompt, settings);
-    return openSqliteConnection(database, false);
+    switch (databaseKind(database)) {
+    case DatabaseKind::MariaDb:
+        return openMariaConnection(engineDatabase(database), prompt, settings);
+    case DatabaseKind::Postgres:
+        return openPostgresConnection(engineDatabase(database), prompt, settings);
+    case DatabaseKind::Unknown:
+        // Never an SQLite file name: it would be created nowhere, but the
+        // message would quote the whole address, password and all.
+        throw QueryError("Zarno cannot open " + std::string(addressScheme(database)) +
+                         " addresses: " + redactedDatabase(database) +
+                         " names a kind of database it does not read (it reads SQLite files, "
+                         "postgresql:// and mariadb:// or mysql:// addresses)");
+    case DatabaseKind::SqliteFile:
+        break;
+    }
+    return openSqliteConnection(engineDatabase(database), false);
 }

@@ -83,6 +83,8 @@ struct ConnectionSettings
 //   host=... dbname=... service=  a PostgreSQL server (libpq keywords)
 //   mariadb://... mysql://...     a MariaDB or MySQL server
 //   anything else                 an existing SQLite file or a file: URI
+// Schemes are read in any case. An address of another scheme ("mysqlx://")
+// throws QueryError saying Zarno does not read it.
 // `prompt` may be null; then a server that wants a password is an error.
 std::unique_ptr<Connection> openConnection(const std::string &database, LoginPrompt *prompt,
                                            const ConnectionSettings &settings = {});

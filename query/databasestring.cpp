@@ -7,14 +7,21 @@
 // hand-written reading of URIs and keyword text differs from libpq's in some
 // corner (percent-encoded keys, backslash escapes, "host==") and a password
 // read differently is a password that survives into settings.ini.
+//
+// An address of a scheme no engine here reads ("mysqlx://", "jdbc:...") is
+// never opened; it is shown and stored without what a URI's reader would
+// take for a password: the password of the user part and any password
+// parameter.
 #include "query/databasestring.h"
 
 #include "query/mariadb/mariaaddress.h"
 #include "query/postgres/pgaddress.h"
 #include "query/queryerror.h"
+#include "query/textscan.h"
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 
@@ -26,9 +33,112 @@ struct ConninfoFree
 };
 using ConninfoPtr = std::unique_ptr<PQconninfoOption, ConninfoFree>;
 
+// Only after engineDatabase(), which writes the scheme in lower case.
 bool isUri(std::string_view database)
 {
     return database.starts_with("postgresql://") || database.starts_with("postgres://");
+}
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool isAsciiLetter(char c)
+{
+    return lowerAscii(c) >= 'a' && lowerAscii(c) <= 'z';
+}
+
+bool isSchemeChar(char c)
+{
+    return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerAscii(x) == lowerAscii(y);
+           });
+}
+
+bool isFileUri(std::string_view database)
+{
+    return equalsIgnoringCase(database.substr(0, 5), "file:");
+}
+
+// True for a parameter name that carries a secret in some engine's URIs
+// ("password", "sslpassword", "ssl-passphrase", "pwd"), percent-decoded and
+// in any case. A name that does not decode counts as one.
+bool isSecretParameter(std::string_view name)
+{
+    std::string decoded;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] != '%') {
+            decoded += lowerAscii(name[i]);
+            continue;
+        }
+        const int high = i + 2 < name.size() ? hexDigitValue(name[i + 1]) : -1;
+        const int low = high >= 0 ? hexDigitValue(name[i + 2]) : -1;
+        if (low < 0)
+            return true;
+        decoded += lowerAscii(char(high << 4 | low));
+        i += 2;
+    }
+    return decoded.find("password") != std::string::npos ||
+           decoded.find("passphrase") != std::string::npos || decoded == "pwd" || decoded == "pass";
+}
+
+// An address of any scheme, or a file: URI, without the password of its user
+// part and without password parameters, cut the way the text looks. The user
+// part ends at the last '@' before the path; when a '/' in the password ends
+// the host part early ("u:pa/ss@h"), at the last '@' before the parameters.
+std::string withoutAddressSecrets(std::string_view address)
+{
+    const std::string_view scheme = addressScheme(address);
+    const std::size_t hostStart = scheme.size();
+    const std::size_t pathStart = std::min(address.find_first_of("/?#", hostStart), address.size());
+    std::string out(address.substr(0, hostStart));
+    std::size_t rest = hostStart;
+    if (!scheme.empty()) {
+        const std::string_view authority = address.substr(hostStart, pathStart - hostStart);
+        const std::size_t colon = authority.find(':');
+        std::size_t at = authority.rfind('@');
+        if (at == std::string_view::npos && colon != std::string_view::npos) {
+            // "u:pa/ss@h": the '@' stands further on; but "h:5432/a@b" is a
+            // port and a path with an '@'.
+            const std::string_view afterColon = authority.substr(colon + 1);
+            const bool port = !afterColon.empty() &&
+                              afterColon.find_first_not_of("0123456789") == std::string_view::npos;
+            const std::size_t query = std::min(address.find('?', pathStart), address.size());
+            const std::size_t later = address.substr(0, query).rfind('@');
+            if (!port && later != std::string_view::npos && later > pathStart)
+                at = later - hostStart;
+        }
+        if (at != std::string_view::npos && colon != std::string_view::npos && colon < at) {
+            out += authority.substr(0, colon);
+            rest = hostStart + at;
+        }
+    }
+    const std::size_t query = address.find('?', rest);
+    out += address.substr(rest, query == std::string_view::npos ? query : query - rest);
+    if (query == std::string_view::npos)
+        return out;
+    // Each piece between '&', '?' and '#' is a parameter to a reader of
+    // some kind; the first keeps the '?' and the others their own separator.
+    std::string_view params = address.substr(query);
+    bool first = true;
+    while (!params.empty()) {
+        const std::size_t end = std::min(params.find_first_of("&?#", 1), params.size());
+        const std::string_view param = params.substr(1, end - 1);
+        const char separator = first ? '?' : params.front();
+        params.remove_prefix(end);
+        if (isSecretParameter(param.substr(0, param.find('='))))
+            continue;
+        out += separator;
+        out += param;
+        first = false;
+    }
+    return out;
 }
 
 bool isSecret(std::string_view keyword)
@@ -236,56 +346,135 @@ bool optionsHoldNoPassword(const PQconninfoOption *options)
 
 } // namespace
 
-bool isServerDatabase(std::string_view database)
+std::string_view addressScheme(std::string_view database)
 {
-    if (isUri(database) || isMariaAddress(database))
-        return true;
+    // "scheme://", or several schemes in a row ("jdbc:postgresql://").
+    std::size_t i = 0;
+    for (;;) {
+        if (i >= database.size() || !isAsciiLetter(database[i]))
+            return {};
+        while (i < database.size() && isSchemeChar(database[i]))
+            ++i;
+        if (i >= database.size() || database[i] != ':')
+            return {};
+        if (database.substr(i, 3) == "://")
+            return database.substr(0, i + 3);
+        ++i;
+    }
+}
+
+DatabaseKind databaseKind(std::string_view database)
+{
+    if (const std::string_view scheme = addressScheme(database); !scheme.empty()) {
+        if (equalsIgnoringCase(scheme, "postgresql://") ||
+            equalsIgnoringCase(scheme, "postgres://"))
+            return DatabaseKind::Postgres;
+        if (equalsIgnoringCase(scheme, "mariadb://") || equalsIgnoringCase(scheme, "mysql://"))
+            return DatabaseKind::MariaDb;
+        if (equalsIgnoringCase(scheme, "file://"))
+            return DatabaseKind::SqliteFile;
+        return DatabaseKind::Unknown;
+    }
     // libpq's keyword form: "host=... dbname=...", "service=name".
     static const std::regex keyword(R"(^\s*[A-Za-z_]+\s*=)");
-    return std::regex_search(database.begin(), database.end(), keyword);
+    if (std::regex_search(database.begin(), database.end(), keyword))
+        return DatabaseKind::Postgres;
+    return DatabaseKind::SqliteFile;
+}
+
+bool isServerDatabase(std::string_view database)
+{
+    const DatabaseKind kind = databaseKind(database);
+    return kind == DatabaseKind::Postgres || kind == DatabaseKind::MariaDb;
+}
+
+std::string engineDatabase(std::string_view database)
+{
+    std::string out(database);
+    if (databaseKind(database) != DatabaseKind::Unknown) {
+        const std::size_t schemeLength = addressScheme(database).size();
+        std::transform(out.begin(), out.begin() + std::ptrdiff_t(schemeLength), out.begin(),
+                       lowerAscii);
+    }
+    return out;
 }
 
 bool holdsNoPassword(std::string_view database)
 {
-    if (isMariaAddress(database)) {
+    switch (databaseKind(database)) {
+    case DatabaseKind::SqliteFile:
+        if (!isFileUri(database))
+            return true;
+        [[fallthrough]];
+    case DatabaseKind::Unknown:
+        return withoutAddressSecrets(database) == database;
+    case DatabaseKind::MariaDb:
         try {
-            return !parseMariaAddress(database).password;
+            return !parseMariaAddress(engineDatabase(database)).password;
         } catch (const QueryError &) {
             return false;
         }
+    case DatabaseKind::Postgres:
+        break;
     }
-    ConninfoPtr options = parse(std::string(database));
+    ConninfoPtr options = parse(engineDatabase(database));
     return options && optionsHoldNoPassword(options.get());
 }
 
-std::string redactedDatabase(std::string_view database)
+namespace {
+
+std::string redactedPostgres(const std::string &text)
 {
-    if (!isServerDatabase(database))
-        return std::string(database);
-    if (isMariaAddress(database))
-        return redactedMariaAddress(database).value_or(kUnreadableDatabase);
-    const std::string text(database);
-    if (isUri(database)) {
-        if (std::string meant = withoutMisreadPassword(database); meant != database)
-            return redactedDatabase(meant);
+    if (isUri(text)) {
+        if (std::string meant = withoutMisreadPassword(text); meant != text)
+            return redactedPostgres(meant);
     }
     ConninfoPtr original = parse(text);
     if (!original) {
-        if (isUri(database)) {
-            std::string cut = withoutUserInfoPassword(database);
-            if (cut != database && parse(cut))
-                return redactedDatabase(cut);
+        if (isUri(text)) {
+            std::string cut = withoutUserInfoPassword(text);
+            if (cut != text && parse(cut))
+                return redactedPostgres(cut);
         }
         return kUnreadableDatabase;
     }
     // Keep the text as the user wrote it when a plain cut gives exactly what
     // libpq read, less the secrets; otherwise rebuild it from libpq's reading.
-    std::string candidate = isUri(database) ? strippedUri(database) : strippedKeywords(database);
+    std::string candidate = isUri(text) ? strippedUri(text) : strippedKeywords(text);
     ConninfoPtr stripped = parse(candidate);
     if (stripped && optionsHoldNoPassword(stripped.get()) &&
         sameButSecrets(original.get(), stripped.get()))
         return candidate;
     return keywordForm(original.get());
+}
+
+} // namespace
+
+std::string redactedDatabase(std::string_view database)
+{
+    switch (databaseKind(database)) {
+    case DatabaseKind::SqliteFile:
+        return isFileUri(database) ? withoutAddressSecrets(database) : std::string(database);
+    case DatabaseKind::Unknown:
+        return withoutAddressSecrets(database);
+    case DatabaseKind::MariaDb: {
+        // What the engine keeps as a user name ("b?password=x@h") a reader of
+        // URIs takes for a password parameter: that goes too.
+        const auto redacted = redactedMariaAddress(engineDatabase(database));
+        if (!redacted)
+            return kUnreadableDatabase;
+        // Kept only when the engine still reads it, and finds no password in it.
+        const std::string cut = withoutAddressSecrets(*redacted);
+        return cut == *redacted || redactedMariaAddress(cut) == cut ? cut : kUnreadableDatabase;
+    }
+    case DatabaseKind::Postgres:
+        break;
+    }
+    const std::string redacted = redactedPostgres(engineDatabase(database));
+    if (addressScheme(redacted).empty())
+        return redacted;
+    const std::string cut = withoutAddressSecrets(redacted);
+    return cut == redacted || redactedPostgres(cut) == cut ? cut : kUnreadableDatabase;
 }
 
 std::string scrubbedMessage(std::string_view message, std::string_view database)

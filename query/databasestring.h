@@ -7,18 +7,40 @@
 #include <string>
 #include <string_view>
 
+// What a database string names. Schemes are read whatever their case
+// ("POSTGRESQL://", "MariaDB://").
+enum class DatabaseKind
+{
+    SqliteFile, // "", a file name (a colon in it or not), a file: URI
+    Postgres,   // a postgresql:// or postgres:// URI, or libpq's keyword form
+    MariaDb,    // a mariadb:// or mysql:// address
+    Unknown,    // an address of another scheme ("mysqlx://", "jdbc:postgresql://")
+};
+DatabaseKind databaseKind(std::string_view database);
+
 // True when the string names a server (a postgresql:// or postgres:// URI,
 // libpq's keyword form such as "host=db dbname=sales" or "service=sales", or
 // a mariadb:// or mysql:// address) rather than an SQLite file.
 bool isServerDatabase(std::string_view database);
+
+// The scheme of an address, as written and with its "://" ("mysqlx://",
+// "jdbc:postgresql://"); empty for a string that is no such address.
+std::string_view addressScheme(std::string_view database);
+
+// The string as its engine reads it: a PostgreSQL or MariaDB address's scheme
+// in lower case (libpq knows "postgresql://" only so), anything else as it is.
+std::string engineDatabase(std::string_view database);
 
 // The string fit to show, log or store: whatever libpq would read as a
 // password (or an SSL key password) is gone; so is a MariaDB address's
 // password, in its user part or its options. A URI stays a URI when that can
 // be done safely; otherwise the string is rebuilt in keyword form from what
 // libpq itself parsed. A string libpq cannot parse comes back as
-// kUnreadableDatabase, which holds nothing of the original. SQLite file names
-// come back unchanged.
+// kUnreadableDatabase, which holds nothing of the original. The scheme of a
+// PostgreSQL or MariaDB address comes back in lower case. An address of any
+// other scheme, and a file: URI, lose the password of their user part
+// ("scheme://user:password@") and their password parameters and keep the
+// rest. Other SQLite file names come back unchanged.
 std::string redactedDatabase(std::string_view database);
 
 inline constexpr const char *kUnreadableDatabase = "(unreadable database address)";

@@ -35,7 +35,7 @@ bool hasSqlExtension(const std::filesystem::path &path)
 
 StartArgument classifyStartArgument(const std::string &argument)
 {
-    if (argument.empty() || isServerDatabase(argument))
+    if (argument.empty() || databaseKind(argument) != DatabaseKind::SqliteFile)
         return {StartArgument::Database, argument};
     const std::filesystem::path path(argument);
     std::error_code error;

@@ -1,6 +1,9 @@
 // Small readers of engine text shared by the server engines.
 #include "query/textscan.h"
 
+#include <algorithm>
+#include <cctype>
+
 bool isSqlBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -110,4 +113,57 @@ std::vector<std::string_view> splitStatements(std::string_view text, SkipQuotedF
         }
     }
     return statements;
+}
+
+std::string leadingWords(std::string_view statement, int count)
+{
+    std::string words;
+    std::size_t i = 0;
+    while (i < statement.size() && count > 0) {
+        const char c = statement[i];
+        const std::string_view two = statement.substr(i, 2);
+        if (isSqlBlank(c)) {
+            ++i;
+        } else if (two == "--" || c == '#') {
+            i = std::min(statement.find('\n', i), statement.size());
+        } else if (two == "/*") {
+            const std::size_t end = statement.find("*/", i + 2);
+            i = end == std::string_view::npos ? statement.size() : end + 2;
+        } else {
+            const std::size_t start = i;
+            while (i < statement.size() &&
+                   (std::isalpha(static_cast<unsigned char>(statement[i])) || statement[i] == '_'))
+                ++i;
+            if (i == start)
+                break;
+            if (!words.empty())
+                words += ' ';
+            for (char letter : statement.substr(start, i - start))
+                words += char(std::toupper(static_cast<unsigned char>(letter)));
+            --count;
+        }
+    }
+    return words;
+}
+
+std::string messageOnOneLine(std::string_view message)
+{
+    // Longer than this, the detail would push the first line out of sight.
+    constexpr std::size_t kLimit = 200;
+    std::string first, rest;
+    std::size_t start = 0;
+    while (start <= message.size()) {
+        const std::size_t end = std::min(message.find_first_of("\r\n", start), message.size());
+        const std::string_view line = trimmedText(message.substr(start, end - start));
+        if (!line.empty()) {
+            std::string &into = first.empty() ? first : rest;
+            if (!into.empty())
+                into += ' ';
+            into += line;
+        }
+        start = end + 1;
+    }
+    if (rest.empty() || first.size() + 1 + rest.size() > kLimit)
+        return first;
+    return first + ' ' + rest;
 }

@@ -44,6 +44,16 @@ void appendIsoDateTime(std::string &out, const DateTimeParts &when, bool withTim
 // The first line of a statement, shortened, for naming it in a message.
 std::string statementSummary(std::string_view statement);
 
+// The first `count` words of a statement, in upper case and one blank apart,
+// past blanks and comments ("--" and "#" to the end of the line, "/* */");
+// fewer when the statement has fewer. A word is a run of letters and '_'.
+std::string leadingWords(std::string_view statement, int count);
+
+// A message fit for one line: its first line, and the lines after it (an
+// engine's detail, a quoted text with line breaks) joined onto it with single
+// blanks while the whole stays short; otherwise the first line alone.
+std::string messageOnOneLine(std::string_view message);
+
 // Where the quoted string, quoted name or comment that starts at `pos` ends,
 // or `pos` itself when none starts there; sets `comment` for a comment.
 using SkipQuotedFn = std::size_t (*)(std::string_view text, std::size_t pos, bool &comment);

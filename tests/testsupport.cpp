@@ -147,3 +147,37 @@ void FullDisk::fill()
 }
 
 } // namespace testsupport
+
+void testsupport::addTextTransactionRows()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QStringList>("kept");
+    // Regression: SQLite and MariaDB kept the INSERT, PostgreSQL did not.
+    QTest::newRow("last statement fails")
+        << "INSERT INTO w VALUES (1); SELECT * FROM no_such_table" << true << QStringList();
+    QTest::newRow("middle statement fails")
+        << "INSERT INTO w VALUES (1); INSERT INTO no_such_table VALUES (2); SELECT 1" << true
+        << QStringList();
+    QTest::newRow("last statement writes and fails")
+        << "INSERT INTO w VALUES (1); INSERT INTO w VALUES (2), (1)" << true << QStringList();
+    QTest::newRow("every statement runs")
+        << "INSERT INTO w VALUES (1); INSERT INTO w VALUES (2); SELECT x FROM w ORDER BY x" << false
+        << QStringList{"1", "2"};
+    QTest::newRow("the text's own transaction stays")
+        << "BEGIN; INSERT INTO w VALUES (1); COMMIT; INSERT INTO w VALUES (2); "
+           "SELECT * FROM no_such_table"
+        << true << QStringList{"1", "2"};
+}
+
+QStringList testsupport::firstFieldValues(QueryDataset &dataset)
+{
+    const CellFormat format(QLocale::c());
+    QStringList values;
+    for (dataset.first(); !dataset.eof(); dataset.next()) {
+        std::string text;
+        format.append(text, dataset.cell(0));
+        values << QString::fromStdString(text);
+    }
+    return values;
+}

@@ -15,6 +15,14 @@ namespace testsupport {
 // by semicolons) on it. Fails the current test on error.
 bool makeSqliteFile(const QString &path, const std::string &script);
 
+// The script for makeSqliteFile() of a file whose schema is corrupt: table
+// t's CREATE statement is cut off inside a quoted text that holds line breaks,
+// so that SQLite's message about it spans three lines.
+inline constexpr const char *kCorruptSchemaScript =
+    "CREATE TABLE t (x int); PRAGMA writable_schema = ON; "
+    "UPDATE sqlite_schema SET sql = 'CREATE TABLE t (x int,\n  y int, ''oops\n  here' "
+    "WHERE name = 't'";
+
 // Exports `dataset` into `path` with the C.UTF-8 cell format rules of en_US
 // and returns the file's bytes.
 QByteArray exportToFile(QueryDataset &dataset, const QString &path);
@@ -33,6 +41,15 @@ QByteArray loadJsWithNode(const QString &jsPath, bool *ok);
 QByteArray readAll(const QString &path);
 // Writes `bytes` to `path`, replacing it; fails the current test otherwise.
 void writeAll(const QString &path, const QByteArray &bytes);
+
+// The rows every engine's test of statement texts as one transaction shares:
+// columns "statement" (run on a fresh, empty table w (x int PRIMARY KEY)),
+// "fails" and "kept" (the rows of w afterwards, in order).
+void addTextTransactionRows();
+
+// The values of the first field of every record of `dataset`'s result, as
+// text.
+QStringList firstFieldValues(QueryDataset &dataset);
 
 // The path of zarno-export beside the test program.
 QString exporterPath();

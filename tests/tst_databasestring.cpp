@@ -13,6 +13,8 @@ class TestDatabaseString : public QObject
 private slots:
     void serverOrFile_data();
     void serverOrFile();
+    void kind_data();
+    void kind();
     void redact_data();
     void redact();
     void scrub_data();
@@ -34,6 +36,41 @@ void TestDatabaseString::serverOrFile_data()
     QTest::newRow("service") << "service=sales" << true;
     QTest::newRow("mariadb address") << "mariadb://u@h:3306/d" << true;
     QTest::newRow("mysql address") << "mysql://h" << true;
+    // Regression: a scheme in another case was taken for an SQLite file name.
+    QTest::newRow("upper-case postgresql URI") << "POSTGRESQL://u@h/d" << true;
+    QTest::newRow("mixed-case mariadb address") << "MariaDB://u@h/d" << true;
+    QTest::newRow("relative file with a colon") << "backup:2024.db" << false;
+    QTest::newRow("file URI with authority") << "file:///data/shop.db" << false;
+    QTest::newRow("unknown scheme") << "mysqlx://u@h/d" << false;
+}
+
+void TestDatabaseString::kind_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("engineReads");
+    const int file = int(DatabaseKind::SqliteFile), pg = int(DatabaseKind::Postgres),
+              maria = int(DatabaseKind::MariaDb), unknown = int(DatabaseKind::Unknown);
+    QTest::newRow("relative file with a colon") << "backup:2024.db" << file << "backup:2024.db";
+    QTest::newRow("file URI") << "file:shop.db?mode=ro" << file << "file:shop.db?mode=ro";
+    QTest::newRow("file URI in capitals") << "FILE:///tmp/a.db" << file << "file:///tmp/a.db";
+    QTest::newRow("upper-case postgresql") << "POSTGRESQL://u@h/d" << pg << "postgresql://u@h/d";
+    QTest::newRow("mixed-case postgres") << "Postgres://h/D" << pg << "postgres://h/D";
+    QTest::newRow("keywords") << "Host=h" << pg << "Host=h";
+    QTest::newRow("mixed-case mariadb") << "MariaDB://u@h/D" << maria << "mariadb://u@h/D";
+    QTest::newRow("upper-case mysql") << "MYSQL://h" << maria << "mysql://h";
+    QTest::newRow("mysqlx") << "mysqlx://u@h/d" << unknown << "mysqlx://u@h/d";
+    QTest::newRow("made-up scheme") << "foo://u@h/d" << unknown << "foo://u@h/d";
+    QTest::newRow("jdbc") << "jdbc:postgresql://h/d" << unknown << "jdbc:postgresql://h/d";
+}
+
+void TestDatabaseString::kind()
+{
+    QFETCH(QString, database);
+    QFETCH(int, kind);
+    QFETCH(QString, engineReads);
+    QCOMPARE(int(databaseKind(database.toStdString())), kind);
+    QCOMPARE(QString::fromStdString(engineDatabase(database.toStdString())), engineReads);
 }
 
 void TestDatabaseString::serverOrFile()
@@ -111,6 +148,36 @@ void TestDatabaseString::redact_data()
                                               << "mariadb://ann@db";
     QTest::newRow("unparsable mariadb address")
         << "mariadb://u:s3cr%zzet@h/d" << QString(kUnreadableDatabase);
+
+    // Regression: each of these was taken for an SQLite file name and kept
+    // its password, on screen and in settings.ini.
+    QTest::newRow("upper-case postgresql URI") << "POSTGRESQL://u:pw@h/db"
+                                               << "postgresql://u@h/db";
+    QTest::newRow("mixed-case mariadb address") << "MariaDB://u:pw@h/db"
+                                                << "mariadb://u@h/db";
+    QTest::newRow("mysqlx address") << "mysqlx://u:pw@h:33060/db"
+                                    << "mysqlx://u@h:33060/db";
+    QTest::newRow("made-up scheme") << "foo://u:pw@h/db"
+                                    << "foo://u@h/db";
+    QTest::newRow("jdbc parameters") << "jdbc:postgresql://h/db?user=u&password=pw&ssl=true"
+                                     << "jdbc:postgresql://h/db?user=u&ssl=true";
+    QTest::newRow("unknown scheme, password with a slash") << "foo://u:p/w@h/db"
+                                                           << "foo://u@h/db";
+    QTest::newRow("unknown scheme, port and an at sign in the path") << "foo://h:1/a@b"
+                                                                     << "foo://h:1/a@b";
+    QTest::newRow("unknown scheme, encoded and upper-case parameter")
+        << "FOO://h/db?Pass%77ord=pw&PWD=pw&x=1#top"
+        << "FOO://h/db?x=1#top";
+    QTest::newRow("unknown scheme, password after a number sign") << "foo://h/db?x=1#a?password=pw"
+                                                                  << "foo://h/db?x=1#a";
+    QTest::newRow("file URI password parameter") << "file:shop.db?mode=ro&password=pw"
+                                                 << "file:shop.db?mode=ro";
+    QTest::newRow("relative file with a colon") << "backup:2024.db"
+                                                << "backup:2024.db";
+    // Found by the fuzzer: the engine reads a user name, a URI reader a password.
+    QTest::newRow("mariadb user name that reads as a password parameter")
+        << "MariaDB://b?Password=pw@h/db"
+        << "mariadb://b";
 }
 
 void TestDatabaseString::redact()
@@ -119,9 +186,11 @@ void TestDatabaseString::redact()
     QFETCH(QString, expected);
     const std::string redacted = redactedDatabase(database.toStdString());
     QCOMPARE(QString::fromStdString(redacted), expected);
-    QVERIFY2(holdsNoPassword(redacted) || redacted == kUnreadableDatabase ||
-                 !isServerDatabase(redacted),
+    QVERIFY2(holdsNoPassword(redacted) || redacted == kUnreadableDatabase,
              "the engine still finds a password");
+    QVERIFY2(redacted.find("pw") == std::string::npos &&
+                 redacted.find("secret") == std::string::npos,
+             redacted.c_str());
     if (isServerDatabase(redacted) && redacted != kUnreadableDatabase &&
         !redacted.starts_with("mariadb://") && !redacted.starts_with("mysql://")) {
         // The oracle: libpq itself finds no password in what is kept.

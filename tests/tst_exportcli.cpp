@@ -26,6 +26,7 @@ private slots:
     void sqlFile();
     void failures_data();
     void failures();
+    void corruptSchemaIsOneLine();
     void help();
     void nulEndsTheStatement();
     void outputIsTheDatabase_data();
@@ -99,6 +100,13 @@ void TestExportCli::failures_data()
         << QStringList{"-f", "/", "-o", "OUT"}
         << QByteArray("zarno-export: Cannot read file /: Is a directory\n");
     // Regression: a statement without columns exited 0 with a 0-field file.
+    // Regression: taken for an SQLite file name, and printed with its password.
+    QTest::newRow("address of another scheme")
+        << QStringList{"-d", "mysqlx://ann:hunter2@127.0.0.1/shop", "-s", "SELECT 1", "-o", "OUT"}
+        << QByteArray("zarno-export: Zarno cannot open mysqlx:// addresses: "
+                      "mysqlx://ann@127.0.0.1/shop names a kind of database it does not read "
+                      "(it reads SQLite files, postgresql:// and mariadb:// or mysql:// "
+                      "addresses)\n");
     QTest::newRow("statement without a result")
         << QStringList{"-s", "PRAGMA foreign_keys = 1", "-o", "OUT"}
         << QByteArray("zarno-export: the statement returns no result to export\n");
@@ -121,6 +129,18 @@ void TestExportCli::failures()
     QCOMPARE(run.err, message);
     QCOMPARE(readAll(js), QByteArray("previous export"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.js"});
+}
+
+// Regression: the schema's text came out with its line breaks, over three lines.
+void TestExportCli::corruptSchemaIsOneLine()
+{
+    QTemporaryDir dir;
+    const QString database = dir.filePath("corrupt.db");
+    QVERIFY(testsupport::makeSqliteFile(database, testsupport::kCorruptSchemaScript));
+    Run run = runExporter({"-d", database, "-s", "SELECT * FROM t", "-o", dir.filePath("t.js")});
+    QVERIFY(run.exitCode > 0);
+    QCOMPARE(run.err, QByteArray("zarno-export: malformed database schema (t) - unrecognized "
+                                 "token: \"'oops here\"\n"));
 }
 
 void TestExportCli::help()

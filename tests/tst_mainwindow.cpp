@@ -72,6 +72,9 @@ private slots:
     void gridCells();
     void gridCountsEveryRowAtOnce();
     void failedRunSaysWhy();
+    void failureKeepsItsLines();
+    void addressPasswordNeverShownOrStored_data();
+    void addressPasswordNeverShownOrStored();
     void exportWritesFile();
     void exportCancelChangesNothing();
     void emptyTableNotice();
@@ -266,6 +269,51 @@ void TestMainWindow::failedRunSaysWhy()
     QVERIFY(window()->dataset().isOpen());
     QCOMPARE(statusText(), "1 row");
     QVERIFY2(sqlPage()->failureText().isEmpty(), "the old failure is still shown");
+}
+
+void TestMainWindow::failureKeepsItsLines()
+{
+    const QString database = m_dir->filePath("corrupt.db");
+    QVERIFY(testsupport::makeSqliteFile(database, testsupport::kCorruptSchemaScript));
+    run("SELECT * FROM t", database);
+    QVERIFY(!window()->dataset().isOpen());
+    // The message area shows SQLite's whole text; only zarno-export cuts it to a line.
+    QVERIFY2(sqlPage()->failureText().contains("unrecognized token: \"'oops\n  here\""),
+             qPrintable(sqlPage()->failureText()));
+}
+
+void TestMainWindow::addressPasswordNeverShownOrStored_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("stored");
+    // Regression: each was taken for an SQLite file name, and its password was
+    // shown in the message and written to Database= and RecentDatabases=.
+    QTest::newRow("mysqlx") << "mysqlx://ann:hunter2@127.0.0.1/shop"
+                            << "Zarno cannot open mysqlx:// addresses: mysqlx://ann@127.0.0.1/shop"
+                            << "mysqlx://ann@127.0.0.1/shop";
+    QTest::newRow("jdbc") << "jdbc:postgresql://127.0.0.1/shop?user=ann&password=hunter2"
+                          << "Zarno cannot open jdbc:postgresql:// addresses"
+                          << "jdbc:postgresql://127.0.0.1/shop?user=ann";
+    QTest::newRow("upper-case scheme") << "POSTGRESQL://ann:hunter2@127.0.0.1:1/shop"
+                                       << "127.0.0.1"
+                                       << "postgresql://ann@127.0.0.1:1/shop";
+}
+
+void TestMainWindow::addressPasswordNeverShownOrStored()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    run("SELECT 1", database);
+    QVERIFY(!window()->dataset().isOpen());
+    QVERIFY2(statusText().contains(shown), qPrintable(statusText()));
+    QVERIFY2(!statusText().contains("hunter2") && !sqlPage()->failureText().contains("hunter2"),
+             qPrintable(sqlPage()->failureText()));
+    QVERIFY(window()->close());
+    const QByteArray ini = readAll(m_dir->filePath("settings.ini"));
+    QVERIFY2(!ini.contains("hunter2"), ini.constData());
+    QVERIFY2(ini.contains("Database=" + stored.toUtf8() + "\r\n"), ini.constData());
 }
 
 void TestMainWindow::exportWritesFile()

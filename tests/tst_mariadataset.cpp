@@ -2,6 +2,7 @@
 // statement runs and their failures, streaming with one snapshot, and logging
 // in (with a prompt or from ~/.my.cnf).
 #include "mariatestserver.h"
+#include "testsupport.h"
 
 #include "export/celltext.h"
 #include "query/loginprompt.h"
@@ -71,6 +72,8 @@ private slots:
     void statements_data();
     void statements();
     void statementThatWritesRunsOnce();
+    void textIsOneTransaction_data();
+    void textIsOneTransaction();
     void failures_data();
     void failures();
     void streamsShareOneSnapshot();
@@ -301,6 +304,36 @@ void TestMariaDataset::statementThatWritesRunsOnce()
     QCOMPARE(textOf(dataset, 0), QByteArray("14"));
     open("SELECT COUNT(*) FROM runs");
     QVERIFY2(textOf(m_dataset, 0) == "1", "the INSERT ran more than once, or not at all");
+}
+
+void TestMariaDataset::textIsOneTransaction_data()
+{
+    testsupport::addTextTransactionRows();
+    QTest::newRow("a last statement the server cannot count")
+        << "INSERT INTO w VALUES (1); SHOW TABLES LIKE 'w'" << false << QStringList{"1"};
+    QTest::newRow("a last statement that writes and returns rows")
+        << "INSERT INTO w VALUES (1); INSERT INTO w VALUES (2) RETURNING x" << false
+        << QStringList{"1", "2"};
+}
+
+void TestMariaDataset::textIsOneTransaction()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, fails);
+    QFETCH(QStringList, kept);
+    QVERIFY(mariatest::runSql(m_server, "DROP TABLE IF EXISTS w;"
+                                        "CREATE TABLE w (x INT PRIMARY KEY) ENGINE=InnoDB"));
+    // The result's snapshot holds a lock on w until it is closed.
+    auto closeResult = qScopeGuard([this] { m_dataset.disconnect(); });
+    QString failure;
+    try {
+        open(statement.toStdString());
+    } catch (const QueryError &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    QVERIFY2(failure.isEmpty() != fails, qPrintable(failure));
+    QueryDataset &dataset = open("SELECT x FROM w ORDER BY x");
+    QCOMPARE(testsupport::firstFieldValues(dataset), kept);
 }
 
 void TestMariaDataset::failures_data()

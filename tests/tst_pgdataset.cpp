@@ -70,6 +70,8 @@ private slots:
     void cellText();
     void statements_data();
     void statements();
+    void textIsOneTransaction_data();
+    void textIsOneTransaction();
     void failures_data();
     void failures();
     void batchesShareOneSnapshot();
@@ -231,6 +233,39 @@ void TestPgDataset::statements()
     QCOMPARE(dataset.eof(), records == 0);
     if (records > 0)
         QCOMPARE(textOf(dataset, 0), firstCell);
+}
+
+void TestPgDataset::textIsOneTransaction_data()
+{
+    testsupport::addTextTransactionRows();
+    QTest::newRow("a query that fails on a row")
+        << "INSERT INTO w VALUES (1); SELECT 1 / (x - 1) FROM w" << true << QStringList();
+    QTest::newRow("VACUUM alone") << "VACUUM w" << false << QStringList();
+}
+
+void TestPgDataset::textIsOneTransaction()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, fails);
+    QFETCH(QStringList, kept);
+    // A schema of its own, so that no other test's w gets in the way.
+    QVERIFY(pgtest::runSql(m_server, "DROP SCHEMA IF EXISTS text_transaction CASCADE; "
+                                     "CREATE SCHEMA text_transaction; "
+                                     "CREATE TABLE text_transaction.w (x int PRIMARY KEY)"));
+    QueryDataset dataset;
+    dataset.setDatabase(pgtest::database(m_server) + " options='-c search_path=text_transaction'");
+    dataset.setStatement(statement.toStdString());
+    QString failure;
+    try {
+        dataset.open();
+    } catch (const QueryError &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    QVERIFY2(failure.isEmpty() != fails, qPrintable(failure));
+    dataset.close();
+    dataset.setStatement("SELECT x FROM w ORDER BY x");
+    dataset.open();
+    QCOMPARE(testsupport::firstFieldValues(dataset), kept);
 }
 
 void TestPgDataset::failures_data()

@@ -11,10 +11,14 @@
 #include "query/queryerror.h"
 #include "query/queryrun.h"
 
+#include <QProcess>
 #include <QtTest>
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -160,6 +164,7 @@ private slots:
     void stopEndsRunOnStoppedBackend();
     void cancelEndsExportOnStoppedBackend();
     void exporterReadTimeout();
+    void serverCrashDuringExportIsOneLine();
 
 private:
     // The server processes of the sessions named `application`.
@@ -471,6 +476,62 @@ void TestPgExport::exporterReadTimeout()
              qPrintable(errors));
     QVERIFY2(!errors.contains(m_server.password), "the password is in the message");
     QCOMPARE(testsupport::readAll(target), QByteArray("previous export\n"));
+}
+
+// Regression: a server that crashed mid-export gave a WARNING line from libpq,
+// the message over three lines, and "connection not open" up to eight times.
+void TestPgExport::serverCrashDuringExportIsOneLine()
+{
+    QTemporaryDir state, out;
+    QVERIFY(pgtest::controlServer(QStringLiteral("start"), state.path()));
+    auto stopServer =
+        qScopeGuard([&] { pgtest::controlServer(QStringLiteral("stop"), state.path()); });
+    const pgtest::Server server = pgtest::readServer(state.path());
+    QVERIFY(pgtest::runSql(server, "CREATE TABLE big AS SELECT g AS n, repeat('x', 50) AS pad "
+                                   "FROM generate_series(1, 300000) g"));
+
+    // The exporter writes into a pipe that nobody reads yet, so it stops
+    // there mid-export, its server cursor holding most of the rows.
+    const QByteArray pipe = out.filePath(QStringLiteral("rows")).toUtf8();
+    QVERIFY(::mkfifo(pipe.constData(), 0600) == 0);
+    // Open for reading first, without waiting, or opening it to write would wait.
+    const int rows = ::open(pipe.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(rows >= 0);
+    auto closeRows = qScopeGuard([rows] { ::close(rows); });
+    QProcess exporter;
+    exporter.setStandardOutputFile(QString::fromUtf8(pipe));
+    exporter.start(testsupport::exporterPath(),
+                   {"-d", QString::fromStdString(pgtest::database(server)), "-s",
+                    "SELECT n, pad FROM big WHERE n > 0", "-o", "-"});
+    QVERIFY(::fcntl(rows, F_SETFL, 0) == 0);
+    char block[1 << 16];
+    QVERIFY2(::read(rows, block, 100) > 0, "the export wrote nothing");
+
+    // Another backend killed: the server ends every session (a WARNING to
+    // each) and starts again.
+    std::string victimPid;
+    {
+        QueryDataset victim;
+        victim.setDatabase(pgtest::database(server));
+        victim.setStatement("SELECT pg_backend_pid()::text");
+        victim.open();
+        victimPid = std::string(victim.cell(0).bytes);
+        QVERIFY(::kill(std::stoi(victimPid), SIGKILL) == 0);
+    }
+    bool restarted = false;
+    for (int attempt = 0; attempt < 300 && !restarted; ++attempt) {
+        QTest::qWait(200);
+        restarted = pgtest::runSql(server, "SELECT 1");
+    }
+    QVERIFY2(restarted, "the server did not start again");
+    while (::read(rows, block, sizeof block) > 0) {
+    }
+    QVERIFY(exporter.waitForFinished(120000));
+    QCOMPARE(exporter.exitCode(), 1);
+    QCOMPARE(exporter.readAllStandardError(),
+             QByteArray("zarno-export: server closed the connection unexpectedly This probably "
+                        "means the server terminated abnormally before or while processing the "
+                        "request.\n"));
 }
 
 QTEST_GUILESS_MAIN(TestPgExport)

@@ -34,6 +34,11 @@ void TestRecentDatabases::remember_data()
     QTest::newRow("password keyword is dropped")
         << QStringList{"host=db password=secret dbname=sales"}
         << QStringList{"host=db dbname=sales"};
+    // Regression: addresses of other schemes, in any case, kept their password.
+    QTest::newRow("upper-case scheme") << QStringList{"POSTGRESQL://ann:secret@db/sales"}
+                                       << QStringList{"postgresql://ann@db/sales"};
+    QTest::newRow("unknown scheme")
+        << QStringList{"mysqlx://ann:secret@db/sales"} << QStringList{"mysqlx://ann@db/sales"};
 }
 
 void TestRecentDatabases::remember()

@@ -54,6 +54,8 @@ private slots:
     void kinds_data();
     void kinds();
     void severalStatementsWithAttach();
+    void textIsOneTransaction_data();
+    void textIsOneTransaction();
     void countAgreesWithRecordsWhileOthersWrite();
     void countOfStatementsThatCannotBeWrapped();
     void writingStatementRunsOnce();
@@ -262,6 +264,36 @@ void TestSqliteDataset::severalStatementsWithAttach()
     // Running again on a fresh connection: the ATTACH does not collide.
     dataset.open();
     QCOMPARE(dataset.recordCount(), 2);
+}
+
+void TestSqliteDataset::textIsOneTransaction_data()
+{
+    testsupport::addTextTransactionRows();
+    // Regression: only a failure while preparing undid nothing; one on a row did too.
+    QTest::newRow("a query that fails on a row")
+        << "INSERT INTO w VALUES (1); SELECT json_extract('not json', '$')" << true
+        << QStringList();
+    QTest::newRow("a statement that cannot run in a transaction")
+        << "INSERT INTO w VALUES (1); VACUUM; SELECT * FROM no_such_table" << true
+        << QStringList{"1"};
+    QTest::newRow("VACUUM alone") << "VACUUM" << false << QStringList();
+}
+
+void TestSqliteDataset::textIsOneTransaction()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, fails);
+    QFETCH(QStringList, kept);
+    const QString path = makeDb("CREATE TABLE w (x int PRIMARY KEY);");
+    QueryDataset dataset;
+    dataset.setDatabase(path.toStdString());
+    dataset.setStatement(statement.toStdString());
+    const QString failure = openError(dataset);
+    QVERIFY2(failure.isEmpty() != fails, qPrintable(failure));
+    dataset.close();
+    dataset.setStatement("SELECT x FROM w ORDER BY x");
+    dataset.open();
+    QCOMPARE(testsupport::firstFieldValues(dataset), kept);
 }
 
 void TestSqliteDataset::countAgreesWithRecordsWhileOthersWrite()

@@ -8,6 +8,7 @@
 
 #include "query/queryerror.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -48,11 +49,23 @@ std::string optionName(std::string_view text)
     return name;
 }
 
+// The scheme is read whatever its case ("MariaDB://").
+std::size_t schemeLength(std::string_view text)
+{
+    for (std::string_view scheme : {"mariadb://", "mysql://"}) {
+        if (text.size() >= scheme.size() &&
+            std::equal(scheme.begin(), scheme.end(), text.begin(), [](char a, char b) {
+                return a == (b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b);
+            }))
+            return scheme.size();
+    }
+    return 0;
+}
+
 std::string_view schemeRest(std::string_view text)
 {
-    for (std::string_view scheme : {"mariadb://", "mysql://"})
-        if (text.starts_with(scheme))
-            return text.substr(scheme.size());
+    if (const std::size_t length = schemeLength(text))
+        return text.substr(length);
     malformed("it must start with mariadb:// or mysql://");
 }
 
@@ -104,7 +117,7 @@ template <typename Visit> void forEachParameter(std::string_view query, Visit vi
 
 bool isMariaAddress(std::string_view text)
 {
-    return text.starts_with("mariadb://") || text.starts_with("mysql://");
+    return schemeLength(text) != 0;
 }
 
 bool isSecretMariaOption(std::string_view name)

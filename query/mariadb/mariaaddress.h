@@ -25,7 +25,7 @@ struct MariaAddress
     std::vector<std::pair<std::string, std::string>> options;
 };
 
-// True when the string starts with mariadb:// or mysql://.
+// True when the string starts with mariadb:// or mysql://, in any case.
 bool isMariaAddress(std::string_view text);
 
 // Reads the address. Throws QueryError when it is malformed; the message never

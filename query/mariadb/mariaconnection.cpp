@@ -1,8 +1,17 @@
 // The MariaDB engine: connecting (with a login when the server asks for one)
 // and running statement text.
 //
-// Statements before the last run one by one in autocommit, so their effects
-// stay. The last one is counted and then streamed inside a consistent,
+// A text of several statements runs as one transaction, so that a failure
+// anywhere in it undoes what the server can undo: the statements run one by
+// one, and the last is tried inside the transaction before it commits. A
+// query the server can count is counted there, and after the commit it is
+// counted again and streamed like a lone statement; any other last statement
+// runs once, inside the transaction, with its result kept whole. A text that
+// manages its own transactions runs as written from the first such statement
+// on. (DDL commits on its own, and MyISAM tables keep what was written: the
+// server cannot undo those.)
+//
+// A lone statement is counted and then streamed inside a consistent,
 // read-only snapshot that lasts as long as its cursors; one that writes is
 // refused there before it does anything, and then runs once in autocommit
 // with its result kept whole.
@@ -17,6 +26,7 @@
 #include "query/mariadb/mariaschema.h"
 #include "query/mariadb/mariastatements.h"
 #include "query/queryerror.h"
+#include "query/textscan.h"
 
 #include <errmsg.h>
 #include <mysqld_error.h>
@@ -121,6 +131,24 @@ std::string defaultUser(const MariaAddress &address)
     return login ? login : "";
 }
 
+// START TRANSACTION and its kind, SET autocommit, LOCK TABLES, XA.
+bool leavesTransactionsToText(std::string_view statement)
+{
+    const std::string words = leadingWords(statement, 2);
+    const std::string first = words.substr(0, words.find(' '));
+    for (const char *word :
+         {"BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "START", "XA", "LOCK", "UNLOCK"})
+        if (first == word)
+            return true;
+    if (first != "SET")
+        return false;
+    std::string upper(statement);
+    for (char &c : upper)
+        c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    return upper.find("AUTOCOMMIT") != std::string::npos ||
+           upper.find("TRANSACTION") != std::string::npos;
+}
+
 class MariaConnection : public Connection
 {
 public:
@@ -151,6 +179,8 @@ public:
 
 private:
     std::unique_ptr<Cursor> runLast(const std::string &statement, ResultReading reading);
+    std::unique_ptr<Cursor> runLastInTransaction(const std::string &statement,
+                                                 ResultReading reading);
 
     std::shared_ptr<MariaSession> m_session;
 };
@@ -163,11 +193,27 @@ std::unique_ptr<Cursor> MariaConnection::run(std::string_view statementText, Res
     if (statements.empty())
         throw QueryError("The statement is empty");
     std::size_t index = 0;
+    bool inTransaction = false;
     try {
-        for (; index + 1 < statements.size(); ++index)
+        if (statements.size() > 1) {
+            m_session->beginTransaction();
+            inTransaction = true;
+        }
+        for (; index < statements.size(); ++index) {
+            // What ran so far stays, as it would have without the transaction.
+            if (inTransaction && leavesTransactionsToText(statements[index])) {
+                m_session->commit();
+                inTransaction = false;
+            }
+            if (index + 1 == statements.size())
+                break;
             m_session->exec(statements[index]);
-        return runLast(std::string(statements[index]), reading);
+        }
+        const std::string last(statements[index]);
+        return inTransaction ? runLastInTransaction(last, reading) : runLast(last, reading);
     } catch (const QueryError &error) {
+        if (inTransaction)
+            m_session->endTransaction();
         if (statements.size() == 1)
             throw;
         throw QueryError(std::string(error.what()) + " (statement " + std::to_string(index + 1) +
@@ -218,6 +264,28 @@ std::unique_ptr<Cursor> runWhole(const std::shared_ptr<MariaSession> &session,
         throw QueryError(session->errorMessage());
     session->finishResults();
     return MariaCursor::whole(session, std::move(rows));
+}
+
+std::unique_ptr<Cursor> MariaConnection::runLastInTransaction(const std::string &statement,
+                                                              ResultReading reading)
+{
+    bool refused = false;
+    if (countWrapped(*m_session, statement, refused)) {
+        m_session->commit();
+        return runLast(statement, reading);
+    }
+    // Not a query the server counts (it writes, or it fails, or it is SHOW
+    // or CALL): it runs once here, before the commit.
+    MYSQL *mysql = m_session->handle();
+    if (!m_session->send(statement))
+        throw QueryError(m_session->errorMessage());
+    MysqlResultPtr rows(mysql_store_result(mysql));
+    if (!rows && mysql_errno(mysql))
+        throw QueryError(m_session->errorMessage());
+    m_session->finishResults();
+    std::unique_ptr<Cursor> cursor = MariaCursor::whole(m_session, std::move(rows));
+    m_session->commit();
+    return cursor;
 }
 
 std::unique_ptr<Cursor> MariaConnection::runLast(const std::string &statement,

@@ -215,13 +215,29 @@ void MariaSession::beginSnapshot()
     ++m_transaction;
 }
 
+void MariaSession::beginTransaction()
+{
+    endTransaction();
+    exec("START TRANSACTION");
+    m_inTransaction = true;
+    ++m_transaction;
+}
+
+void MariaSession::commit()
+{
+    endStream();
+    m_inTransaction = false;
+    ++m_transaction;
+    exec("COMMIT");
+}
+
 void MariaSession::endTransaction()
 {
     endStream();
     if (m_inTransaction) {
         m_inTransaction = false;
-        // Nothing was written; a failure here (a lost connection) shows on
-        // the next command.
+        // A snapshot wrote nothing; a failed text's transaction is undone. A
+        // failure here (a lost connection) shows on the next command.
         if (send("ROLLBACK"))
             mysql_next_result(handle());
     }

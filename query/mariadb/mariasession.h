@@ -81,7 +81,12 @@ public:
 
     // A consistent, read-only snapshot for one result and its cursors.
     void beginSnapshot();
-    // Ends the current transaction, if any.
+    // A transaction that writes, for a statement text of several statements.
+    void beginTransaction();
+    // Commits the current transaction; throws QueryError when that fails
+    // (the transaction is then over, rolled back).
+    void commit();
+    // Ends the current transaction, if any, rolling back what it wrote.
     void endTransaction();
     // Counts transactions, so a cursor knows whether its own is still open.
     int transaction() const { return m_transaction; }

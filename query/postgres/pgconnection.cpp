@@ -9,6 +9,10 @@
 // hands out server connections per transaction, and it writes nothing of its
 // own, so it works on a read-only standby. The transaction commits when the
 // result is closed, so the effects of the statements before the last stay.
+// A failure anywhere in the text rolls the transaction back at once. A text
+// that manages its own transactions (BEGIN, COMMIT, SAVEPOINT...) runs as
+// written from the first such statement on; its last statement still gets
+// a transaction of the engine's when none is open, for its cursor.
 #include "query/postgres/pgconnection.h"
 
 #include "query/databasestring.h"
@@ -18,6 +22,7 @@
 #include "query/postgres/pgschema.h"
 #include "query/postgres/pgstatements.h"
 #include "query/queryerror.h"
+#include "query/textscan.h"
 
 #include <algorithm>
 #include <charconv>
@@ -105,6 +110,17 @@ PgConnPtr connectOnce(const std::string &database, const ConnectTarget &target, 
     throw QueryError(scrubbedMessage(message, database));
 }
 
+bool leavesTransactionsToText(std::string_view statement)
+{
+    const std::string words = leadingWords(statement, 2);
+    const std::string first = words.substr(0, words.find(' '));
+    for (const char *word :
+         {"BEGIN", "START", "COMMIT", "END", "ROLLBACK", "ABORT", "SAVEPOINT", "RELEASE"})
+        if (first == word)
+            return true;
+    return words == "PREPARE TRANSACTION";
+}
+
 class PgConnection : public Connection
 {
 public:
@@ -166,10 +182,21 @@ std::unique_ptr<Cursor> PgConnection::run(std::string_view statementText, Result
     std::size_t index = 0;
     try {
         m_session->beginTransaction();
-        for (; index + 1 < statements.size(); ++index)
+        bool ownTransaction = true;
+        for (; index + 1 < statements.size(); ++index) {
+            // What ran so far stays, as it would have without the transaction.
+            if (ownTransaction && leavesTransactionsToText(statements[index])) {
+                m_session->endTransaction();
+                ownTransaction = false;
+            }
             m_session->exec(std::string(statements[index]));
+        }
+        // The cursor that reads the result lives in a transaction.
+        if (PQtransactionStatus(m_session->handle()) == PQTRANS_IDLE)
+            m_session->beginTransaction();
         return runLast(std::string(statements[index]), statements.size() == 1, reading);
     } catch (const QueryError &error) {
+        m_session->rollBack();
         // The statements are views into the whole text: an error's place in
         // one is its place in the whole plus where that statement starts.
         const int start = int(statements[index].data() - statementText.data());

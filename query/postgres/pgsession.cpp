@@ -30,6 +30,20 @@ std::string trimmed(const char *text)
 // once, a stopped one never does.
 constexpr std::chrono::seconds kCancelGrace{1};
 
+// The first failure of a message libpq built up on a lost connection: it adds
+// a line for each call that failed after it ("connection not open", "invalid
+// socket"). A failure's own further lines are indented.
+std::string firstFailure(const char *text)
+{
+    std::string message = trimmed(text);
+    for (std::size_t at = message.find('\n'); at != std::string::npos;
+         at = message.find('\n', at + 1))
+        if (at + 1 < message.size() && message[at + 1] != '\t' && message[at + 1] != ' ')
+            return message.substr(0, at);
+    return message;
+}
+
+
 bool succeeded(const PGresult *result)
 {
     ExecStatusType status = PQresultStatus(result);
@@ -63,7 +77,7 @@ std::string pgErrorMessage(PGconn *conn, const PGresult *result)
     if (result) {
         if (const char *primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY))
             return primary;
-        std::string message = trimmed(PQresultErrorMessage(result));
+        std::string message = firstFailure(PQresultErrorMessage(result));
         if (!message.empty())
             return message;
     }
@@ -76,6 +90,8 @@ PgSession::PgSession(PgConnPtr conn, std::string address, int readTimeout)
 {
     if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
         m_wake[0] = m_wake[1] = -1; // Stop then only sends the cancel request
+    PQsetNoticeProcessor(
+        handle(), [](void *, const char *) {}, nullptr);
 }
 
 PgSession::~PgSession()
@@ -280,8 +296,23 @@ void PgSession::endTransaction()
     m_abortReason.clear();
     // COMMIT keeps what the statements before the result did; in a failed
     // transaction it rolls back, as ROLLBACK would.
-    if (PQtransactionStatus(handle()) != PQTRANS_IDLE)
+    if (PQstatus(handle()) == CONNECTION_OK && PQtransactionStatus(handle()) != PQTRANS_IDLE)
         tryExec("COMMIT");
+    ++m_transaction;
+}
+
+void PgSession::rollBack()
+{
+    try {
+        settle();
+    } catch (...) {
+    }
+    m_parked.clear();
+    m_abortReason.clear();
+    // A connection that is gone has nothing to roll back, and every command
+    // sent to it only adds "connection not open" to libpq's message.
+    if (PQstatus(handle()) == CONNECTION_OK && PQtransactionStatus(handle()) != PQTRANS_IDLE)
+        tryExec("ROLLBACK");
     ++m_transaction;
 }
 

@@ -42,7 +42,9 @@ class PgSession
 {
 public:
     // `address` is the redacted database string, for messages; a
-    // `readTimeout` of 0 seconds waits as long as the server takes.
+    // `readTimeout` of 0 seconds waits as long as the server takes. The
+    // server's notices (NOTICE, WARNING) are dropped: libpq would print them
+    // on standard error, beside the program's own messages.
     PgSession(PgConnPtr conn, std::string address, int readTimeout);
     // Ends the transaction as endTransaction() does, so the effects of the
     // statements before the last stay when the result is closed.
@@ -85,7 +87,7 @@ public:
     // that the server is not held up by a full socket buffer.
     void pump()
     {
-        if (m_inFlightOwner)
+        if (m_inFlightOwner && PQstatus(m_conn.get()) == CONNECTION_OK)
             PQconsumeInput(m_conn.get());
     }
     // Drops `owner`'s reply, waiting for it if still in flight.
@@ -118,6 +120,8 @@ public:
     // Commits the current transaction, if any (a failed one rolls back); its
     // cursors are gone.
     void endTransaction();
+    // Rolls the current transaction back, if any; never throws.
+    void rollBack();
     // Counts transactions, so a cursor knows whether its own is still open.
     int transaction() const { return m_transaction; }
 

@@ -1,11 +1,71 @@
 // The SQLite engine: opening a file and running statement text.
+//
+// A text of several statements runs as one transaction, so that a failure
+// anywhere in it undoes the statements before: they run one by one, the last
+// is tried to its end (a query's rows read and dropped), and only then does
+// the transaction commit. A query's rows are then read in a read transaction
+// of their own (see sqlitecursor.cpp). A text that manages its own
+// transactions, or holds a statement that cannot run inside one, runs as
+// written from the first such statement on.
 #include "query/sqlite/sqliteconnection.h"
 
+#include "query/databasestring.h"
 #include "query/sqlite/readaheadvfs.h"
 #include "query/sqlite/sqlitecursor.h"
 #include "query/sqlite/sqliteschema.h"
+#include "query/textscan.h"
+
+#include <algorithm>
+#include <array>
 
 namespace {
+
+// BEGIN, COMMIT and their kind; VACUUM, ATTACH and DETACH, which fail inside
+// a transaction; PRAGMA, some of which do nothing inside one (foreign_keys).
+bool leavesTransactionsToText(std::string_view statement)
+{
+    static constexpr std::array<std::string_view, 10> kWords{
+        "BEGIN",   "COMMIT", "END",    "ROLLBACK", "SAVEPOINT",
+        "RELEASE", "VACUUM", "ATTACH", "DETACH",   "PRAGMA"};
+    const std::string word = leadingWords(statement, 1);
+    return std::find(kWords.begin(), kWords.end(), word) != kWords.end();
+}
+
+// The transaction a statement text runs in: rolled back unless committed.
+class TextTransaction
+{
+public:
+    TextTransaction(sqlite3 *db, bool wanted) : m_db(db)
+    {
+        if (!wanted || !sqlite3_get_autocommit(db))
+            return;
+        if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw sqliteError(db);
+        m_open = true;
+    }
+    ~TextTransaction()
+    {
+        if (m_open && !sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    TextTransaction(const TextTransaction &) = delete;
+    TextTransaction &operator=(const TextTransaction &) = delete;
+
+    bool isOpen() const { return m_open; }
+    // Throws QueryError when the commit fails; the transaction then rolls back.
+    void commit()
+    {
+        if (!m_open)
+            return;
+        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw sqliteError(m_db);
+        m_open = false;
+    }
+
+private:
+    sqlite3 *m_db;
+    bool m_open = false;
+};
 
 // True when `text` holds nothing but blanks, semicolons and comments.
 bool onlyCommentsLeft(std::string_view text)
@@ -81,6 +141,7 @@ public:
         const std::size_t semicolon = text.find(';');
         const bool several =
             semicolon != std::string_view::npos && !onlyCommentsLeft(text.substr(semicolon + 1));
+        TextTransaction transaction(db, several);
         int number = 0;
         while (!onlyCommentsLeft(text)) {
             ++number;
@@ -101,8 +162,11 @@ public:
             text.remove_prefix(current.size());
             if (!statement)
                 continue; // a lone semicolon
+            // What ran so far stays, as it would have without the transaction.
+            if (transaction.isOpen() && leavesTransactionsToText(current))
+                transaction.commit();
             if (onlyCommentsLeft(text))
-                return openLast(std::move(statement), current, number, several);
+                return openLast(std::move(statement), current, number, several, transaction);
             int rc;
             while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
             }
@@ -130,12 +194,26 @@ public:
 
 private:
     std::unique_ptr<Cursor> openLast(SqliteStatement statement, std::string_view text, int number,
-                                     bool several)
+                                     bool several, TextTransaction &transaction)
     {
         try {
-            if (sqlite3_stmt_readonly(statement.get()))
+            if (sqlite3_stmt_readonly(statement.get())) {
+                if (transaction.isOpen()) {
+                    // A query that fails on some row must undo the statements
+                    // before it too: it runs once to its end before the commit.
+                    int rc;
+                    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+                    }
+                    if (rc != SQLITE_DONE)
+                        throw sqliteError(m_db.get());
+                    sqlite3_reset(statement.get());
+                    transaction.commit();
+                }
                 return SqliteCursor::open(m_db, std::string(trimmed(text)), std::move(statement));
-            return openSqliteWritingResult(m_db, std::move(statement));
+            }
+            std::unique_ptr<Cursor> cursor = openSqliteWritingResult(m_db, std::move(statement));
+            transaction.commit();
+            return cursor;
         } catch (const QueryError &error) {
             throw statementError(error.what(), number, several, text);
         }
@@ -160,7 +238,7 @@ std::unique_ptr<Connection> openSqliteConnection(const std::string &path, bool r
     SqliteDatabase db(raw, sqlite3_close_v2);
     if (rc != SQLITE_OK) {
         std::string message = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-        throw QueryError(message + ": " + path);
+        throw QueryError(message + ": " + redactedDatabase(path));
     }
     sqlite3_busy_timeout(raw, 5000);
     return std::make_unique<SqliteConnection>(std::move(db));
