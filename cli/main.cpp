@@ -160,7 +160,7 @@ int main(int argc, char *argv[])
     } catch (const std::exception &error) {
         // One line, whatever the engine's message holds (its detail, a
         // schema's text with its line breaks), so that a log stays readable.
-        std::fprintf(stderr, "%szarno-export: %s\n", isatty(STDERR_FILENO) ? "\n" : "",
+        std::fprintf(stderr, "%szarno-export: %s\n", g_barShown ? "\n" : "",
                      messageOnOneLine(error.what()).c_str());
         return 1;
     }
