@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <memory>
 #include <regex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -344,6 +345,16 @@ bool optionsHoldNoPassword(const PQconninfoOption *options)
     return true;
 }
 
+// True when `database` is the name of a regular file. Only names that could
+// pass for something else are looked up: a plain name never needs it.
+bool namesExistingFile(std::string_view database)
+{
+    if (database.find_first_of("=:") == std::string_view::npos)
+        return false;
+    struct stat info;
+    return ::stat(std::string(database).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 } // namespace
 
 std::string_view addressScheme(std::string_view database)
@@ -365,6 +376,10 @@ std::string_view addressScheme(std::string_view database)
 
 DatabaseKind databaseKind(std::string_view database)
 {
+    // A file that is there is a file, whatever its name looks like
+    // ("a=b.db" is no libpq keyword, "notes://x" no address).
+    if (namesExistingFile(database))
+        return DatabaseKind::SqliteFile;
     if (const std::string_view scheme = addressScheme(database); !scheme.empty()) {
         if (equalsIgnoringCase(scheme, "postgresql://") ||
             equalsIgnoringCase(scheme, "postgres://"))

@@ -19,6 +19,8 @@ private slots:
     void redact();
     void scrub_data();
     void scrub();
+    void existingFileIsAFile_data();
+    void existingFileIsAFile();
 };
 
 void TestDatabaseString::serverOrFile_data()
@@ -230,6 +232,41 @@ void TestDatabaseString::scrub()
     QFETCH(QString, expected);
     QCOMPARE(QString::fromStdString(scrubbedMessage(message.toStdString(), database.toStdString())),
              expected);
+}
+
+void TestDatabaseString::existingFileIsAFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("kind");
+    const int file = int(DatabaseKind::SqliteFile), pg = int(DatabaseKind::Postgres),
+              unknown = int(DatabaseKind::Unknown);
+    // Regression: a file named a=b.db was read as libpq keywords and refused.
+    QTest::newRow("equals sign, file there") << "a=b.db" << true << file;
+    QTest::newRow("equals sign, no file") << "a=b.db" << false << pg;
+    QTest::newRow("scheme-like name, file there") << "notes://x.db" << true << file;
+    QTest::newRow("scheme-like name, no file") << "notes://x.db" << false << unknown;
+}
+
+void TestDatabaseString::existingFileIsAFile()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+    QFETCH(int, kind);
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    if (exists) {
+        QVERIFY(QDir().mkpath(QFileInfo(name).path()));
+        QFile file(name);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    }
+    const int found = int(databaseKind(name.toStdString()));
+    const std::string shown = redactedDatabase(name.toStdString());
+    QDir::setCurrent(previous);
+    QCOMPARE(found, kind);
+    if (exists)
+        QCOMPARE(QString::fromStdString(shown), name);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseString)

@@ -33,6 +33,7 @@ private slots:
     void outputIsTheDatabase();
     void outputIsNoRegularFile();
     void fullDiskKeepsPreviousFile();
+    void fileNamedLikeKeywords();
 };
 
 void TestExportCli::exportsDemoSilently()
@@ -278,6 +279,17 @@ void TestExportCli::fullDiskKeepsPreviousFile()
              "zarno-export: Cannot write to " + js + ": No space left on device\n");
     QCOMPARE(readAll(js), QByteArray("previous export"));
     QCOMPARE(QDir(disk.filePath(".")).entryList(QDir::Files), (QStringList{"filler", "out.js"}));
+}
+
+void TestExportCli::fileNamedLikeKeywords()
+{
+    // Regression: -d a=b.db failed with "invalid database address" although the file was there.
+    QTemporaryDir dir;
+    QVERIFY(testsupport::makeSqliteFile(dir.filePath("a=b.db"),
+                                        "CREATE TABLE t(x); INSERT INTO t VALUES (1);"));
+    Run run = runExporter({"-d", "a=b.db", "-s", "SELECT x FROM t", "-o", "-"}, dir.path());
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY2(run.out.endsWith("/* */ \r\nrecord0[0] = \"1\"; \r\n"), run.out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestExportCli)
