@@ -109,6 +109,16 @@ const char *const kAwkward =
     " (5, repeat('x', 100000), 42, 1e308, -0.000000000000000000000000000001, '2000-01-01',\n"
     "  '2000-01-01 00:00:00', decode(repeat('00ff', 50000), 'hex'), true)";
 
+// Times at the end of a day, one table that binary COPY reads and one whose
+// timetz column sends COPY to text, each with noon and midnight beside them.
+const char *const kEndsOfDay =
+    "DROP TABLE IF EXISTS endofday;\n"
+    "CREATE TABLE endofday (t time, rounded time, noon time, midnight time);\n"
+    "INSERT INTO endofday VALUES ('24:00:00', '23:59:59.9999995', '12:00:00', '00:00:00');\n"
+    "DROP TABLE IF EXISTS endofdayzoned;\n"
+    "CREATE TABLE endofdayzoned (t time, tz timetz, noon time);\n"
+    "INSERT INTO endofdayzoned VALUES ('24:00:00', '24:00:00+02', '12:00:00')";
+
 // Dates over the whole range the server takes (days around 2000 one by one,
 // the rest in long strides), timestamps with fractions, numbers of every
 // scale and sign: each read both as text and in the binary format.
@@ -156,6 +166,8 @@ private slots:
     void nodeReadsWhatTheServerHolds();
     void onePassWritesTheSameFile_data();
     void onePassWritesTheSameFile();
+    void endOfDayIsNotNoon_data();
+    void endOfDayIsNotNoon();
     void abandonedOnePassKeepsEarlierStatements();
     void serverStoppedDuringExport_data();
     void serverStoppedDuringExport();
@@ -181,6 +193,7 @@ void TestPgExport::initTestCase()
     QVERIFY(pgtest::runSql(m_server, kEverything));
     QVERIFY(pgtest::runSql(m_server, kAwkward));
     QVERIFY(pgtest::runSql(m_server, kSpread));
+    QVERIFY(pgtest::runSql(m_server, kEndsOfDay));
 }
 
 void TestPgExport::nodeReadsWhatTheServerHolds()
@@ -254,6 +267,52 @@ void TestPgExport::onePassWritesTheSameFile()
     }
     QVERIFY(files[0].contains("var recs ="));
     QVERIFY2(files[0] == files[1], "the streamed file differs");
+}
+
+void TestPgExport::endOfDayIsNotNoon_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<ResultReading>("reading");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QStringList>("texts");
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QStringList plain{"24:00:00", "24:00:00", "12:00:00 PM", "12:00:00 AM"};
+    const QStringList zoned{"24:00:00", "24:00:00+02", "12:00:00 PM"};
+    QTest::newRow("window, en_US") << "endofday" << ResultReading::Browse << us << plain;
+    QTest::newRow("window, C") << "endofday" << ResultReading::Browse << QLocale::c() << plain;
+    QTest::newRow("binary COPY, en_US") << "endofday" << ResultReading::OnePass << us << plain;
+    QTest::newRow("window with timetz, en_US")
+        << "endofdayzoned" << ResultReading::Browse << us << zoned;
+    QTest::newRow("text COPY, en_US") << "endofdayzoned" << ResultReading::OnePass << us << zoned;
+    QTest::newRow("binary COPY, de_DE")
+        << "endofday" << ResultReading::OnePass << QLocale(QLocale::German, QLocale::Germany)
+        << QStringList{"24:00:00", "24:00:00", "12:00:00", "00:00:00"};
+}
+
+// Regression: time '24:00:00' was written as noon ("12:00:00 PM") in a
+// 12-hour layout, on every reading of a PostgreSQL result.
+void TestPgExport::endOfDayIsNotNoon()
+{
+    QFETCH(QString, table);
+    QFETCH(ResultReading, reading);
+    QFETCH(QLocale, locale);
+    QFETCH(QStringList, texts);
+    QueryDataset dataset;
+    dataset.setDatabase(pgtest::database(m_server));
+    dataset.setReading(reading);
+    dataset.setStatement("SELECT * FROM " + table.toStdString());
+    dataset.open();
+    if (reading == ResultReading::OnePass)
+        QVERIFY_THROWS_EXCEPTION(QueryError, dataset.cloneCursor()); // it did stream
+    QCOMPARE(dataset.fieldCount(), texts.size());
+    const CellFormat format(locale);
+    QStringList written;
+    for (int field = 0; field < dataset.fieldCount(); ++field) {
+        std::string text;
+        format.append(text, dataset.cell(field));
+        written << QString::fromStdString(text);
+    }
+    QCOMPARE(written, texts);
 }
 
 // A one-pass result closed halfway (a failed write, say) leaves the

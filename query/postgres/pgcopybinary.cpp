@@ -249,8 +249,12 @@ bool decode(Cell &cell, unsigned int typeOid, std::string_view value, std::strin
         return size == 4 && decodeDate(cell, read32(bytes), scratch);
     case TimeOid: {
         const std::int64_t micros = size == 8 ? read64(bytes) : -1;
-        if (micros < 0 || micros > kMicrosPerDay) // 24:00:00 is a time of its own
+        if (micros < 0 || micros > kMicrosPerDay)
             return false;
+        if (micros == kMicrosPerDay) { // the end of a day keeps the server's words, as in text
+            setText(cell, "24:00:00");
+            return true;
+        }
         splitTimeOfDay(micros, cell.when);
         return true;
     }

@@ -123,7 +123,9 @@ bool parseValue(Cell &cell, FieldKind kind, std::string_view value, std::string 
     case FieldKind::Date:
         return readDate(value, cell.when) && value.empty();
     case FieldKind::Time:
-        return readTime(value, cell.when) && value.empty();
+        // 24:00:00 ends a day; on a clock it would read as noon or midnight,
+        // so it keeps the server's words.
+        return readTime(value, cell.when) && value.empty() && cell.when.hour < 24;
     case FieldKind::DateTime:
         return readDate(value, cell.when) && skipChar(value, ' ') && readTime(value, cell.when) &&
                isZoneOffset(value);
