@@ -4,6 +4,7 @@
 #include "cli/terminallogin.h"
 #include "export/celltext.h"
 #include "export/exportjob.h"
+#include "export/filedescriptor.h"
 #include "export/outputtarget.h"
 #include "export/temporaryfiles.h"
 #include "query/querydataset.h"
@@ -22,16 +23,6 @@
 
 namespace {
 
-struct Descriptor
-{
-    int fd;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 // The file's bytes; a directory or an unreadable file is an error that says
 // so, never an empty statement.
 std::string readStatementFile(const std::string &path)
@@ -39,25 +30,16 @@ std::string readStatementFile(const std::string &path)
     const auto failed = [&path](int error) {
         return std::runtime_error("Cannot read file " + path + ": " + std::strerror(error));
     };
-    const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    const int fd = file.fd;
-    if (fd < 0)
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
         throw failed(errno);
     struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
+    if (::fstat(file.get(), &info) == 0 && S_ISDIR(info.st_mode))
         throw failed(EISDIR);
     std::string text;
-    char block[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw failed(errno);
-        if (got == 0)
-            return text;
-        text.append(block, static_cast<std::size_t>(got));
-    }
+    if (const int error = readToEnd(file.get(), text))
+        throw failed(error);
+    return text;
 }
 
 // Set while a progress bar holds the terminal's last line, so that a message

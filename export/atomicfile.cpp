@@ -2,6 +2,7 @@
 // error can hide in a buffer.
 #include "export/atomicfile.h"
 
+#include "export/pathparts.h"
 #include "export/temporaryfiles.h"
 
 #include <cerrno>
@@ -18,24 +19,6 @@ namespace {
 std::string reasonOf(int error)
 {
     return std::strerror(error);
-}
-
-// "dir/" for "dir/name", "" for a bare name.
-std::string folderPrefix(const std::string &path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string folderOf(const std::string &path)
-{
-    const std::string prefix = folderPrefix(path);
-    return prefix.empty() ? std::string(".") : prefix;
-}
-
-std::string nameOf(const std::string &path)
-{
-    return path.substr(folderPrefix(path).size());
 }
 
 std::size_t longestName(const std::string &folder)

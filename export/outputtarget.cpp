@@ -4,6 +4,7 @@
 
 #include "export/atomicfile.h"
 #include "export/filesink.h"
+#include "export/pathparts.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,20 +29,6 @@ bool identityOf(const std::string &path, Identity *identity)
         return false;
     *identity = {info.st_dev, info.st_ino};
     return true;
-}
-
-std::string folderOf(const std::string &path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string &path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // True when `a` and `b` name one file: the same inode when both exist,

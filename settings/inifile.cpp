@@ -7,6 +7,7 @@
 #include "settings/inifile.h"
 
 #include "export/atomicfile.h"
+#include "export/filedescriptor.h"
 
 #include <QFile>
 #include <QList>
@@ -46,23 +47,6 @@ std::optional<Unreadable> notRegular(const struct stat &info)
     return Unreadable{"Not a regular file"};
 }
 
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // The file's bytes, or nullopt when there is no file. Throws Unreadable when
 // there is one that cannot be read: a caller must then neither take it as
 // empty nor write over it.
@@ -86,19 +70,10 @@ std::optional<QByteArray> readBytes(const QString &path)
         throw unreadable(errno);
     if (const auto why = notRegular(info))
         throw *why;
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count == 0)
-            return bytes;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            throw unreadable(errno);
-        }
-        bytes.append(buffer, count);
-    }
+    std::string bytes;
+    if (const int error = readToEnd(file.get(), bytes))
+        throw unreadable(error);
+    return QByteArray::fromStdString(bytes);
 }
 
 constexpr char kLineEnd[] = "\r\n"; // the end of every line we write

@@ -1,0 +1,23 @@
+// A file descriptor that closes itself, and the whole-file read that the
+// settings store and the batch exporter's statement file both need, on plain
+// descriptors so that a failed read is never taken for the end of the file.
+#pragma once
+
+#include <string>
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Reads `fd` to its end, appending to `bytes`. Returns 0, or the errno of the
+// read that failed.
+int readToEnd(int fd, std::string &bytes);
