@@ -9,9 +9,9 @@
 #include "app/sqlfile.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
+#include "control/spoolreader.h"
 #include "query/databasestring.h"
 #include "query/queryerror.h"
-#include "query/spoolreader.h"
 
 #include <QStatusBar>
 

@@ -9,8 +9,8 @@
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
 #include "app/uithreadlogin.h"
-#include "export/exportrun.h"
-#include "query/queryrun.h"
+#include "control/exportrun.h"
+#include "control/queryrun.h"
 
 #include <QShortcut>
 #include <QStatusBar>

@@ -1,7 +1,7 @@
 // The grid's model over a spool that fills in the background.
 #include "app/resultmodel.h"
 
-#include "query/spoolreader.h"
+#include "control/spoolreader.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 // Loading and saving SQL text files.
 #include "app/sqlfile.h"
 
-#include "export/atomicfile.h"
+#include "base/atomicfile.h"
 
 #include <QByteArrayView>
 #include <QFile>

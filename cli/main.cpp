@@ -1,12 +1,12 @@
 // zarno-export: the batch exporter. Runs a statement and writes its result as
 // a JavaScript data file, for scripts and build pipelines.
+#include "base/filedescriptor.h"
+#include "base/temporaryfiles.h"
 #include "cli/exportoptions.h"
 #include "cli/terminallogin.h"
 #include "export/celltext.h"
 #include "export/exportjob.h"
-#include "export/filedescriptor.h"
 #include "export/outputtarget.h"
-#include "export/temporaryfiles.h"
 #include "query/querydataset.h"
 #include "query/textscan.h"
 

@@ -7,7 +7,7 @@
 // nothing once the caller's buffer has grown.
 #pragma once
 
-#include "query/fieldkind.h"
+#include "base/cell.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // blanks, fixed runs of digits, and a statement's short name for messages.
 #pragma once
 
-#include "query/fieldkind.h"
+#include "base/cell.h"
 
 #include <charconv>
 #include <string>

@@ -5,9 +5,9 @@
 #include "mariatestserver.h"
 #include "testsupport.h"
 
+#include "control/exportrun.h"
 #include "export/celltext.h"
 #include "export/exportjob.h"
-#include "export/exportrun.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
 

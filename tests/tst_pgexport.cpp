@@ -4,12 +4,12 @@
 #include "pgtestserver.h"
 #include "testsupport.h"
 
+#include "control/exportrun.h"
+#include "control/queryrun.h"
 #include "export/celltext.h"
 #include "export/exportjob.h"
-#include "export/exportrun.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
-#include "query/queryrun.h"
 
 #include <QProcess>
 #include <QtTest>

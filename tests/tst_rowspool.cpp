@@ -1,9 +1,9 @@
 // The row spool and its background reader over real SQLite results: every
 // kind of cell comes back as it went in, the reader reaches the last row,
 // stops and pauses when told, and no file is left behind.
+#include "base/rowspool.h"
+#include "control/spoolreader.h"
 #include "query/querydataset.h"
-#include "query/rowspool.h"
-#include "query/spoolreader.h"
 #include "testsupport.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 // by any number of readers at once, each with its own position.
 #pragma once
 
-#include "query/fieldkind.h"
+#include "base/cell.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "export/filedescriptor.h"
+#include "base/filedescriptor.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -8,7 +8,8 @@
 // because an engine connection serves one thread at a time.
 #pragma once
 
-#include "query/rowspool.h"
+#include "base/rowspool.h"
+#include "query/cursor.h"
 
 #include <condition_variable>
 #include <functional>

@@ -1,5 +1,5 @@
 // Finding the demo database relative to the executable.
-#include "settings/programfiles.h"
+#include "base/programfiles.h"
 
 ProgramFiles programFilesFor(const std::filesystem::path &programDir)
 {

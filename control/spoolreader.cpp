@@ -1,5 +1,5 @@
 // The spool reader's thread and its pause handshake.
-#include "query/spoolreader.h"
+#include "control/spoolreader.h"
 
 #include "query/cursor.h"
 
@@ -76,10 +76,13 @@ void SpoolReader::run()
 {
     std::string error;
     std::int64_t batch = kFirstBatch;
+    const int fields = m_spool.fieldCount();
     try {
         while (waitUntilFree() && !m_cursor->eof()) {
-            for (std::int64_t i = 0; i < batch && !m_cursor->eof(); ++i) {
-                m_spool.append(*m_cursor);
+            for (std::int64_t row = 0; row < batch && !m_cursor->eof(); ++row) {
+                for (int field = 0; field < fields; ++field)
+                    m_spool.appendCell(m_cursor->cell(field));
+                m_spool.endRow();
                 m_cursor->next();
             }
             m_spool.publish();

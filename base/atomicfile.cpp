@@ -1,9 +1,9 @@
 // The temporary-file-and-rename dance, on plain file descriptors so that no
 // error can hide in a buffer.
-#include "export/atomicfile.h"
+#include "base/atomicfile.h"
 
-#include "export/pathparts.h"
-#include "export/temporaryfiles.h"
+#include "base/pathparts.h"
+#include "base/temporaryfiles.h"
 
 #include <cerrno>
 #include <climits>

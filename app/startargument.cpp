@@ -1,5 +1,5 @@
 // Telling a database from a statement file by its name and its first bytes.
-#include "query/startargument.h"
+#include "app/startargument.h"
 
 #include "query/databasestring.h"
 

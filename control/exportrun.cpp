@@ -1,8 +1,8 @@
 // The export's thread.
-#include "export/exportrun.h"
+#include "control/exportrun.h"
 
+#include "control/spoolreader.h"
 #include "query/querydataset.h"
-#include "query/spoolreader.h"
 
 #include <chrono>
 #include <stdexcept>

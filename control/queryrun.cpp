@@ -3,7 +3,7 @@
 // The thread is detached and holds the state by a shared pointer, so it may
 // outlive the QueryRun: a connection attempt to a server that does not answer
 // runs until libpq gives up, and nobody has to wait for that.
-#include "query/queryrun.h"
+#include "control/queryrun.h"
 
 #include "query/loginprompt.h"
 #include "query/queryerror.h"

@@ -1,5 +1,5 @@
 // A fixed table, so that the signal handler neither allocates nor locks.
-#include "export/temporaryfiles.h"
+#include "base/temporaryfiles.h"
 
 #include <atomic>
 #include <climits>

@@ -10,14 +10,12 @@
 // behind when the spool is destroyed, even if the program is killed.
 #pragma once
 
-#include "query/fieldkind.h"
+#include "base/cell.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class Cursor;
 
 class RowSpool
 {
@@ -31,10 +29,12 @@ public:
 
     int fieldCount() const { return m_fields; }
 
-    // Writer side (one thread). Appends the cursor's current record to a
-    // buffer; publish() writes the buffered rows and makes them readable.
-    // Both throw std::runtime_error when the disk refuses them.
-    void append(const Cursor &cursor);
+    // Writer side (one thread). Appends a row to a buffer, one cell at a time
+    // (fieldCount() of them, then endRow()); publish() writes the buffered
+    // rows and makes them readable. It throws std::runtime_error when the
+    // disk refuses them.
+    void appendCell(const Cell &cell);
+    void endRow();
     void publish();
 
     // Reader side (one thread, may differ from the writer's). The rows that

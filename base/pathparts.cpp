@@ -1,4 +1,4 @@
-#include "export/pathparts.h"
+#include "base/pathparts.h"
 
 std::string folderPrefix(const std::string &path)
 {

@@ -1,7 +1,6 @@
 // The row spool's two files, their encoding and their maps.
-#include "query/rowspool.h"
+#include "base/rowspool.h"
 
-#include "query/cursor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -78,14 +77,13 @@ RowSpool::~RowSpool()
     ::close(m_endsFd);
 }
 
-void RowSpool::append(const Cursor &cursor)
+void RowSpool::appendCell(const Cell &cell)
 {
-    for (int i = 0; i < m_fields; ++i) {
-        const Cell cell = cursor.cell(i);
-        if (cell.isNull) {
-            m_pendingData.push_back('\0');
-            continue;
-        }
+    if (cell.isNull) {
+        m_pendingData.push_back('\0');
+        return;
+    }
+    {
         m_pendingData.push_back(static_cast<char>(static_cast<std::uint8_t>(cell.kind) + 1));
         if (hasBytes(cell.kind)) {
             const auto size =
@@ -105,6 +103,10 @@ void RowSpool::append(const Cursor &cursor)
             put(m_pendingData, cell.integer);
         }
     }
+}
+
+void RowSpool::endRow()
+{
     ++m_appended;
     put(m_pendingEnds, static_cast<std::uint64_t>(m_dataSize + m_pendingData.size()));
 }
