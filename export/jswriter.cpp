@@ -2,6 +2,7 @@
 #include "export/jswriter.h"
 
 #include "export/celltext.h"
+#include "export/jsescape.h"
 #include "export/sink.h"
 #include "query/cursor.h"
 
