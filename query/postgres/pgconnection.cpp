@@ -194,6 +194,8 @@ std::unique_ptr<Cursor> PgConnection::run(std::string_view statementText, Result
         // The cursor that reads the result lives in a transaction.
         if (PQtransactionStatus(m_session->handle()) == PQTRANS_IDLE)
             m_session->beginTransaction();
+        else if (index > 0) // a statement before may have changed them (SET, RESET ALL)
+            m_session->pinSettings();
         return runLast(std::string(statements[index]), statements.size() == 1, reading);
     } catch (const QueryError &error) {
         m_session->rollBack();
