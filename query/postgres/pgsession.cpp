@@ -295,6 +295,19 @@ void PgSession::pinSettings()
         exec(kPgSessionSetup);
 }
 
+PgResultPtr PgSession::describeStatement(const std::string &sql)
+{
+    settle();
+    if (!PQsendPrepare(handle(), "", sql.c_str(), 0, nullptr))
+        return PgResultPtr(PQmakeEmptyPGresult(handle(), PGRES_FATAL_ERROR));
+    PgResultPtr prepared = collect();
+    if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+        return prepared;
+    if (!PQsendDescribePrepared(handle(), ""))
+        return PgResultPtr(PQmakeEmptyPGresult(handle(), PGRES_FATAL_ERROR));
+    return collect();
+}
+
 void PgSession::endTransaction()
 {
     settle();

@@ -114,6 +114,12 @@ public:
     // The fields of the cursor `name` declared in this transaction.
     PgResultPtr describeCursor(const std::string &name);
 
+    // The fields the server gives for `sql`, one statement, from its
+    // description as the unnamed prepared statement, without running it: a
+    // PGRES_COMMAND_OK result, or the failure to prepare it (which aborts the
+    // open transaction, as any failure does).
+    PgResultPtr describeStatement(const std::string &sql);
+
     // A REPEATABLE READ transaction for one statement text and its result,
     // with the session settings that the cells are parsed by.
     void beginTransaction();
