@@ -1,4 +1,4 @@
-// Splitting MariaDB statement text: no server needed.
+// Reading MariaDB statement text: no server needed.
 #include "query/mariadb/mariastatements.h"
 
 #include <QtTest>
@@ -10,6 +10,8 @@ class TestMariaStatements : public QObject
 private slots:
     void split_data();
     void split();
+    void preparedFieldsTell_data();
+    void preparedFieldsTell();
 };
 
 void TestMariaStatements::split_data()
@@ -52,6 +54,30 @@ void TestMariaStatements::split()
     for (std::string_view statement : splitMariaStatements(utf8))
         actual << QString::fromUtf8(statement.data(), qsizetype(statement.size()));
     QVERIFY2(actual == expected, qPrintable(actual.join(QStringLiteral(" | "))));
+}
+
+void TestMariaStatements::preparedFieldsTell_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("tells");
+    QTest::newRow("CREATE TABLE") << "CREATE TABLE t (a int)" << true;
+    QTest::newRow("lower case, after a comment") << "/* x */ insert into t values (1)" << true;
+    QTest::newRow("SELECT INTO") << "SELECT 1 INTO @a" << true;
+    // Prepared, these announce no fields and give rows all the same.
+    QTest::newRow("CALL") << "CALL p()" << false;
+    QTest::newRow("SHOW WARNINGS") << "SHOW WARNINGS" << false;
+    QTest::newRow("INSERT RETURNING") << "INSERT INTO t VALUES (1) RETURNING a" << false;
+    QTest::newRow("DELETE returning, lower case") << "delete from t returning a" << false;
+    QTest::newRow("executable comment") << "/*!50000 CALL p() */" << false;
+    QTest::newRow("EXECUTE") << "EXECUTE s" << false;
+}
+
+// The statements whose prepared field count is trusted to say "no result".
+void TestMariaStatements::preparedFieldsTell()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, tells);
+    QCOMPARE(mariaPreparedFieldsTell(statement.toStdString()), tells);
 }
 
 QTEST_GUILESS_MAIN(TestMariaStatements)

@@ -60,3 +60,19 @@ std::string mariaStatementSummary(std::string_view statement)
 {
     return statementSummary(statement);
 }
+
+bool mariaPreparedFieldsTell(std::string_view statement)
+{
+    const std::string first = leadingWords(statement, 1);
+    for (const char *word : {"CREATE", "ALTER", "DROP", "RENAME", "TRUNCATE", "GRANT", "REVOKE",
+                             "DO", "UPDATE", "INSERT", "REPLACE", "DELETE", "SELECT", "WITH"}) {
+        if (first != word)
+            continue;
+        // Anywhere, even in a string: a statement that may return rows is run.
+        std::string upper(statement);
+        for (char &c : upper)
+            c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        return upper.find("RETURNING") == std::string::npos;
+    }
+    return false;
+}
