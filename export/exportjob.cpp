@@ -5,6 +5,7 @@
 #include "export/outputtarget.h"
 #include "export/readahead.h"
 #include "query/querydataset.h"
+#include "query/queryerror.h"
 
 #include <stdexcept>
 
@@ -33,7 +34,7 @@ ExportCounts ExportJob::run(const CellFormat &format)
     counts.records = m_dataset.recordCount(); // throws first when the dataset is closed
     counts.fields = m_dataset.fieldCount();
     if (counts.fields < 1)
-        throw std::runtime_error("the statement returns no result to export");
+        throw std::runtime_error(kNoResultMessage);
     if (onStarted)
         onStarted(counts);
 

@@ -20,7 +20,10 @@ enum class ResultReading
     // Counted, then read once from the first record to the last by the
     // cursor the run gives: the batch exporter. An engine may stream such a
     // result rather than keep it; clone() and a first() that would go back
-    // may then throw.
+    // may then throw. Such a result must have fields: a last statement that
+    // the engine can tell gives none (CREATE, INSERT) is refused before it
+    // runs, with kNoResultMessage, as a failure of the text; one it cannot
+    // tell about runs, and the export refuses its result afterwards.
     OnePass,
 };
 

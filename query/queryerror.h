@@ -27,3 +27,6 @@ private:
 // Thrown by any operation that needs a result while the dataset is closed.
 inline constexpr const char *kClosedDatasetMessage =
     "Cannot perform this operation on a closed dataset";
+// Thrown when a result is needed (an export) and the statement gives none;
+// an engine that can tell from the statement says so before running it.
+inline constexpr const char *kNoResultMessage = "the statement returns no result to export";

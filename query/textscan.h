@@ -58,7 +58,48 @@ std::string messageOnOneLine(std::string_view message);
 // or `pos` itself when none starts there; sets `comment` for a comment.
 using SkipQuotedFn = std::size_t (*)(std::string_view text, std::size_t pos, bool &comment);
 
-// Splits `text` at the semicolons that end statements, skipping what
-// `skipQuoted` says is quoted or a comment. Each statement comes back trimmed
-// and without its semicolon; pieces of only blanks and comments are dropped.
-std::vector<std::string_view> splitStatements(std::string_view text, SkipQuotedFn skipQuoted);
+// What a splitter tells an engine of a statement outside its quoted strings,
+// quoted names and comments, so that the engine can tell the semicolons in a
+// body (BEGIN ... END) from those that end the statement. Called once per
+// word or character; an implementation keeps fixed-size state and allocates
+// nothing.
+class StatementBlocks
+{
+public:
+    virtual ~StatementBlocks() = default;
+    // A new statement begins.
+    virtual void reset() = 0;
+    // A word: a run of letters, digits, '_', '$' and bytes of 0x80 and above
+    // that does not start with '$'.
+    virtual void word(std::string_view word) = 0;
+    // A quoted string or quoted name (not a comment).
+    virtual void quoted() = 0;
+    // Any other character but a blank, a semicolon inside a body included;
+    // `next` is the character after it, or '\0' at the end.
+    virtual void symbol(char c, char next) = 0;
+    // Whether a semicolon here is inside the statement, and so ends nothing.
+    virtual bool insideBody() const = 0;
+};
+
+// How an engine's statement text is split.
+struct SplitRules
+{
+    SkipQuotedFn skipQuoted = nullptr;
+    // Told of the words and characters while the delimiter is ';'; none: every
+    // semicolon outside quotes and comments ends a statement.
+    StatementBlocks *blocks = nullptr;
+    // The mariadb client's DELIMITER lines: at the start of a line where no
+    // statement has begun, "DELIMITER xx" makes xx (its first word, or what
+    // stands between quotes) end statements instead of ';', in any case of
+    // letters, until the next such line. The line itself is no statement.
+    bool delimiterLines = false;
+};
+
+// Splits `text` at the delimiters that end statements, skipping what
+// `rules.skipQuoted` says is quoted or a comment. Each statement comes back
+// trimmed, as a view into `text`, without its delimiter; pieces of only
+// blanks and comments are dropped.
+std::vector<std::string_view> splitStatements(std::string_view text, const SplitRules &rules);
+
+// Whether `word` is `keyword` in any case of ASCII letters (`keyword` in lower case).
+bool isKeyword(std::string_view word, std::string_view keyword);

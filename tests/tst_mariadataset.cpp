@@ -272,6 +272,33 @@ void TestMariaDataset::statements_data()
     QTest::newRow("CTE") << "WITH s AS (SELECT n FROM numbers WHERE n > 24990) SELECT n FROM s "
                             "ORDER BY n"
                          << 1 << qint64(10) << QByteArray("24991");
+    // Fault: a compound statement was cut at its first semicolon (a syntax error).
+    QTest::newRow("procedure with a BEGIN ... END body, then CALL")
+        << "CREATE OR REPLACE PROCEDURE two() BEGIN DECLARE x INT DEFAULT 1; SET x = x + 1; "
+           "SELECT x AS two; END; CALL two()"
+        << 1 << qint64(1) << QByteArray("2");
+    QTest::newRow("BEGIN NOT ATOMIC with a loop and an IF")
+        << "CREATE TEMPORARY TABLE t (x INT);\n"
+           "BEGIN NOT ATOMIC\n  DECLARE i INT DEFAULT 0;\n"
+           "  WHILE i < 3 DO SET i = i + 1; INSERT INTO t VALUES (i); END WHILE;\n"
+           "  IF (SELECT COUNT(*) FROM t) = 3 THEN INSERT INTO t VALUES (IF(i = 3, 10, 0)); END "
+           "IF;\n"
+           "END;\nSELECT SUM(x) FROM t"
+        << 1 << qint64(1) << QByteArray("16");
+    QTest::newRow("trigger with IF in its body")
+        << "CREATE OR REPLACE TABLE trig_t (x INT);\n"
+           "CREATE TRIGGER trig_t_bi BEFORE INSERT ON trig_t FOR EACH ROW\n"
+           "BEGIN\n  IF NEW.x < 0 THEN SET NEW.x = 0; END IF;\n  SET NEW.x = NEW.x + 1;\nEND;\n"
+           "INSERT INTO trig_t VALUES (-5);\nSELECT x FROM trig_t"
+        << 1 << qint64(1) << QByteArray("1");
+    QTest::newRow("script of the mariadb client, DELIMITER lines and all")
+        << "DELIMITER //\nCREATE OR REPLACE FUNCTION twice(x INT) RETURNS INT DETERMINISTIC\n"
+           "BEGIN\n  RETURN x * 2;\nEND //\nDELIMITER ;\nSELECT twice(21) AS v;\n"
+        << 1 << qint64(1) << QByteArray("42");
+    QTest::newRow("transaction statements still apart")
+        << "BEGIN; CREATE TEMPORARY TABLE t (x INT); INSERT INTO t VALUES (5); COMMIT; "
+           "SELECT x FROM t"
+        << 1 << qint64(1) << QByteArray("5");
 }
 
 void TestMariaDataset::statements()
@@ -314,6 +341,10 @@ void TestMariaDataset::textIsOneTransaction_data()
     QTest::newRow("a last statement that writes and returns rows")
         << "INSERT INTO w VALUES (1); INSERT INTO w VALUES (2) RETURNING x" << false
         << QStringList{"1", "2"};
+    QTest::newRow("a block's statements all run")
+        << "INSERT INTO w VALUES (1); BEGIN NOT ATOMIC INSERT INTO w VALUES (2); "
+           "INSERT INTO w VALUES (3); END; SELECT x FROM w ORDER BY x"
+        << false << QStringList{"1", "2", "3"};
 }
 
 void TestMariaDataset::textIsOneTransaction()

@@ -218,6 +218,22 @@ void TestPgDataset::statements_data()
         << "SELECT n, n * 2 AS twice FROM numbers WHERE n < 0" << 2 << qint64(0) << QByteArray();
     QTest::newRow("trailing comment and semicolons")
         << "SELECT 'a;b' AS v -- the value\n;;" << 1 << qint64(1) << QByteArray("a;b");
+    // Fault: "syntax error at end of input", the body cut at its first semicolon.
+    QTest::newRow("function with a BEGIN ATOMIC body")
+        << "CREATE FUNCTION pg_temp.two() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; SELECT "
+           "2; "
+           "END; SELECT pg_temp.two()"
+        << 1 << qint64(1) << QByteArray("2");
+    QTest::newRow("procedure with CASE in its body, then CALL")
+        << "CREATE TEMP TABLE t (x int);\n"
+           "CREATE PROCEDURE pg_temp.fill(n int) LANGUAGE sql\nBEGIN ATOMIC\n"
+           "  INSERT INTO t VALUES (CASE WHEN n > 0 THEN n ELSE 0 END);\n"
+           "  INSERT INTO t VALUES (n * 10);\nEND;\n"
+           "CALL pg_temp.fill(2);\nSELECT sum(x) FROM t"
+        << 1 << qint64(1) << QByteArray("22");
+    QTest::newRow("transaction statements still apart")
+        << "BEGIN; CREATE TEMP TABLE t (x int); INSERT INTO t VALUES (5); COMMIT; SELECT x FROM t"
+        << 1 << qint64(1) << QByteArray("5");
 }
 
 void TestPgDataset::statements()
@@ -241,6 +257,14 @@ void TestPgDataset::textIsOneTransaction_data()
     QTest::newRow("a query that fails on a row")
         << "INSERT INTO w VALUES (1); SELECT 1 / (x - 1) FROM w" << true << QStringList();
     QTest::newRow("VACUUM alone") << "VACUUM w" << false << QStringList();
+    QTest::newRow("a routine's body runs whole")
+        << "CREATE PROCEDURE pg_temp.p() LANGUAGE sql BEGIN ATOMIC INSERT INTO w VALUES (1); "
+           "INSERT INTO w VALUES (2); END; CALL pg_temp.p(); SELECT x FROM w ORDER BY x"
+        << false << QStringList{"1", "2"};
+    QTest::newRow("a failure after a routine's body undoes it")
+        << "CREATE PROCEDURE pg_temp.p() LANGUAGE sql BEGIN ATOMIC INSERT INTO w VALUES (1); "
+           "INSERT INTO w VALUES (2); END; CALL pg_temp.p(); SELECT * FROM no_such_table"
+        << true << QStringList();
 }
 
 void TestPgDataset::textIsOneTransaction()

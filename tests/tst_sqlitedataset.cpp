@@ -277,6 +277,15 @@ void TestSqliteDataset::textIsOneTransaction_data()
         << "INSERT INTO w VALUES (1); VACUUM; SELECT * FROM no_such_table" << true
         << QStringList{"1"};
     QTest::newRow("VACUUM alone") << "VACUUM" << false << QStringList();
+    // Bodies with semicolons stay SQLite's own to read, as they always were.
+    QTest::newRow("a trigger's body runs whole")
+        << "CREATE TEMP TRIGGER tr AFTER INSERT ON w BEGIN INSERT INTO w VALUES (NEW.x + 10); "
+           "INSERT INTO w VALUES (NEW.x + 20); END; INSERT INTO w VALUES (1); SELECT x FROM w"
+        << false << QStringList{"1", "11", "21"};
+    QTest::newRow("a failure after a trigger undoes what it did")
+        << "CREATE TEMP TRIGGER tr AFTER INSERT ON w BEGIN INSERT INTO w VALUES (NEW.x + 10); "
+           "END; INSERT INTO w VALUES (1); SELECT * FROM no_such_table"
+        << true << QStringList();
 }
 
 void TestSqliteDataset::textIsOneTransaction()

@@ -1,14 +1,15 @@
 // The main window's work off the user-interface thread, on the offscreen
 // platform: a run and an export leave the window responsive, Stop and Escape
 // end a slow statement on both engines and abandon a connection attempt,
-// Cancel leaves the previous file as it was, and closing during an export
-// asks first.
+// Cancel leaves the previous file as it was, closing during an export asks
+// first, and a text with bodies runs in the window as in zarno-export.
 #include "app/dialogs.h"
 #include "app/infopage.h"
 #include "app/mainwindow.h"
 #include "app/resultmodel.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
+#include "mariatestserver.h"
 #include "pgtestserver.h"
 #include "query/loginprompt.h"
 #include "testsupport.h"
@@ -123,6 +124,8 @@ private slots:
     void exportWhileGridReads();
     void closeDuringExport_data();
     void closeDuringExport();
+    void bodiesRunAlikeInWindowAndExporter_data();
+    void bodiesRunAlikeInWindowAndExporter();
 
 private:
     MainWindow *window();
@@ -131,7 +134,9 @@ private:
     QString statusText() { return window()->statusBar()->currentMessage(); }
 
     pgtest::Server m_server;
-    QTemporaryDir m_dataDir; // the million-row file, made once
+    mariatest::Server m_mariaServer;
+    QTemporaryDir m_mariaHome; // an empty HOME: no option file of the tester
+    QTemporaryDir m_dataDir;   // the million-row file, made once
     QString m_bigFile;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FakeDialogs> m_dialogs;
@@ -143,6 +148,10 @@ void TestWindowWork::initTestCase()
     pgtest::isolateFromUserSettings();
     m_server = pgtest::fixtureServer();
     QVERIFY2(m_server.isValid(), "no conninfo from tests/pgserver.sh: is the pg fixture running?");
+    mariatest::isolateFromUserSettings(m_mariaHome.path());
+    m_mariaServer = mariatest::fixtureServer();
+    QVERIFY2(m_mariaServer.isValid(),
+             "no conninfo from tests/mariadbserver.sh: is the mariadb fixture running?");
     m_bigFile = m_dataDir.filePath("big.sqlite");
     QVERIFY(testsupport::makeSqliteFile(
         m_bigFile, "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT);"
@@ -385,6 +394,57 @@ void TestWindowWork::closeDuringExport()
     }
     QCOMPARE(QDir(m_dir->path()).entryList({"*.js*"}, QDir::Files | QDir::Hidden),
              QStringList{"out.js"});
+}
+
+void TestWindowWork::bodiesRunAlikeInWindowAndExporter_data()
+{
+    QTest::addColumn<bool>("mariadb");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QByteArray>("lastLine");
+
+    QTest::newRow("PostgreSQL, BEGIN ATOMIC function")
+        << false
+        << "CREATE OR REPLACE FUNCTION pg_temp.two() RETURNS int LANGUAGE sql\n"
+           "BEGIN ATOMIC\n  SELECT 1;\n  SELECT 2;\nEND;\nSELECT pg_temp.two() AS two"
+        << QByteArray("record0[0] = \"2\"; \r\n");
+    QTest::newRow("MariaDB, procedure and CALL")
+        << true
+        << "CREATE OR REPLACE PROCEDURE window_two() BEGIN DECLARE x INT DEFAULT 1; "
+           "SET x = x + 1; SELECT x AS two; END; CALL window_two()"
+        << QByteArray("record0[0] = \"2\"; \r\n");
+    QTest::newRow("MariaDB, DELIMITER lines")
+        << true
+        << "DELIMITER //\nCREATE OR REPLACE FUNCTION window_twice(x INT) RETURNS INT "
+           "DETERMINISTIC\n"
+           "BEGIN\n  RETURN x * 2;\nEND//\nDELIMITER ;\nSELECT window_twice(21) AS v;"
+        << QByteArray("record0[0] = \"42\"; \r\n");
+}
+
+// The window and zarno-export split a text alike: the same text gives the
+// same file through both.
+void TestWindowWork::bodiesRunAlikeInWindowAndExporter()
+{
+    QFETCH(bool, mariadb);
+    QFETCH(QString, statement);
+    QFETCH(QByteArray, lastLine);
+    const QString database = QString::fromStdString(mariadb ? mariatest::database(m_mariaServer)
+                                                            : pgtest::database(m_server));
+    // The exporter first: the window keeps its result's snapshot open, and
+    // with it a lock on the routine that a CREATE OR REPLACE would wait for.
+    const QString exporterFile = m_dir->filePath("exporter.js");
+    const testsupport::ExporterRun exported =
+        testsupport::runExporter({"-d", database, "-s", statement, "-o", exporterFile});
+    QVERIFY2(exported.exitCode == 0, exported.err.constData());
+
+    run(statement, database);
+    QVERIFY2(statusText() == "1 row", qPrintable(statusText()));
+    const QString windowFile = m_dir->filePath("window.js");
+    startExport(windowFile);
+    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isExporting(), "the export did not end", 30000);
+    QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+    const QByteArray js = readAll(windowFile);
+    QVERIFY2(js.endsWith(lastLine), js.right(80).constData());
+    QVERIFY2(readAll(exporterFile) == js, "zarno-export wrote another file than the window");
 }
 
 QTEST_MAIN(TestWindowWork)

@@ -149,6 +149,24 @@ bool leavesTransactionsToText(std::string_view statement)
            upper.find("TRANSACTION") != std::string::npos;
 }
 
+// True when the server, preparing `statement` without running it, says that
+// it gives no result, for a kind of statement whose preparation tells. One
+// that the server cannot prepare (EXECUTE) or that fails to prepare is left
+// to run, which says why.
+bool givesNoResult(MariaSession &session, const std::string &statement)
+{
+    if (!mariaPreparedFieldsTell(statement))
+        return false;
+    // Too large, the server would close the connection rather than answer.
+    session.checkStatementSize(statement.size());
+    session.endStream();
+    MysqlStatementPtr prepared(mysql_stmt_init(session.handle()));
+    session.startWait();
+    return prepared &&
+           mysql_stmt_prepare(prepared.get(), statement.data(), statement.size()) == 0 &&
+           mysql_stmt_field_count(prepared.get()) == 0;
+}
+
 class MariaConnection : public Connection
 {
 public:
@@ -210,7 +228,8 @@ std::unique_ptr<Cursor> MariaConnection::run(std::string_view statementText, Res
             m_session->exec(statements[index]);
         }
         const std::string last(statements[index]);
-        return inTransaction ? runLastInTransaction(last, reading) : runLast(last, reading);
+        if (reading != ResultReading::OnePass || !givesNoResult(*m_session, last))
+            return inTransaction ? runLastInTransaction(last, reading) : runLast(last, reading);
     } catch (const QueryError &error) {
         if (inTransaction)
             m_session->endTransaction();
@@ -219,6 +238,11 @@ std::unique_ptr<Cursor> MariaConnection::run(std::string_view statementText, Res
         throw QueryError(std::string(error.what()) + " (statement " + std::to_string(index + 1) +
                          ": " + mariaStatementSummary(statements[index]) + ")");
     }
+    // Refused before it ran: the statements before it are undone, as far as
+    // the server can undo them.
+    if (inTransaction)
+        m_session->endTransaction();
+    throw QueryError(kNoResultMessage);
 }
 
 // Counts the rows `statement` gives, in the open snapshot, by having the

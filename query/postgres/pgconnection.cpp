@@ -121,6 +121,21 @@ bool leavesTransactionsToText(std::string_view statement)
     return words == "PREPARE TRANSACTION";
 }
 
+// True when the server's description of `statement` has no fields: it gives
+// no rows (CREATE, INSERT without RETURNING, SET). It is described inside
+// the transaction, after the statements before it ran, so that it may use
+// what they made; one that cannot be described is left to run, which says
+// why, and the savepoint keeps the transaction going meanwhile.
+bool givesNoResult(PgSession &session, const std::string &statement)
+{
+    session.exec("SAVEPOINT zarno_describe");
+    PgResultPtr described = session.describeStatement(statement);
+    const bool told = PQresultStatus(described.get()) == PGRES_COMMAND_OK;
+    session.exec(told ? "RELEASE SAVEPOINT zarno_describe"
+                      : "ROLLBACK TO SAVEPOINT zarno_describe; RELEASE SAVEPOINT zarno_describe");
+    return told && PQnfields(described.get()) == 0;
+}
+
 class PgConnection : public Connection
 {
 public:
@@ -194,7 +209,11 @@ std::unique_ptr<Cursor> PgConnection::run(std::string_view statementText, Result
         // The cursor that reads the result lives in a transaction.
         if (PQtransactionStatus(m_session->handle()) == PQTRANS_IDLE)
             m_session->beginTransaction();
-        return runLast(std::string(statements[index]), statements.size() == 1, reading);
+        else if (index > 0) // a statement before may have changed them (SET, RESET ALL)
+            m_session->pinSettings();
+        const std::string last(statements[index]);
+        if (reading != ResultReading::OnePass || !givesNoResult(*m_session, last))
+            return runLast(last, statements.size() == 1, reading);
     } catch (const QueryError &error) {
         m_session->rollBack();
         // The statements are views into the whole text: an error's place in
@@ -207,6 +226,9 @@ std::unique_ptr<Cursor> PgConnection::run(std::string_view statementText, Result
                              ": " + pgStatementSummary(statements[index]) + ")",
                          offset);
     }
+    // Refused before it ran: the statements before it are undone.
+    m_session->rollBack();
+    throw QueryError(kNoResultMessage);
 }
 
 std::unique_ptr<Cursor> PgConnection::runLast(const std::string &statement, bool alone,

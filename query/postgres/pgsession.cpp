@@ -43,7 +43,6 @@ std::string firstFailure(const char *text)
     return message;
 }
 
-
 bool succeeded(const PGresult *result)
 {
     ExecStatusType status = PQresultStatus(result);
@@ -281,12 +280,32 @@ void PgSession::beginTransaction()
     // hands out server connections per transaction, nothing may outlive it.
     const std::string begin = "BEGIN ISOLATION LEVEL REPEATABLE READ";
     PgResultPtr begun = tryExec(begin + "; " + kPgSessionSetup);
-    if (!succeeded(begun.get())) {
+    m_settingsRefused = !succeeded(begun.get());
+    if (m_settingsRefused) {
         // A server that does not know one of the settings still works, less exactly.
         tryExec("ROLLBACK");
         exec(begin);
     }
     ++m_transaction;
+}
+
+void PgSession::pinSettings()
+{
+    if (!m_settingsRefused)
+        exec(kPgSessionSetup);
+}
+
+PgResultPtr PgSession::describeStatement(const std::string &sql)
+{
+    settle();
+    if (!PQsendPrepare(handle(), "", sql.c_str(), 0, nullptr))
+        return PgResultPtr(PQmakeEmptyPGresult(handle(), PGRES_FATAL_ERROR));
+    PgResultPtr prepared = collect();
+    if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+        return prepared;
+    if (!PQsendDescribePrepared(handle(), ""))
+        return PgResultPtr(PQmakeEmptyPGresult(handle(), PGRES_FATAL_ERROR));
+    return collect();
 }
 
 void PgSession::endTransaction()

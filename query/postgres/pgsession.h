@@ -114,9 +114,20 @@ public:
     // The fields of the cursor `name` declared in this transaction.
     PgResultPtr describeCursor(const std::string &name);
 
+    // The fields the server gives for `sql`, one statement, from its
+    // description as the unnamed prepared statement, without running it: a
+    // PGRES_COMMAND_OK result, or the failure to prepare it (which aborts the
+    // open transaction, as any failure does).
+    PgResultPtr describeStatement(const std::string &sql);
+
     // A REPEATABLE READ transaction for one statement text and its result,
     // with the session settings that the cells are parsed by.
     void beginTransaction();
+    // Sets the settings that the cells are parsed by again, for the rest of
+    // the open transaction: a statement of the text (SET, RESET ALL) may
+    // have changed them. Nothing on a server that refused them at the
+    // transaction's start. Throws QueryError.
+    void pinSettings();
     // Commits the current transaction, if any (a failed one rolls back); its
     // cursors are gone.
     void endTransaction();
@@ -155,6 +166,7 @@ private:
     std::map<const void *, PgResultPtr> m_parked;
     int m_cursorCounter = 0;
     int m_transaction = 0;
+    bool m_settingsRefused = false; // the server knows not every one of kPgSessionSetup
     // Why the transaction was aborted, when a read-ahead reply failed: the
     // commands after it fail only with "current transaction is aborted".
     std::string m_abortReason;

@@ -4,6 +4,7 @@
 #include "query/textscan.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -85,14 +86,79 @@ std::size_t skipQuoted(std::string_view text, std::size_t pos)
     return pos;
 }
 
+// psql's rule (psqlscan.l) for the bodies of SQL-standard routines: in a
+// statement that starts CREATE [OR REPLACE] FUNCTION or PROCEDURE, BEGIN
+// opens a body that END closes, and inside one CASE opens one too; every
+// other BEGIN is a transaction's. Nor does a semicolon inside parentheses end
+// anything (CREATE RULE ... DO (INSERT ...; INSERT ...)).
+class PsqlBlocks final : public StatementBlocks
+{
+public:
+    void reset() override
+    {
+        m_identifiers = 0;
+        std::fill(std::begin(m_leading), std::end(m_leading), '\0');
+        m_beginDepth = 0;
+        m_parenDepth = 0;
+    }
+
+    void word(std::string_view word) override
+    {
+        if (word.front() >= '0' && word.front() <= '9')
+            return; // a number, no identifier
+        // The first letters of the leading words, when they are words of
+        // CREATE OR REPLACE FUNCTION or PROCEDURE.
+        if (m_identifiers < std::size(m_leading))
+            for (std::string_view head : {"create", "function", "procedure", "or", "replace"})
+                if (isKeyword(word, head))
+                    m_leading[m_identifiers] = head.front();
+        ++m_identifiers;
+        const char *lead = m_leading;
+        const bool routine =
+            lead[0] == 'c' &&
+            (lead[1] == 'f' || lead[1] == 'p' ||
+             (lead[1] == 'o' && lead[2] == 'r' && (lead[3] == 'f' || lead[3] == 'p')));
+        if (!routine || m_parenDepth != 0)
+            return;
+        if (isKeyword(word, "begin"))
+            ++m_beginDepth;
+        else if (isKeyword(word, "case") && m_beginDepth >= 1)
+            ++m_beginDepth;
+        else if (isKeyword(word, "end") && m_beginDepth > 0)
+            --m_beginDepth;
+    }
+
+    void quoted() override {}
+
+    void symbol(char c, char) override
+    {
+        if (c == '(')
+            ++m_parenDepth;
+        else if (c == ')' && m_parenDepth > 0)
+            --m_parenDepth;
+    }
+
+    bool insideBody() const override { return m_parenDepth > 0 || m_beginDepth > 0; }
+
+private:
+    std::size_t m_identifiers = 0; // words of the statement so far, numbers aside
+    char m_leading[4] = {};        // 'c', 'f', 'p', 'o', 'r' for those words, else 0
+    int m_beginDepth = 0;
+    int m_parenDepth = 0;
+};
+
 } // namespace
 
 std::vector<std::string_view> splitPgStatements(std::string_view text)
 {
-    return splitStatements(text, [](std::string_view sql, std::size_t at, bool &comment) {
+    PsqlBlocks blocks;
+    SplitRules rules;
+    rules.skipQuoted = [](std::string_view sql, std::size_t at, bool &comment) {
         comment = sql[at] == '-' || sql[at] == '/';
         return skipQuoted(sql, at);
-    });
+    };
+    rules.blocks = &blocks;
+    return splitStatements(text, rules);
 }
 
 std::string pgStatementSummary(std::string_view statement)

@@ -19,7 +19,9 @@
 //   anything else                      Text, the server's text form
 //
 // Values arrive in the text format. The transaction's settings below pin
-// that format down (ISO dates, hex bytea, C money) whatever the server's defaults.
+// that format down (ISO dates, intervals as "1 day 02:00:00", hex bytea, C
+// money, shortest exact floats, UTF-8) whatever the server's defaults. Only
+// TimeZone is left to the user.
 #include "query/postgres/pgtypes.h"
 
 #include "query/textscan.h"
@@ -27,8 +29,9 @@
 #include <charconv>
 
 const char *const kPgSessionSetup =
-    "SET LOCAL DateStyle TO 'ISO, YMD'; SET LOCAL bytea_output TO 'hex'; "
-    "SET LOCAL lc_monetary TO 'C'; SET LOCAL extra_float_digits TO 1";
+    "SET LOCAL DateStyle TO 'ISO, YMD'; SET LOCAL IntervalStyle TO 'postgres'; "
+    "SET LOCAL bytea_output TO 'hex'; SET LOCAL lc_monetary TO 'C'; "
+    "SET LOCAL extra_float_digits TO 1; SET LOCAL client_encoding TO 'UTF8'";
 
 namespace {
 

@@ -38,7 +38,8 @@ enum PgType : unsigned int
 FieldKind pgFieldKind(unsigned int typeOid);
 
 // The settings the parsing below relies on, set at the start of each
-// transaction (SET LOCAL).
+// transaction (SET LOCAL) and again before a text's last statement, which a
+// statement before it may have changed.
 extern const char *const kPgSessionSetup;
 
 // Fills `cell`, a freshly made Cell, from the text `value` of a non-null value of a column of kind

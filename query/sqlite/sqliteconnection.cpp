@@ -10,6 +10,7 @@
 #include "query/sqlite/sqliteconnection.h"
 
 #include "query/databasestring.h"
+#include "query/queryerror.h"
 #include "query/sqlite/readaheadvfs.h"
 #include "query/sqlite/sqlitecursor.h"
 #include "query/sqlite/sqliteschema.h"
@@ -133,7 +134,7 @@ public:
     // sqlite3_interrupt() is the one call the engine allows from another thread.
     void interrupt() override { sqlite3_interrupt(m_db.get()); }
 
-    std::unique_ptr<Cursor> run(std::string_view text, ResultReading) override
+    std::unique_ptr<Cursor> run(std::string_view text, ResultReading reading) override
     {
         sqlite3 *db = m_db.get();
         text = text.substr(0, text.find('\0')); // SQLite reads no further
@@ -162,6 +163,12 @@ public:
             text.remove_prefix(current.size());
             if (!statement)
                 continue; // a lone semicolon
+            // A statement without columns never gives a row: one that is to
+            // be exported is refused before it changes anything, and the
+            // transaction undoes the statements before it.
+            if (onlyCommentsLeft(text) && reading == ResultReading::OnePass &&
+                sqlite3_column_count(raw) == 0)
+                throw QueryError(kNoResultMessage);
             // What ran so far stays, as it would have without the transaction.
             if (transaction.isOpen() && leavesTransactionsToText(current))
                 transaction.commit();
