@@ -6,9 +6,9 @@
 #include "export/celltext.h"
 #include "export/exportjob.h"
 #include "export/outputtarget.h"
+#include "query/messageline.h"
 #include "query/querydataset.h"
 #include "query/statementfile.h"
-#include "query/textscan.h"
 
 #include <QCoreApplication>
 

@@ -17,7 +17,7 @@
 #include "query/mariadb/mariaaddress.h"
 #include "query/postgres/pgaddress.h"
 #include "query/queryerror.h"
-#include "query/textscan.h"
+#include "query/valuetext.h"
 
 #include <libpq-fe.h>
 

@@ -26,7 +26,7 @@
 #include "query/mariadb/mariaschema.h"
 #include "query/mariadb/mariastatements.h"
 #include "query/queryerror.h"
-#include "query/textscan.h"
+#include "query/statementtext.h"
 
 #include <errmsg.h>
 #include <mysqld_error.h>

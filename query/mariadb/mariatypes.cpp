@@ -29,7 +29,7 @@
 // (mariabinarycursor.cpp), into the same cells.
 #include "query/mariadb/mariatypes.h"
 
-#include "query/textscan.h"
+#include "query/valuetext.h"
 
 #include <mysql.h>
 

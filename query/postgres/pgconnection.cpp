@@ -22,7 +22,7 @@
 #include "query/postgres/pgschema.h"
 #include "query/postgres/pgstatements.h"
 #include "query/queryerror.h"
-#include "query/textscan.h"
+#include "query/statementtext.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,10 +1,8 @@
-// Small readers and writers of engine text shared by the server engines:
-// blanks, fixed runs of digits, and a statement's short name for messages.
+// Statement texts as the engines' clients read them: blanks, leading words,
+// a statement's short name for messages, and splitting a text into its
+// statements.
 #pragma once
 
-#include "base/cell.h"
-
-#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,32 +13,6 @@ bool isSqlBlank(char c);
 // `text` without leading and trailing blanks.
 std::string_view trimmedText(std::string_view text);
 
-// Reads exactly `digits` decimal digits from the front of `text` into `out`
-// and moves past them; false (text as it was or partly read) otherwise.
-bool readDigits(std::string_view &text, std::size_t digits, int &out);
-
-// Moves past `c` at the front of `text`; false when another character stands there.
-bool skipChar(std::string_view &text, char c);
-
-// The value of one hexadecimal digit, or -1 when `c` is none.
-int hexDigitValue(char c);
-
-// Reads the whole of `text` as one number (std::from_chars' syntax); false
-// when anything is left over or it does not fit.
-template <typename Number> bool readWholeNumber(std::string_view text, Number &out)
-{
-    const char *end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, out);
-    return result.ec == std::errc() && result.ptr == end;
-}
-
-// Appends `value` with leading zeros to at least `width` digits ("0044").
-void appendZeroPadded(std::string &out, unsigned long long value, int width);
-
-// Appends "YYYY-MM-DD", and " HH:MM:SS" when `withTime`: the ISO text the
-// servers give for a value that no date cell holds. `year` stands as given.
-void appendIsoDateTime(std::string &out, const DateTimeParts &when, bool withTime);
-
 // The first line of a statement, shortened, for naming it in a message.
 std::string statementSummary(std::string_view statement);
 
@@ -48,11 +20,6 @@ std::string statementSummary(std::string_view statement);
 // past blanks and comments ("--" and "#" to the end of the line, "/* */");
 // fewer when the statement has fewer. A word is a run of letters and '_'.
 std::string leadingWords(std::string_view statement, int count);
-
-// A message fit for one line: its first line, and the lines after it (an
-// engine's detail, a quoted text with line breaks) joined onto it with single
-// blanks while the whole stays short; otherwise the first line alone.
-std::string messageOnOneLine(std::string_view message);
 
 // Where the quoted string, quoted name or comment that starts at `pos` ends,
 // or `pos` itself when none starts there; sets `comment` for a comment.
