@@ -84,6 +84,7 @@ private slots:
     void passwordFromOptionFile_data();
     void passwordFromOptionFile();
     void schemaBesideAStream();
+    void atSignInSocketPath();
 
 private:
     QueryDataset &open(const std::string &statement);
@@ -568,6 +569,28 @@ void TestMariaDataset::schemaBesideAStream()
     QCOMPARE(dataset.cell(0).integer, 2);
     dataset.next();
     QCOMPARE(dataset.cell(0).integer, 3);
+}
+
+// Regression: the user part ended at the last '@', so the socket path's '@'
+// made "b.sock" the host. Every character of the password is percent-encoded,
+// so each one is decoded on the way to the server.
+void TestMariaDataset::atSignInSocketPath()
+{
+    QVERIFY2(!m_server.socket.isEmpty(), "the fixture names no socket");
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(QStringLiteral("a@b.sock"));
+    QVERIFY(QFile::link(m_server.socket, socket));
+    QString password;
+    for (char byte : m_server.password.toUtf8())
+        password += QStringLiteral("%%1").arg(int(static_cast<unsigned char>(byte)), 2, 16,
+                                              QLatin1Char('0'));
+    QueryDataset dataset;
+    dataset.setDatabase(QStringLiteral("mariadb://%1:%2@localhost/%3?socket=%4")
+                            .arg(m_server.user, password, m_server.dbname, socket)
+                            .toStdString());
+    dataset.setStatement("SELECT SUBSTRING_INDEX(CURRENT_USER(), '@', -1)");
+    dataset.open();
+    QCOMPARE(textOf(dataset, 0), QByteArray("localhost"));
 }
 
 QTEST_GUILESS_MAIN(TestMariaDataset)
