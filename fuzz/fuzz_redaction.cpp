@@ -2,8 +2,10 @@
 // parser of the engine that would read it (libpq's own for PostgreSQL, the
 // MariaDB address reader the engine connects with) finds no password in it;
 // no address of any scheme, in any case, keeps a "scheme://user:password@"
-// user part or a password parameter as a URI reader would take them; and
-// file names that are no address pass unchanged.
+// user part or a password parameter as a URI reader would take them; a
+// MariaDB address that a reader ending the user part at its last '@' reads
+// with another password is not shown at all; and file names that are no
+// address pass unchanged.
 #include "query/databasestring.h"
 #include "query/mariadb/mariaaddress.h"
 #include "query/queryerror.h"
@@ -84,6 +86,33 @@ bool parametersHoldPassword(std::string_view text)
     return false;
 }
 
+// The password as a reader that ends the user part at the text's last '@'
+// takes it ("ann:p@ss/w?rd=1@db" gives "p@ss/w?rd=1"), undecoded; empty when
+// it finds none.
+std::string_view lastAtPassword(std::string_view text)
+{
+    const std::size_t start = afterScheme(text);
+    const std::size_t at = text.rfind('@');
+    if (start == 0 || at == std::string_view::npos || at < start)
+        return {};
+    const std::size_t colon = text.substr(start, at - start).find(':');
+    return colon == std::string_view::npos ? std::string_view()
+                                           : text.substr(start + colon + 1, at - start - colon - 1);
+}
+
+// The password of the user part as a URI reader takes it, undecoded.
+std::string_view uriPassword(std::string_view text)
+{
+    const std::size_t start = afterScheme(text);
+    const std::string_view authority = text.substr(start, text.find_first_of("/?#", start) - start);
+    const std::size_t at = authority.rfind('@');
+    if (start == 0 || at == std::string_view::npos)
+        return {};
+    const std::size_t colon = authority.substr(0, at).find(':');
+    return colon == std::string_view::npos ? std::string_view()
+                                           : authority.substr(colon + 1, at - colon - 1);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -100,6 +129,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (redacted == kUnreadableDatabase)
         return 0;
+    // A MariaDB address read the old way, up to its last '@', may hold a
+    // password that the URI reading takes for host, path or options: none of
+    // that text may be shown.
+    if (isMariaAddress(database) && !lastAtPassword(database).empty() &&
+        lastAtPassword(database).data() + lastAtPassword(database).size() !=
+            uriPassword(database).data() + uriPassword(database).size())
+        std::abort(); // the other reading's password was shown
     const bool keptAddress = afterScheme(redacted) != 0 || isFileUri(redacted);
     if (keptAddress && (userPartHoldsPassword(redacted) || parametersHoldPassword(redacted)))
         std::abort(); // a password survived, as any URI reader would find it

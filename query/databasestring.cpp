@@ -473,8 +473,9 @@ std::string redactedDatabase(std::string_view database)
     case DatabaseKind::Unknown:
         return withoutAddressSecrets(database);
     case DatabaseKind::MariaDb: {
-        // What the engine keeps as a user name ("b?password=x@h") a reader of
-        // URIs takes for a password parameter: that goes too.
+        // The engine's reader ends the user part where any URI reader does,
+        // at the first '/', '?' or '#'; an address that a reader ending it at
+        // the last '@' takes otherwise ("ann:p@ss/w?rd=1@db") is not shown.
         const auto redacted = redactedMariaAddress(engineDatabase(database));
         if (!redacted)
             return kUnreadableDatabase;

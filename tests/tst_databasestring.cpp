@@ -136,8 +136,22 @@ void TestDatabaseString::redact_data()
 
     QTest::newRow("mariadb user info") << "mariadb://ann:secret@db:3306/shop"
                                        << "mariadb://ann@db:3306/shop";
-    QTest::newRow("mysql password with @ and /") << "mysql://ann:p@ss/w?rd@db/shop"
-                                                 << "mysql://ann@db/shop";
+    QTest::newRow("mysql password with @, / and ?") << "mysql://ann:p%40ss%2Fw%3Frd@db/shop"
+                                                    << "mysql://ann@db/shop";
+    // Unencoded, the user part ends at the '/': whatever it is read as, the
+    // text meant as a password is never shown.
+    QTest::newRow("mysql password with unencoded @, / and ?")
+        << "mysql://ann:p@ss/w?rd@db/shop" << QString(kUnreadableDatabase);
+    QTest::newRow("password read up to the last @ would be host and options")
+        << "mysql://ann:p@ss/w?rd=1@db/shop" << QString(kUnreadableDatabase);
+    QTest::newRow("port read up to the last @ would be a password")
+        << "mariadb://db:3307/w?socket=/s@db" << QString(kUnreadableDatabase);
+    QTest::newRow("at sign in the socket option, no password")
+        << "mariadb://ann@localhost/sales?socket=/srv/db/a@b.sock"
+        << "mariadb://ann@localhost/sales?socket=/srv/db/a@b.sock";
+    QTest::newRow("at sign in the socket option, password")
+        << "mariadb://ann:pw@localhost/sales?socket=/srv/db/a@b.sock"
+        << QString(kUnreadableDatabase);
     QTest::newRow("mariadb password alone") << "mariadb://:secret@db/shop"
                                             << "mariadb://db/shop";
     QTest::newRow("mariadb password options")

@@ -76,14 +76,18 @@ private slots:
     void textIsOneTransaction();
     void failures_data();
     void failures();
+    void streamsShareOneSnapshot_data();
     void streamsShareOneSnapshot();
+    void closeInTheMiddle_data();
     void closeInTheMiddle();
     void login_data();
     void login();
     void wrongPasswordInString();
     void passwordFromOptionFile_data();
     void passwordFromOptionFile();
+    void schemaBesideAStream_data();
     void schemaBesideAStream();
+    void atSignInSocketPath();
 
 private:
     QueryDataset &open(const std::string &statement);
@@ -151,6 +155,22 @@ void TestMariaDataset::cellText_data()
                                    << "100.00" << decimal << QByteArray("100");
     QTest::newRow("FLOAT one tenth") << "FLOAT"
                                      << "0.1" << real << QByteArray("0.1");
+    // Regression: a FLOAT came through the text protocol's six digits.
+    QTest::newRow("FLOAT seven digits") << "FLOAT"
+                                        << "1234567" << real << QByteArray("1234567");
+    QTest::newRow("FLOAT 2^24") << "FLOAT"
+                                << "16777216" << real << QByteArray("16777216");
+    QTest::newRow("FLOAT smallest subnormal") << "FLOAT"
+                                              << "1e-45" << real << QByteArray("1E-45");
+    QTest::newRow("FLOAT smallest normal")
+        << "FLOAT"
+        << "1.17549435e-38" << real << QByteArray("1.1754944E-38");
+    QTest::newRow("FLOAT largest") << "FLOAT"
+                                   << "-3.4028235e38" << real << QByteArray("-3.4028235E38");
+    QTest::newRow("FLOAT(10,3) its decimals") << "FLOAT(10,3)"
+                                              << "0.001" << real << QByteArray("0.001");
+    QTest::newRow("DOUBLE(10,2) its decimals") << "DOUBLE(10,2)"
+                                               << "2.5" << real << QByteArray("2.5");
     QTest::newRow("DOUBLE small") << "DOUBLE"
                                   << "0.00001" << real << QByteArray("1E-5");
     QTest::newRow("DOUBLE 16 digits")
@@ -422,15 +442,28 @@ void TestMariaDataset::failures()
     }
 }
 
+void TestMariaDataset::streamsShareOneSnapshot_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("floats"); // field 1 is a FLOAT of n * 100 + 1
+    QTest::newRow("text protocol") << "SELECT n FROM growing ORDER BY n" << false;
+    // Seven digits, which the text protocol would round to six.
+    QTest::newRow("binary protocol, for a FLOAT")
+        << "SELECT n, CAST(n * 100 + 1 AS FLOAT) AS f FROM growing ORDER BY n" << true;
+}
+
 // The count, the rows and a clone's rows all come from the snapshot taken
 // when the statement ran, whatever others commit meanwhile, and the two
 // cursors can take turns on the one connection.
 void TestMariaDataset::streamsShareOneSnapshot()
 {
+    QFETCH(QString, statement);
+    QFETCH(bool, floats);
+    m_dataset.disconnect(); // the row before holds the table in its snapshot
     QVERIFY(mariatest::runSql(m_server, "DROP TABLE IF EXISTS growing;"
                                         "CREATE TABLE growing (n INT PRIMARY KEY) "
                                         "AS SELECT n FROM numbers"));
-    QueryDataset &dataset = open("SELECT n FROM growing ORDER BY n");
+    QueryDataset &dataset = open(statement.toStdString());
     QVERIFY(mariatest::runSql(m_server, "INSERT INTO growing SELECT seq FROM seq_25001_to_26000;"
                                         "DELETE FROM growing WHERE n = 5"));
     std::unique_ptr<Cursor> clone = dataset.cloneCursor();
@@ -441,6 +474,8 @@ void TestMariaDataset::streamsShareOneSnapshot()
     for (dataset.first(); !dataset.eof(); dataset.next()) {
         ++seen;
         QCOMPARE(dataset.cell(0).integer, seen);
+        if (floats)
+            QCOMPARE(dataset.cell(1).real, double(seen * 100 + 1));
         if (seen % 7000 == 0) { // the clone moves between the reads
             clone->next();
             QCOMPARE(clone->cell(0).integer, seen / 7000 + 1);
@@ -457,12 +492,23 @@ void TestMariaDataset::streamsShareOneSnapshot()
     QCOMPARE(dataset.cell(0).integer, qint64(2));
 }
 
+void TestMariaDataset::closeInTheMiddle_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("text protocol") << "SELECT seq AS a, CAST(seq AS SIGNED) AS b "
+                                      "FROM seq_1_to_3000000";
+    QTest::newRow("binary protocol, for a FLOAT")
+        << "SELECT seq AS a, CAST(seq AS SIGNED) AS b, CAST(seq AS FLOAT) AS f "
+           "FROM seq_1_to_3000000";
+}
+
 // Closing a result whose rows are still streaming drops the connection
 // instead of reading the rest; a clone going away first leaves its stream to
 // the next reader.
 void TestMariaDataset::closeInTheMiddle()
 {
-    QueryDataset &dataset = open("SELECT seq AS a, CAST(seq AS SIGNED) AS b FROM seq_1_to_3000000");
+    QFETCH(QString, statement);
+    QueryDataset &dataset = open(statement.toStdString());
     std::unique_ptr<Cursor> clone = dataset.cloneCursor();
     clone->next();
     QCOMPARE(clone->cell(1).integer, qint64(2));
@@ -577,15 +623,24 @@ void TestMariaDataset::passwordFromOptionFile()
     QCOMPARE(prompt.asked, 0);
 }
 
+void TestMariaDataset::schemaBesideAStream_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("text protocol") << "SELECT n FROM numbers ORDER BY n";
+    QTest::newRow("binary protocol, for a FLOAT")
+        << "SELECT n, CAST(n AS FLOAT) AS f FROM numbers ORDER BY n";
+}
+
 // The schema panel's reading: names are quoted with backticks (a double quote
 // makes a string here), and reading takes the connection from a result that
 // is streaming without losing the result's rows.
 void TestMariaDataset::schemaBesideAStream()
 {
+    QFETCH(QString, statement);
     QVERIFY(mariatest::runSql(m_server,
                               "DROP TABLE IF EXISTS `Price List`;"
                               "CREATE TABLE `Price List` (sku VARCHAR(8), price DECIMAL(6,2))"));
-    QueryDataset &dataset = open("SELECT n FROM numbers ORDER BY n");
+    QueryDataset &dataset = open(statement.toStdString());
     QCOMPARE(dataset.cell(0).integer, 1);
     dataset.next();
     const std::vector<SchemaTable> tables = dataset.readSchema();
@@ -599,6 +654,28 @@ void TestMariaDataset::schemaBesideAStream()
     QCOMPARE(dataset.cell(0).integer, 2);
     dataset.next();
     QCOMPARE(dataset.cell(0).integer, 3);
+}
+
+// Regression: the user part ended at the last '@', so the socket path's '@'
+// made "b.sock" the host. Every character of the password is percent-encoded,
+// so each one is decoded on the way to the server.
+void TestMariaDataset::atSignInSocketPath()
+{
+    QVERIFY2(!m_server.socket.isEmpty(), "the fixture names no socket");
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(QStringLiteral("a@b.sock"));
+    QVERIFY(QFile::link(m_server.socket, socket));
+    QString password;
+    for (char byte : m_server.password.toUtf8())
+        password += QStringLiteral("%%1").arg(int(static_cast<unsigned char>(byte)), 2, 16,
+                                              QLatin1Char('0'));
+    QueryDataset dataset;
+    dataset.setDatabase(QStringLiteral("mariadb://%1:%2@localhost/%3?socket=%4")
+                            .arg(m_server.user, password, m_server.dbname, socket)
+                            .toStdString());
+    dataset.setStatement("SELECT SUBSTRING_INDEX(CURRENT_USER(), '@', -1)");
+    dataset.open();
+    QCOMPARE(textOf(dataset, 0), QByteArray("localhost"));
 }
 
 QTEST_GUILESS_MAIN(TestMariaDataset)

@@ -79,6 +79,17 @@ const char *const kExpected =
 
 constexpr int kFirstBytesColumn = 19;
 
+// Floating-point values whose text the server rounds (FLOAT without declared
+// decimals) or prints with the decimals a column declares.
+const char *const kFloats =
+    "DROP TABLE IF EXISTS floats;\n"
+    "CREATE TABLE floats (id INT PRIMARY KEY, f FLOAT, t TIME);\n"
+    "INSERT INTO floats VALUES (1, 1234567, '01:02:03'), (2, 16777216, '01:02:03'),\n"
+    " (3, 1e-45, '01:02:03'), (4, 1.17549435e-38, '01:02:03'), (5, 0.1, '-01:02:03');\n"
+    "DROP TABLE IF EXISTS dd;\n"
+    "CREATE TABLE dd (id INT PRIMARY KEY, d DOUBLE(10,2), f FLOAT(10,3), t TIME);\n"
+    "INSERT INTO dd VALUES (1, 1, 0.001, '01:02:03'), (2, 2.5, 1.5, '25:00:00')";
+
 QString codeUnitsAsText(const QJsonArray &units)
 {
     QString text;
@@ -108,6 +119,8 @@ private slots:
     void nodeReadsWhatTheServerHolds();
     void onePassWritesTheSameFile_data();
     void onePassWritesTheSameFile();
+    void floatsWriteTheSameFile_data();
+    void floatsWriteTheSameFile();
     void abandonedOnePassLeavesConnectionReady();
     void serverStoppedDuringExport_data();
     void serverStoppedDuringExport();
@@ -133,6 +146,7 @@ void TestMariaExport::initTestCase()
              "no conninfo from tests/mariadbserver.sh: is the mariadb fixture running?");
     QVERIFY(mariatest::runSql(m_server, kEverything));
     QVERIFY(mariatest::runSql(m_server, kAwkward));
+    QVERIFY(mariatest::runSql(m_server, kFloats));
 }
 
 void TestMariaExport::nodeReadsWhatTheServerHolds()
@@ -209,6 +223,68 @@ void TestMariaExport::onePassWritesTheSameFile()
     }
     QVERIFY(files[0].contains("var recs ="));
     QVERIFY2(files[0] == files[1], "the file read in one pass differs");
+}
+
+void TestMariaExport::floatsWriteTheSameFile_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QByteArray>("expected"); // the file's cells of the column `v`
+
+    // Regression: FLOAT came through the text protocol's six digits.
+    QTest::newRow("FLOAT, shortest single-precision digits")
+        << "SELECT id, f AS v FROM floats ORDER BY id"
+        << QByteArray(R"("1234567";)") + R"("16777216";)" + R"("1E-45";)" + R"("1.1754944E-38";)" +
+               R"("0.1";)";
+    QTest::newRow("FLOAT beside a TIME") << "SELECT id, t, f AS v FROM floats ORDER BY id"
+                                         << QByteArray(R"("1234567";)") + R"("16777216";)" +
+                                                R"("1E-45";)" + R"("1.1754944E-38";)" + R"("0.1";)";
+    QTest::newRow("FLOAT arithmetic is a DOUBLE")
+        << "SELECT id, f * 2 AS v FROM floats WHERE id = 5"
+        << QByteArray(R"("0.200000002980232";)");
+    // Regression: the binary protocol gave every digit of these, the text
+    // protocol the declared decimals.
+    QTest::newRow("DOUBLE(10,2) divided") << "SELECT id, d/3 AS v FROM dd ORDER BY id"
+                                          << QByteArray(R"("0.333333";)") + R"("0.833333";)";
+    QTest::newRow("DOUBLE(10,2) divided, beside a TIME")
+        << "SELECT id, t, d/3 AS v FROM dd ORDER BY id"
+        << QByteArray(R"("0.333333";)") + R"("0.833333";)";
+    QTest::newRow("FLOAT(10,3) plus zero")
+        << "SELECT id, f+0 AS v FROM dd ORDER BY id" << QByteArray(R"("0.001";)") + R"("1.5";)";
+    QTest::newRow("FLOAT(10,3) plus zero, beside a TIME")
+        << "SELECT id, t, f+0 AS v FROM dd ORDER BY id" << QByteArray(R"("0.001";)") + R"("1.5";)";
+    QTest::newRow("declared decimals as stored")
+        << "SELECT id, d, f AS v FROM dd ORDER BY id" << QByteArray(R"("0.001";)") + R"("1.5";)";
+}
+
+// A floating-point cell is the same in the window and in the batch exporter,
+// and has the digits it should: the cells of `v`, in row order.
+void TestMariaExport::floatsWriteTheSameFile()
+{
+    QFETCH(QString, statement);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    QByteArray files[2];
+    for (ResultReading reading : {ResultReading::Browse, ResultReading::OnePass}) {
+        QueryDataset dataset;
+        dataset.setDatabase(mariatest::database(m_server));
+        dataset.setReading(reading);
+        dataset.setStatement(statement.toStdString());
+        dataset.open();
+        files[int(reading)] = testsupport::exportToFile(
+            dataset, dir.filePath(QStringLiteral("out%1.js").arg(int(reading))));
+        // Each cell is one assignment, `record2[0] = "1234567";`: gather
+        // the last field's values (no value here holds a ';').
+        const QByteArray &file = files[int(reading)];
+        const QByteArray prefix =
+            QByteArray("record") + QByteArray::number(dataset.fieldCount() - 1) + "[";
+        QByteArray cells;
+        for (qsizetype at = file.indexOf(prefix); at >= 0; at = file.indexOf(prefix, at + 1)) {
+            const qsizetype value = file.indexOf("= ", at) + 2;
+            cells += file.mid(value, file.indexOf(';', value) + 1 - value);
+        }
+        QVERIFY2(cells == expected, cells.constData());
+    }
+    QVERIFY2(files[0] == files[1], "the window and the batch exporter wrote different files");
 }
 
 // A one-pass result closed halfway (a failed write, say): the rows still on

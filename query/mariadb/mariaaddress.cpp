@@ -81,13 +81,19 @@ struct Pieces
 Pieces split(std::string_view rest)
 {
     Pieces pieces;
-    if (std::size_t at = rest.rfind('@'); at != std::string_view::npos) {
+    // As in any URI, the authority (and the user part within it) ends at the
+    // first '/', '?' or '#', so a '@' in a socket path or an option stays
+    // there; one in a user name or password must be written %40.
+    std::size_t end = std::min(rest.find_first_of("/?#"), rest.size());
+    if (std::size_t at = rest.substr(0, end).rfind('@'); at != std::string_view::npos) {
         pieces.userInfo = rest.substr(0, at);
         rest.remove_prefix(at + 1);
+        end -= at + 1;
     }
-    std::size_t end = std::min(rest.find_first_of("/?"), rest.size());
     pieces.authority = rest.substr(0, end);
     rest.remove_prefix(end);
+    if (rest.starts_with('#'))
+        malformed("a '#' before the database name must be percent-encoded (%23)");
     if (rest.starts_with('/')) {
         pieces.hasDatabase = true;
         rest.remove_prefix(1);
@@ -100,6 +106,20 @@ Pieces split(std::string_view rest)
         pieces.query = rest.substr(1);
     }
     return pieces;
+}
+
+// True when a reader that ends the user part at the text's last '@', as
+// this reader once did, would find a password in `rest` other than the one
+// the user part holds: "ann:p@ss/w?rd=1@db" meant "p@ss/w?rd=1". Whatever
+// the address now means, none of that text may be shown.
+bool lastAtReadingHidesPassword(std::string_view rest, const Pieces &pieces)
+{
+    const std::size_t lastAt = rest.rfind('@');
+    const std::size_t userInfoEnd = pieces.userInfo ? pieces.userInfo->size() : 0;
+    if (lastAt == std::string_view::npos || (pieces.userInfo && lastAt == userInfoEnd))
+        return false;
+    const std::size_t colon = rest.substr(0, lastAt).find(':');
+    return colon != std::string_view::npos && colon + 1 < lastAt;
 }
 
 template <typename Visit> void forEachParameter(std::string_view query, Visit visit)
@@ -198,6 +218,8 @@ std::optional<std::string> redactedMariaAddress(std::string_view text)
     }
     std::string_view rest = schemeRest(text);
     Pieces pieces = split(rest);
+    if (lastAtReadingHidesPassword(rest, pieces))
+        return std::nullopt;
     std::string out(text.substr(0, text.size() - rest.size()));
     if (pieces.userInfo) {
         std::string_view user = pieces.userInfo->substr(0, pieces.userInfo->find(':'));

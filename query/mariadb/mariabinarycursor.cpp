@@ -28,10 +28,30 @@ std::string failure(MYSQL_STMT *statement, const MariaSession &session)
     return "The database server stopped sending rows";
 }
 
+// ".123" for `decimals` digits of a second's fraction, as the server prints
+// them; nothing for none.
+void appendFraction(std::string &text, unsigned long microseconds, unsigned int decimals)
+{
+    if (decimals == 0)
+        return;
+    text += '.';
+    for (unsigned int digits = decimals; digits < 6; ++digits)
+        microseconds /= 10;
+    appendZeroPadded(text, microseconds, int(decimals));
+}
+
 } // namespace
 
+std::string_view MariaBinaryCursor::bytesOf(const Value &value)
+{
+    return std::string_view(value.length <= value.bytes.size() ? value.bytes.data()
+                                                               : value.longValue.data(),
+                            value.length);
+}
+
 std::unique_ptr<Cursor> MariaBinaryCursor::start(std::shared_ptr<MariaSession> session,
-                                                 const std::string &statement, std::int64_t count)
+                                                 const std::string &statement, std::int64_t count,
+                                                 ResultReading reading)
 {
     MysqlStatementPtr prepared(mysql_stmt_init(session->handle()));
     if (!prepared || mysql_stmt_prepare(prepared.get(), statement.data(), statement.size()) != 0 ||
@@ -42,81 +62,136 @@ std::unique_ptr<Cursor> MariaBinaryCursor::start(std::shared_ptr<MariaSession> s
         return nullptr;
     const unsigned int fields = mysql_num_fields(described.get());
     const MYSQL_FIELD *field = mysql_fetch_fields(described.get());
-    std::unique_ptr<MariaBinaryCursor> cursor(new MariaBinaryCursor(session));
-    cursor->m_fields.resize(fields);
+    auto shape = std::make_shared<Shape>();
+    shape->statement = statement;
+    shape->reading = reading;
+    shape->transaction = session->transaction();
+    shape->count = count;
+    shape->fields.resize(fields);
+    bool needed = false;
     for (unsigned int i = 0; i < fields; ++i) {
         if (!mariaReadsInBinary(field[i]))
             return nullptr;
-        Field &into = cursor->m_fields[i];
+        needed = needed || mariaNeedsBinary(field[i]);
+        FieldShape &into = shape->fields[i];
         into.name.assign(field[i].name, field[i].name_length);
-        into.kind = mariaColumn(field[i]).kind;
+        into.column = mariaColumn(field[i]);
         into.decimals = field[i].decimals;
-        into.bytes.resize(bufferSize(field[i]));
+        into.bufferSize = bufferSize(field[i]);
+        into.single = field[i].type == MYSQL_TYPE_FLOAT;
     }
+    // The window keeps to the text protocol where it gives the same cells.
+    if (reading == ResultReading::Browse && !needed)
+        return nullptr;
+    std::unique_ptr<MariaBinaryCursor> cursor(new MariaBinaryCursor(session, std::move(shape)));
     cursor->m_statement = std::move(prepared);
-    cursor->m_count = count;
     cursor->bindFields();
-    session->startWait();
-    if (mysql_stmt_execute(cursor->m_statement.get()) != 0)
-        throw QueryError(failure(cursor->m_statement.get(), *session));
+    cursor->execute();
     cursor->fetch();
     return cursor;
 }
 
-MariaBinaryCursor::~MariaBinaryCursor() = default;
-
-void MariaBinaryCursor::bindFields()
+MariaBinaryCursor::MariaBinaryCursor(std::shared_ptr<MariaSession> session,
+                                     std::shared_ptr<const Shape> shape)
+    : m_session(std::move(session)), m_shape(std::move(shape))
 {
-    m_binds.assign(m_fields.size(), MYSQL_BIND{});
-    for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        Field &field = m_fields[i];
+}
+
+MariaBinaryCursor::~MariaBinaryCursor()
+{
+    if (m_statement)
+        m_session->retire(this, std::move(m_statement));
+}
+
+void MariaBinaryCursor::bindFields() const
+{
+    const std::vector<FieldShape> &fields = m_shape->fields;
+    m_values.assign(fields.size(), Value{});
+    m_binds.assign(fields.size(), MYSQL_BIND{});
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        Value &value = m_values[i];
         MYSQL_BIND &bind = m_binds[i];
-        bind.is_null = &field.isNull;
-        bind.length = &field.length;
-        switch (field.kind) {
+        bind.is_null = &value.isNull;
+        bind.length = &value.length;
+        if (fields[i].column.bits) { // BIT: its bytes, read as the text protocol's are
+            value.bytes.resize(fields[i].bufferSize);
+            bind.buffer_type = MYSQL_TYPE_STRING;
+            bind.buffer = value.bytes.data();
+            bind.buffer_length = value.bytes.size();
+            continue;
+        }
+        switch (fields[i].column.kind) {
         case FieldKind::Integer:
         case FieldKind::Unsigned:
             bind.buffer_type = MYSQL_TYPE_LONGLONG;
-            bind.buffer = &field.integer;
-            bind.is_unsigned = field.kind == FieldKind::Unsigned;
+            bind.buffer = &value.integer;
+            bind.is_unsigned = fields[i].column.kind == FieldKind::Unsigned;
             break;
         case FieldKind::Float:
-            bind.buffer_type = MYSQL_TYPE_DOUBLE;
-            bind.buffer = &field.real;
+            // A FLOAT as the float it is: converting it is the cell's business.
+            bind.buffer_type = fields[i].single ? MYSQL_TYPE_FLOAT : MYSQL_TYPE_DOUBLE;
+            bind.buffer = fields[i].single ? static_cast<void *>(&value.single)
+                                           : static_cast<void *>(&value.real);
             break;
         case FieldKind::Date:
+        case FieldKind::Time:
         case FieldKind::DateTime:
-            bind.buffer_type =
-                field.kind == FieldKind::Date ? MYSQL_TYPE_DATE : MYSQL_TYPE_DATETIME;
-            bind.buffer = &field.when;
-            bind.buffer_length = sizeof field.when;
+            bind.buffer_type = fields[i].column.kind == FieldKind::Date   ? MYSQL_TYPE_DATE
+                               : fields[i].column.kind == FieldKind::Time ? MYSQL_TYPE_TIME
+                                                                          : MYSQL_TYPE_DATETIME;
+            bind.buffer = &value.when;
+            bind.buffer_length = sizeof value.when;
             break;
         default: // DECIMAL digits, strings and blobs: the bytes as sent
+            value.bytes.resize(fields[i].bufferSize);
             bind.buffer_type = MYSQL_TYPE_STRING;
-            bind.buffer = field.bytes.data();
-            bind.buffer_length = field.bytes.size();
+            bind.buffer = value.bytes.data();
+            bind.buffer_length = value.bytes.size();
         }
     }
     if (mysql_stmt_bind_result(m_statement.get(), m_binds.data()) != 0)
         throw QueryError(failure(m_statement.get(), *m_session));
 }
 
-void MariaBinaryCursor::fetch()
+void MariaBinaryCursor::execute() const
+{
+    if (m_shape->transaction != m_session->transaction())
+        throw QueryError("The result is gone: another statement ran on its connection");
+    m_session->endStream();
+    if (!m_statement) {
+        // A clone prepares the statement when it first reads.
+        m_statement.reset(mysql_stmt_init(m_session->handle()));
+        if (!m_statement)
+            throw QueryError("Out of memory while reading the result");
+        const std::string &sql = m_shape->statement;
+        if (mysql_stmt_prepare(m_statement.get(), sql.data(), sql.size()) != 0)
+            throw QueryError(failure(m_statement.get(), *m_session));
+        bindFields();
+    }
+    m_session->startWait();
+    if (mysql_stmt_execute(m_statement.get()) != 0)
+        throw QueryError(failure(m_statement.get(), *m_session));
+    m_session->adoptStatement(this, m_statement.get());
+    m_rowsRead = 0;
+    m_eof = false;
+}
+
+void MariaBinaryCursor::fetch() const
 {
     m_session->startWait();
     const int status = mysql_stmt_fetch(m_statement.get());
     if (status == 0 || status == MYSQL_DATA_TRUNCATED) {
-        for (std::size_t i = 0; i < m_fields.size(); ++i) {
-            Field &field = m_fields[i];
-            if (field.isNull || m_binds[i].buffer_type != MYSQL_TYPE_STRING ||
-                field.length <= field.bytes.size())
+        for (std::size_t i = 0; i < m_values.size(); ++i) {
+            Value &value = m_values[i];
+            if (value.isNull || m_binds[i].buffer_type != MYSQL_TYPE_STRING ||
+                value.length <= value.bytes.size())
                 continue;
             // Longer than the buffer: fetched whole into a buffer of its size.
-            field.longValue.resize(field.length);
+            value.longValue.resize(value.length);
             MYSQL_BIND whole{};
             whole.buffer_type = MYSQL_TYPE_STRING;
-            whole.buffer = field.longValue.data();
-            whole.buffer_length = field.longValue.size();
+            whole.buffer = value.longValue.data();
+            whole.buffer_length = value.longValue.size();
             if (mysql_stmt_fetch_column(m_statement.get(), &whole, unsigned(i), 0) != 0)
                 throw QueryError(failure(m_statement.get(), *m_session));
         }
@@ -124,31 +199,70 @@ void MariaBinaryCursor::fetch()
         return;
     }
     m_eof = true;
-    if (status != MYSQL_NO_DATA)
-        throw QueryError(failure(m_statement.get(), *m_session));
-    checkRowsAsCounted(m_rowsRead, m_count);
+    const std::string message =
+        status == MYSQL_NO_DATA ? std::string() : failure(m_statement.get(), *m_session);
+    if (isLive())
+        m_session->endStream();
+    if (!message.empty())
+        throw QueryError(message);
+    if (m_shape->reading == ResultReading::OnePass)
+        checkRowsAsCounted(m_rowsRead, m_shape->count);
+}
+
+void MariaBinaryCursor::ensureRow() const
+{
+    if (m_eof || (isLive() && m_rowsRead == m_position + 1))
+        return;
+    if (!isLive() || m_rowsRead > m_position)
+        execute();
+    while (!m_eof && m_rowsRead <= m_position)
+        fetch();
+}
+
+bool MariaBinaryCursor::eof() const
+{
+    ensureRow();
+    return m_eof;
 }
 
 void MariaBinaryCursor::first()
 {
-    checkAtFirstRecord(m_rowsRead, m_eof, m_count);
+    if (m_shape->reading == ResultReading::OnePass) {
+        checkAtFirstRecord(m_rowsRead, m_eof, m_shape->count);
+        return;
+    }
+    if (m_position == 0)
+        return;
+    m_position = 0;
+    m_eof = false;
 }
 
 void MariaBinaryCursor::next()
 {
-    if (!m_eof)
-        fetch();
+    ensureRow();
+    if (m_eof)
+        return;
+    ++m_position;
+    // Reading the next row now lets a failure of the server surface here,
+    // where the caller moves, rather than in eof().
+    ensureRow();
 }
 
 Cell MariaBinaryCursor::cell(int field) const
 {
-    const Field &value = m_fields.at(std::size_t(field));
+    ensureRow();
+    const FieldShape &shape = m_shape->fields.at(std::size_t(field));
+    const Value &value = m_values.at(std::size_t(field));
     Cell cell;
-    cell.kind = value.kind;
+    cell.kind = shape.column.kind;
     if (m_eof || value.isNull)
         return cell;
     cell.isNull = false;
-    switch (value.kind) {
+    if (shape.column.bits) {
+        mariaParseCell(cell, shape.column, bytesOf(value));
+        return cell;
+    }
+    switch (shape.column.kind) {
     case FieldKind::Integer:
         cell.integer = value.integer;
         return cell;
@@ -156,7 +270,8 @@ Cell MariaBinaryCursor::cell(int field) const
         cell.unsignedValue = static_cast<unsigned long long>(value.integer);
         return cell;
     case FieldKind::Float:
-        cell.real = value.real;
+        cell.real = shape.single ? mariaFloatCell(shape.column, value.single)
+                                 : mariaFloatCell(shape.column, value.real);
         return cell;
     case FieldKind::Date:
     case FieldKind::DateTime: {
@@ -169,28 +284,46 @@ Cell MariaBinaryCursor::cell(int field) const
         // text the server would have sent, as the text protocol gives it.
         std::string &text = value.text;
         text.clear();
-        appendIsoDateTime(text, cell.when, value.kind == FieldKind::DateTime);
-        if (value.kind == FieldKind::DateTime && value.decimals > 0) {
-            text += '.';
-            unsigned long fraction = when.second_part;
-            for (unsigned int digits = value.decimals; digits < 6; ++digits)
-                fraction /= 10;
-            appendZeroPadded(text, fraction, int(value.decimals));
-        }
+        appendIsoDateTime(text, cell.when, shape.column.kind == FieldKind::DateTime);
+        if (shape.column.kind == FieldKind::DateTime)
+            appendFraction(text, when.second_part, shape.decimals);
+        cell = Cell{};
+        cell.isNull = false;
+        cell.bytes = text;
+        return cell;
+    }
+    case FieldKind::Time: {
+        const MYSQL_TIME &when = value.when;
+        const unsigned long hours = when.day * 24UL + when.hour;
+        cell.when = {0, 0, 0, int(hours), int(when.minute), int(when.second)};
+        if (!when.neg && hours < 24)
+            return cell;
+        // Negative, or a day and more: the server's words, as the text
+        // protocol gives them ("-01:02:03", "838:59:59").
+        std::string &text = value.text;
+        text.clear();
+        if (when.neg)
+            text += '-';
+        appendZeroPadded(text, hours, 2);
+        text += ':';
+        appendZeroPadded(text, when.minute, 2);
+        text += ':';
+        appendZeroPadded(text, when.second, 2);
+        appendFraction(text, when.second_part, shape.decimals);
         cell = Cell{};
         cell.isNull = false;
         cell.bytes = text;
         return cell;
     }
     default:
-        cell.bytes = std::string_view(value.length <= value.bytes.size() ? value.bytes.data()
-                                                                         : value.longValue.data(),
-                                      value.length);
+        cell.bytes = bytesOf(value);
         return cell;
     }
 }
 
 std::unique_ptr<Cursor> MariaBinaryCursor::clone()
 {
-    throwReadOnce();
+    if (m_shape->reading == ResultReading::OnePass)
+        throwReadOnce();
+    return std::unique_ptr<Cursor>(new MariaBinaryCursor(m_session, m_shape));
 }

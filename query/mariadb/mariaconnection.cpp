@@ -322,9 +322,11 @@ std::unique_ptr<Cursor> MariaConnection::runLast(const std::string &statement,
     std::optional<std::int64_t> count = countWrapped(*m_session, statement, refused);
     if (refused)
         return runWhole(m_session, statement);
-    // Read once, counted: the binary protocol, when every field allows it.
-    if (count && reading == ResultReading::OnePass)
-        if (std::unique_ptr<Cursor> cursor = MariaBinaryCursor::start(m_session, statement, *count))
+    // Counted: the binary protocol, when every field allows it, for a result
+    // read once, or for one with a FLOAT whose text would be rounded.
+    if (count)
+        if (std::unique_ptr<Cursor> cursor =
+                MariaBinaryCursor::start(m_session, statement, *count, reading))
             return cursor;
     if (!m_session->send(statement)) {
         if (mysql_errno(mysql) == ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION)

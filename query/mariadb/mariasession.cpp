@@ -57,6 +57,13 @@ MariaSession::MariaSession(MysqlPtr mysql, std::string address)
 
 MariaSession::~MariaSession()
 {
+    if (m_streamStatement || !m_retired.empty()) {
+        // Closed with the connection, a statement is only freed: the rows
+        // still on their way are not read first.
+        m_mysql.reset();
+        m_retired.clear();
+        return;
+    }
     if (m_stream) {
         // Closing the connection stops the server; reading the rest of a
         // large result first would only waste time.
@@ -159,6 +166,22 @@ void MariaSession::adoptStream(const void *owner, const void *result, MysqlResul
     m_streamRows = 0;
 }
 
+void MariaSession::retire(const void *owner, MysqlStatementPtr statement)
+{
+    if (m_streamOwner == owner)
+        m_streamOwner = nullptr;
+    if (m_stream || m_streamStatement)
+        m_retired.push_back(std::move(statement));
+}
+
+void MariaSession::adoptStatement(const void *owner, MYSQL_STMT *statement)
+{
+    m_streamStatement = statement;
+    m_streamOwner = owner;
+    m_streamResult = statement;
+    m_streamRows = 0;
+}
+
 MYSQL_RES *MariaSession::startStream(const void *owner, const void *result, const std::string &sql)
 {
     if (m_stream && m_streamResult == result && m_streamRows == 0) {
@@ -193,15 +216,23 @@ MYSQL_ROW MariaSession::fetch()
 
 void MariaSession::endStream()
 {
-    if (!m_stream)
-        return;
-    m_stream.reset();
+    if (m_streamStatement) {
+        // Reads and drops the rows still on their way; the statement stays
+        // prepared, so its cursor can run it again.
+        mysql_stmt_free_result(m_streamStatement);
+        m_streamStatement = nullptr;
+    } else if (m_stream) {
+        m_stream.reset();
+        // A CALL ends with a status of its own, and maybe more results; drop
+        // them so the connection is ready. A failure among them is not this
+        // reader's.
+        while (mysql_more_results(handle()) && mysql_next_result(handle()) == 0)
+            MysqlResultPtr(mysql_use_result(handle()));
+    }
     m_streamOwner = m_streamResult = nullptr;
     m_streamRows = 0;
-    // A CALL ends with a status of its own, and maybe more results; drop them
-    // so the connection is ready. A failure among them is not this reader's.
-    while (mysql_more_results(handle()) && mysql_next_result(handle()) == 0)
-        MysqlResultPtr(mysql_use_result(handle()));
+    // The connection is free: retired statements can be closed.
+    m_retired.clear();
 }
 
 void MariaSession::beginSnapshot()

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class MariaSession
 {
@@ -63,6 +64,9 @@ public:
     MYSQL_RES *startStream(const void *owner, const void *result, const std::string &sql);
     const void *streamOwner() const { return m_streamOwner; }
     const void *streamResult() const { return m_streamResult; }
+    // Makes the rows of `statement`, just executed, the live stream of
+    // `owner`, which reads them itself; ending the stream drops the rest.
+    void adoptStatement(const void *owner, MYSQL_STMT *statement);
     // Rows fetched from the live stream so far.
     std::int64_t streamRows() const { return m_streamRows; }
     // The live stream's next row, or null at its end (the stream is then
@@ -78,6 +82,14 @@ public:
         if (m_streamOwner == owner)
             m_streamOwner = nullptr;
     }
+
+    // `owner` reads no more and hands its prepared statement over, to be
+    // closed once the connection is free: a live stream of it is ended only
+    // when the connection is needed again, and not at all when the
+    // connection closes. (Connector/C closes a statement by reading and
+    // dropping whatever rows the connection is sending, whoever they are
+    // for.)
+    void retire(const void *owner, MysqlStatementPtr statement);
 
     // A consistent, read-only snapshot for one result and its cursors.
     void beginSnapshot();
@@ -103,8 +115,10 @@ private:
     timespec m_waitStart{};                        // of the last call that may wait
     std::optional<unsigned long long> m_maxPacket; // read from the server when needed
     MysqlResultPtr m_stream;
-    const void *m_streamOwner = nullptr;  // null when no one reads the stream
-    const void *m_streamResult = nullptr; // whose statement the stream reads
+    const void *m_streamOwner = nullptr;      // null when no one reads the stream
+    const void *m_streamResult = nullptr;     // whose statement the stream reads
+    MYSQL_STMT *m_streamStatement = nullptr;  // a prepared statement's rows, not owned
+    std::vector<MysqlStatementPtr> m_retired; // closed when no stream is live
     std::int64_t m_streamRows = 0;
     int m_transaction = 0;
     bool m_inTransaction = false;

@@ -7,8 +7,12 @@
 //                                      (BOOLEAN is TINYINT(1): its number)
 //   YEAR                               Integer (the zero year is 0)
 //   DECIMAL                            Decimal, every digit the server sends
-//   FLOAT, DOUBLE                      Float (FLOAT as the server rounds it
-//                                      for text, so 0.1 stays 0.1)
+//   FLOAT, DOUBLE                      Float: DOUBLE as stored; FLOAT with the
+//                                      shortest digits that read back as the
+//                                      same single-precision value (0.1 stays
+//                                      0.1, 16777216 stays whole); either
+//                                      with declared decimals rounded to them,
+//                                      as the server prints it
 //   BIT(n)                             Unsigned, from the value's bytes
 //   DATE                               Date
 //   TIME                               Time (fractions dropped); negative or
@@ -26,7 +30,8 @@
 // Values arrive in the text protocol, which is fixed: ISO dates, plain
 // decimals, no grouping, whatever the session's settings. The batch exporter
 // reads the types mariaReadsInBinary() names in the binary protocol instead
-// (mariabinarycursor.cpp), into the same cells.
+// (mariabinarycursor.cpp), into the same cells; so does the window for a
+// result with a FLOAT that the text protocol would round.
 #include "query/mariadb/mariatypes.h"
 
 #include "query/valuetext.h"
@@ -34,10 +39,23 @@
 #include <mysql.h>
 
 #include <charconv>
+#include <cmath>
 
 namespace {
 
 constexpr unsigned int kBinaryCharset = 63;
+
+// MYSQL_FIELD.decimals of a floating-point field that declares none
+// (NOT_FIXED_DEC); the server prints such a value with its own digits.
+constexpr unsigned int kNoDeclaredDecimals = 31;
+
+// The number `digits` (what std::to_chars wrote) reads as.
+double readBack(const char *digits, const char *end)
+{
+    double value = 0;
+    std::from_chars(digits, end, value);
+    return value;
+}
 
 // "YYYY-MM-DD" with a real month and day.
 bool readDate(std::string_view &text, DateTimeParts &when)
@@ -109,8 +127,16 @@ MariaColumn mariaColumn(const st_mysql_field &field)
     case MYSQL_TYPE_NEWDECIMAL:
         return {FieldKind::Decimal};
     case MYSQL_TYPE_FLOAT:
-    case MYSQL_TYPE_DOUBLE:
-        return {FieldKind::Float};
+    case MYSQL_TYPE_DOUBLE: {
+        MariaColumn column{FieldKind::Float};
+        if (field.decimals < kNoDeclaredDecimals) {
+            column.floatForm = MariaFloatForm::Fixed;
+            column.decimals = static_cast<unsigned char>(field.decimals);
+        } else if (field.type == MYSQL_TYPE_FLOAT) {
+            column.floatForm = MariaFloatForm::Single;
+        }
+        return column;
+    }
     case MYSQL_TYPE_BIT:
         return {FieldKind::Unsigned, true};
     case MYSQL_TYPE_DATE:
@@ -147,6 +173,7 @@ bool mariaReadsInBinary(const st_mysql_field &field)
     case MYSQL_TYPE_INT24:
     case MYSQL_TYPE_LONG:
     case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_FLOAT:
     case MYSQL_TYPE_DOUBLE:
     case MYSQL_TYPE_DECIMAL:
     case MYSQL_TYPE_NEWDECIMAL:
@@ -160,6 +187,11 @@ bool mariaReadsInBinary(const st_mysql_field &field)
     case MYSQL_TYPE_LONG_BLOB:
     case MYSQL_TYPE_BLOB:
         return true;
+    case MYSQL_TYPE_YEAR:
+    case MYSQL_TYPE_BIT:
+        return true;
+    case MYSQL_TYPE_TIME:
+    case MYSQL_TYPE_TIME2:
     case MYSQL_TYPE_DATETIME:
     case MYSQL_TYPE_DATETIME2:
     case MYSQL_TYPE_TIMESTAMP:
@@ -168,6 +200,35 @@ bool mariaReadsInBinary(const st_mysql_field &field)
     default:
         return false;
     }
+}
+
+bool mariaNeedsBinary(const st_mysql_field &field)
+{
+    return field.type == MYSQL_TYPE_FLOAT && field.decimals >= kNoDeclaredDecimals;
+}
+
+double mariaFloatCell(const MariaColumn &column, double value)
+{
+    if (column.floatForm != MariaFloatForm::Fixed || !std::isfinite(value))
+        return value;
+    // What the server prints: every whole digit of the exact value and the
+    // declared decimals, correctly rounded.
+    char digits[400];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value,
+                                       std::chars_format::fixed, int(column.decimals));
+    return readBack(digits, written.ptr);
+}
+
+double mariaFloatCell(const MariaColumn &column, float value)
+{
+    if (column.floatForm != MariaFloatForm::Single || !std::isfinite(value))
+        return mariaFloatCell(column, double(value));
+    // The shortest digits that read back as this float, as a double: the
+    // cell then prints exactly those digits (at most nine, well within the
+    // fifteen a cell shows).
+    char digits[64];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    return readBack(digits, written.ptr);
 }
 
 void mariaParseCell(Cell &cell, const MariaColumn &column, std::string_view value)

@@ -8,21 +8,45 @@
 
 struct st_mysql_field;
 
-// A result column as the cells are read: its kind, and whether its values are
-// the raw bytes of a BIT column rather than text.
+// How a floating-point field's value becomes a cell's number.
+enum class MariaFloatForm : unsigned char
+{
+    Double, // DOUBLE without declared decimals: the value itself
+    Single, // FLOAT without declared decimals: its shortest single-precision digits
+    Fixed,  // declared decimals (DOUBLE(10,2), FLOAT(10,3), expressions typed from
+            // them): rounded to those decimals, as the server prints it
+};
+
+// A result column as the cells are read: its kind, whether its values are the
+// raw bytes of a BIT column rather than text, and for a floating-point field
+// the form of its numbers and the decimals it declares.
 struct MariaColumn
 {
     FieldKind kind = FieldKind::Text;
     bool bits = false;
+    MariaFloatForm floatForm = MariaFloatForm::Double;
+    unsigned char decimals = 0; // of a Fixed float
 };
 
 MariaColumn mariaColumn(const st_mysql_field &field);
 
 // Whether a field's values are read in the binary protocol (the batch
-// exporter's), as the same cells as from their text. FLOAT, TIME, BIT, YEAR,
-// GEOMETRY and MySQL's JSON are not: their text is the server's own rounding
-// and spelling, which only the text protocol gives.
+// exporter's), as the same cells as from their text. GEOMETRY, MySQL's JSON,
+// and times with more than six digits of a second are not: their text is the
+// server's own spelling, which only the text protocol gives.
 bool mariaReadsInBinary(const st_mysql_field &field);
+
+// Whether a field's cells are right only in the binary protocol: the text
+// of a FLOAT without declared decimals is rounded to six digits, so
+// 16777216 would read as 16777200.
+bool mariaNeedsBinary(const st_mysql_field &field);
+
+// The number a cell of `column` holds for the value the binary protocol
+// gave: rounded to a Fixed column's decimals, or the shortest digits of a
+// Single column's single-precision value, so that both protocols give the
+// same cell. Allocates nothing.
+double mariaFloatCell(const MariaColumn &column, double value);
+double mariaFloatCell(const MariaColumn &column, float value);
 
 // Fills `cell`, a freshly made Cell, from the text `value` of a non-null value
 // of `column`. The cell may point into `value`, which must outlive it. A value
