@@ -365,6 +365,12 @@ void TestMariaDataset::textIsOneTransaction_data()
         << "INSERT INTO w VALUES (1); BEGIN NOT ATOMIC INSERT INTO w VALUES (2); "
            "INSERT INTO w VALUES (3); END; SELECT x FROM w ORDER BY x"
         << false << QStringList{"1", "2", "3"};
+    // BEGIN NOT ATOMIC opens a block, not a transaction: what ran before it
+    // is undone with the rest when a later statement fails.
+    QTest::newRow("a block is part of the one transaction")
+        << "INSERT INTO w VALUES (1); BEGIN NOT ATOMIC INSERT INTO w VALUES (2); END; "
+           "SELECT * FROM nope"
+        << true << QStringList{};
 }
 
 void TestMariaDataset::textIsOneTransaction()

@@ -136,6 +136,8 @@ bool leavesTransactionsToText(std::string_view statement)
 {
     const std::string words = leadingWords(statement, 2);
     const std::string first = words.substr(0, words.find(' '));
+    if (words == "BEGIN NOT")
+        return false; // BEGIN NOT ATOMIC: a block of statements, not a transaction
     for (const char *word :
          {"BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "START", "XA", "LOCK", "UNLOCK"})
         if (first == word)
