@@ -26,7 +26,7 @@
 // becomes the error box.
 //
 // Running a statement and writing an export happen on threads of their own
-// (QueryRun, ExportRun), so the window repaints and answers meanwhile; the
+// (QueryTask, ExportTask), so the window repaints and answers meanwhile; the
 // Stop button on the status line, the Cancel button beside the progress bar,
 // and Escape end them. While either works, the commands that would change
 // what it reads are off.
@@ -45,9 +45,9 @@
 #include <memory>
 
 class AboutDialog;
-class ExportRun;
+class ExportTask;
 class InfoPage;
-class QueryRun;
+class QueryTask;
 class QShortcut;
 class QTimer;
 class QToolButton;
@@ -186,8 +186,8 @@ private:
     FileDialogState m_databaseDialog;
 
     std::shared_ptr<UiThreadLoginPrompt> m_loginPrompt;
-    std::unique_ptr<QueryRun> m_run;     // while a statement runs
-    std::unique_ptr<ExportRun> m_export; // while an export writes
+    std::unique_ptr<QueryTask> m_run;     // while a statement runs
+    std::unique_ptr<ExportTask> m_export; // while an export writes
     QString m_exportPath;
     QElapsedTimer m_runClock;
     QTimer *m_runTicker = nullptr; // updates "Running…" with the time taken

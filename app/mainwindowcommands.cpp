@@ -9,7 +9,7 @@
 #include "app/sqlfile.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
-#include "control/spoolreader.h"
+#include "control/gridloader.h"
 #include "query/databasestring.h"
 #include "query/queryerror.h"
 
@@ -83,7 +83,7 @@ void MainWindow::refreshSchema()
         // The box may name the database of the result on show (typed, run,
         // then confirmed): then the dataset's connection is the one the grid's
         // reader works on, and it serves one thread at a time.
-        const SpoolReader::Pause pause(m_resultModel->reader());
+        const GridLoader::Pause pause(m_resultModel->reader());
         m_dataset.setDatabase(databaseString());
         m_sqlPage->schemaPanel()->setTables(m_dataset.readSchema());
     } catch (const std::exception &e) {

@@ -9,8 +9,8 @@
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
 #include "app/uithreadlogin.h"
-#include "control/exportrun.h"
-#include "control/queryrun.h"
+#include "control/exporttask.h"
+#include "control/querytask.h"
 
 #include <QShortcut>
 #include <QStatusBar>
@@ -84,7 +84,7 @@ void MainWindow::runStatement()
     // database string stays the same; a different string drops it here.
     m_dataset.setDatabase(databaseString());
     m_dataset.setStatement(m_sqlPage->statement().toStdString());
-    m_run = std::make_unique<QueryRun>(
+    m_run = std::make_unique<QueryTask>(
         m_dataset.database(), m_dataset.statement(), m_loginPrompt, m_dataset.takeKeptConnection(),
         [this] { QMetaObject::invokeMethod(this, &MainWindow::finishRun, Qt::QueuedConnection); });
     m_runClock.start();
@@ -97,7 +97,7 @@ void MainWindow::finishRun()
 {
     if (!m_run)
         return;
-    QueryRun::Outcome outcome = m_run->take();
+    QueryTask::Outcome outcome = m_run->take();
     m_run.reset();
     m_runTicker->stop();
     updateCommands();
@@ -105,7 +105,7 @@ void MainWindow::finishRun()
     // next run or export, so the user sees why the grid is empty.
     statusBar()->clearMessage();
     try {
-        if (outcome.status == QueryRun::Outcome::Opened) {
+        if (outcome.status == QueryTask::Outcome::Opened) {
             m_dataset.adopt(std::move(outcome.connection), std::move(outcome.cursor));
             m_fitColumns = true;
             // A kept connection serves the next run: stopping the grid's
@@ -127,11 +127,11 @@ void MainWindow::finishRun()
         } else {
             m_resultModel->clear();
             // A failed statement keeps a server's connection, and its login.
-            m_dataset.adopt(outcome.status == QueryRun::Outcome::Failed
+            m_dataset.adopt(outcome.status == QueryTask::Outcome::Failed
                                 ? std::move(outcome.connection)
                                 : nullptr,
                             nullptr);
-            if (outcome.status == QueryRun::Outcome::Stopped)
+            if (outcome.status == QueryTask::Outcome::Stopped)
                 statusBar()->showMessage(QStringLiteral("Stopped"));
             else
                 reportFailure(QString::fromStdString(outcome.message), outcome.offset);
@@ -148,8 +148,8 @@ void MainWindow::startExport(const QString &path)
 {
     m_exportPath = path;
     statusBar()->showMessage(QStringLiteral(" Writing ") + path + QStringLiteral(" file"));
-    m_export = std::make_unique<ExportRun>(m_dataset, m_resultModel->reader(), path.toStdString(),
-                                           m_format);
+    m_export = std::make_unique<ExportTask>(m_dataset, m_resultModel->reader(), path.toStdString(),
+                                            m_format);
     // The thread's news comes over as queued calls, in the order sent.
     m_export->onStarted = [this](const ExportCounts &counts) {
         QMetaObject::invokeMethod(

@@ -1,7 +1,7 @@
 // The grid's model over a spool that fills in the background.
 #include "app/resultmodel.h"
 
-#include "control/spoolreader.h"
+#include "control/gridloader.h"
 
 #include <QDir>
 
@@ -77,15 +77,17 @@ void ResultModel::startReading(std::unique_ptr<Cursor> cursor, std::function<voi
         const QString message = QString::fromStdString(error);
         QMetaObject::invokeMethod(
             this,
-            [this, generation, finished, message] { takeNews(generation, finished, message); },
+            [this, generation, finished, message] {
+                showArrivedRows(generation, finished, message);
+            },
             Qt::QueuedConnection);
     };
-    m_reader = std::make_unique<SpoolReader>(std::move(cursor), m_spoolFolder.toStdString(),
-                                             std::move(interrupt), std::move(report));
+    m_reader = std::make_unique<GridLoader>(std::move(cursor), m_spoolFolder.toStdString(),
+                                            std::move(interrupt), std::move(report));
     m_reading = true;
 }
 
-void ResultModel::takeNews(quint64 generation, bool finished, const QString &error)
+void ResultModel::showArrivedRows(quint64 generation, bool finished, const QString &error)
 {
     if (!finished)
         m_newsPosted.store(false);
@@ -125,7 +127,7 @@ void ResultModel::clear()
     endResetModel();
 }
 
-SpoolReader *ResultModel::reader() const
+GridLoader *ResultModel::reader() const
 {
     return m_reading ? m_reader.get() : nullptr;
 }

@@ -1,7 +1,7 @@
 // The data grid's model: a read-only table over the whole of a result.
 //
 // The row count is the result's record count from the start, so the
-// scrollbar spans every row. A SpoolReader reads the rows on a thread of its
+// scrollbar spans every row. A GridLoader reads the rows on a thread of its
 // own into a spool file, and the rows come into view as they arrive; only the
 // rows near the view are held as display text. The reader has a cursor of its
 // own (a clone of the dataset's), so an export can walk the dataset while the
@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-class SpoolReader;
+class GridLoader;
 
 class ResultModel : public QAbstractTableModel
 {
@@ -48,7 +48,7 @@ public:
     void clear();
 
     // The reader while it may still use its cursor's connection; null after.
-    SpoolReader *reader() const;
+    GridLoader *reader() const;
     // Rows read so far, and whether the reader has read every one.
     std::int64_t rowsRead() const;
     bool isComplete() const { return m_complete; }
@@ -80,7 +80,7 @@ private:
     // Fetches the cells of `row` into m_rowCells; false when not read yet.
     bool readRow(std::int64_t row) const;
     void startReading(std::unique_ptr<Cursor> cursor, std::function<void()> interrupt);
-    void takeNews(quint64 generation, bool finished, const QString &error);
+    void showArrivedRows(quint64 generation, bool finished, const QString &error);
     void dropRows();
 
     QString m_spoolFolder;
@@ -88,7 +88,7 @@ private:
     QStringList m_headers;
     std::vector<FieldKind> m_kinds;
     std::int64_t m_records = 0;
-    std::unique_ptr<SpoolReader> m_reader;
+    std::unique_ptr<GridLoader> m_reader;
     bool m_reading = false;  // the reader may still use its cursor
     bool m_complete = false; // every row has been read
     quint64 m_generation = 0;

@@ -46,7 +46,7 @@ public:
     // Connects and runs the statement. On failure throws QueryError and the
     // dataset stays closed.
     void open();
-    // Takes over a result that was opened elsewhere (see QueryRun, which
+    // Takes over a result that was opened elsewhere (see QueryTask, which
     // opens one on a thread of its own): `connection` and the `cursor` its
     // run gave, standing on its first record. Closes the previous result first.
     // `cursor` may be null: a run that failed hands back its connection alone,

@@ -5,7 +5,7 @@
 #include "mariatestserver.h"
 #include "testsupport.h"
 
-#include "control/exportrun.h"
+#include "control/exporttask.h"
 #include "export/celltext.h"
 #include "export/exportjob.h"
 #include "query/querydataset.h"
@@ -358,7 +358,7 @@ void TestMariaExport::cancelWhileServerSilent()
     dataset.open();
     proxy.goSilent();
 
-    ExportRun run(dataset, nullptr, target.toStdString(), CellFormat(QLocale::c()));
+    ExportTask run(dataset, nullptr, target.toStdString(), CellFormat(QLocale::c()));
     run.start();
     // Long enough for the export to be through the rows the sockets held
     // and waiting for more.

@@ -2,7 +2,7 @@
 // kind of cell comes back as it went in, the reader reaches the last row,
 // stops and pauses when told, and no file is left behind.
 #include "base/rowspool.h"
-#include "control/spoolreader.h"
+#include "control/gridloader.h"
 #include "query/querydataset.h"
 #include "testsupport.h"
 
@@ -43,7 +43,7 @@ private slots:
 private:
     // Opens `statement` on a fresh SQLite file and returns a reader over a
     // clone of its cursor, spooling into the test's folder.
-    std::unique_ptr<SpoolReader> readerFor(const char *statement);
+    std::unique_ptr<GridLoader> readerFor(const char *statement);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_spoolDir;
@@ -67,7 +67,7 @@ void TestRowSpool::cleanup()
     m_dir.reset();
 }
 
-std::unique_ptr<SpoolReader> TestRowSpool::readerFor(const char *statement)
+std::unique_ptr<GridLoader> TestRowSpool::readerFor(const char *statement)
 {
     const QString file = m_dir->filePath("data.sqlite");
     if (!QFile::exists(file) && !testsupport::makeSqliteFile(file, "CREATE TABLE t(x)"))
@@ -76,7 +76,7 @@ std::unique_ptr<SpoolReader> TestRowSpool::readerFor(const char *statement)
     m_dataset.setDatabase(file.toStdString());
     m_dataset.setStatement(statement);
     m_dataset.open();
-    return std::make_unique<SpoolReader>(
+    return std::make_unique<GridLoader>(
         m_dataset.cloneCursor(), m_spoolDir.toStdString(), [this] { m_dataset.interrupt(); },
         [this](std::int64_t, bool finished, const std::string &error) {
             if (finished) {
@@ -127,7 +127,7 @@ void TestRowSpool::cellsComeBack()
                                                   column.toStdString() + ");" +
                                                   "INSERT INTO t VALUES (1, 'before'), (2, " +
                                                   value.toStdString() + "), (3, x'FF')"));
-    std::unique_ptr<SpoolReader> reader = readerFor("SELECT id, v FROM t ORDER BY id");
+    std::unique_ptr<GridLoader> reader = readerFor("SELECT id, v FROM t ORDER BY id");
     QTRY_VERIFY2(m_finished, "the reader did not finish");
     QVERIFY2(m_error.empty(), m_error.c_str());
     QCOMPARE(reader->spool().rowCount(), 3);
@@ -176,7 +176,7 @@ void TestRowSpool::cellsComeBack()
 
 void TestRowSpool::readerReachesLastRow()
 {
-    std::unique_ptr<SpoolReader> reader = readerFor(kMillion);
+    std::unique_ptr<GridLoader> reader = readerFor(kMillion);
     // The spool's files have no name: the folder stays empty while they fill.
     QVERIFY2(entriesIn(m_spoolDir).isEmpty(), qPrintable(entriesIn(m_spoolDir).join(", ")));
     QTRY_VERIFY2_WITH_TIMEOUT(m_finished, "the reader did not finish", 60000);
@@ -195,7 +195,7 @@ void TestRowSpool::readerReachesLastRow()
 void TestRowSpool::stopKeepsRowsRead()
 {
     // Stopping returns at once, however much is left to read.
-    std::unique_ptr<SpoolReader> reader =
+    std::unique_ptr<GridLoader> reader =
         readerFor("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
                   "3000000) SELECT i FROM n ORDER BY i DESC");
     QElapsedTimer clock;
@@ -217,7 +217,7 @@ void TestRowSpool::stopKeepsRowsRead()
 
 void TestRowSpool::pauseHoldsReader()
 {
-    std::unique_ptr<SpoolReader> reader = readerFor(kMillion);
+    std::unique_ptr<GridLoader> reader = readerFor(kMillion);
     reader->pause();
     const std::int64_t held = reader->spool().rowCount();
     // While held, the cursor's connection is free for others.

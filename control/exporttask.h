@@ -22,9 +22,9 @@
 #include <thread>
 
 class QueryDataset;
-class SpoolReader;
+class GridLoader;
 
-class ExportRun
+class ExportTask
 {
 public:
     // Called on the export's thread; they must only hand the news over.
@@ -35,12 +35,12 @@ public:
     // `dataset` and `gridReader` (may be null: the grid's reader, which shares
     // the dataset's connection and is paused meanwhile) must stay untouched by
     // others until finished.
-    ExportRun(QueryDataset &dataset, SpoolReader *gridReader, std::string path,
-              const CellFormat &format);
+    ExportTask(QueryDataset &dataset, GridLoader *gridReader, std::string path,
+               const CellFormat &format);
     // Cancels a run still going and waits for its thread.
-    ~ExportRun();
-    ExportRun(const ExportRun &) = delete;
-    ExportRun &operator=(const ExportRun &) = delete;
+    ~ExportTask();
+    ExportTask(const ExportTask &) = delete;
+    ExportTask &operator=(const ExportTask &) = delete;
 
     void start();
     // Safe from any thread; takes effect before the next record is written.
@@ -60,7 +60,7 @@ private:
     void watch();
 
     QueryDataset &m_dataset;
-    SpoolReader *m_gridReader;
+    GridLoader *m_gridReader;
     std::string m_path;
     CellFormat m_format;
     std::atomic<bool> m_cancelled{false};

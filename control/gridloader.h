@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-class SpoolReader
+class GridLoader
 {
 public:
     // Called on the reading thread after each batch and once at the end
@@ -31,12 +31,12 @@ public:
     // `folder`. `interrupt` stops the engine mid-call (the connection's
     // Connection::interrupt), for stop(); it may be empty. Throws
     // std::runtime_error when the spool cannot be made.
-    SpoolReader(std::unique_ptr<Cursor> cursor, const std::string &folder,
-                std::function<void()> interrupt, Progress progress);
+    GridLoader(std::unique_ptr<Cursor> cursor, const std::string &folder,
+               std::function<void()> interrupt, Progress progress);
     // Stops reading, interrupting the engine, and waits for the thread.
-    ~SpoolReader();
-    SpoolReader(const SpoolReader &) = delete;
-    SpoolReader &operator=(const SpoolReader &) = delete;
+    ~GridLoader();
+    GridLoader(const GridLoader &) = delete;
+    GridLoader &operator=(const GridLoader &) = delete;
 
     // The rows read so far; read them on one thread only.
     RowSpool &spool() { return m_spool; }
@@ -55,7 +55,7 @@ public:
     class Pause
     {
     public:
-        explicit Pause(SpoolReader *reader) : m_reader(reader)
+        explicit Pause(GridLoader *reader) : m_reader(reader)
         {
             if (m_reader)
                 m_reader->pause();
@@ -69,7 +69,7 @@ public:
         Pause &operator=(const Pause &) = delete;
 
     private:
-        SpoolReader *m_reader;
+        GridLoader *m_reader;
     };
 
 private:

@@ -1,5 +1,5 @@
-// The spool reader's thread and its pause handshake.
-#include "control/spoolreader.h"
+// The grid loader's thread and its pause handshake.
+#include "control/gridloader.h"
 
 #include "query/cursor.h"
 
@@ -13,20 +13,20 @@ constexpr std::int64_t kFirstBatch = 64;
 constexpr std::int64_t kLargestBatch = 16384;
 } // namespace
 
-SpoolReader::SpoolReader(std::unique_ptr<Cursor> cursor, const std::string &folder,
-                         std::function<void()> interrupt, Progress progress)
+GridLoader::GridLoader(std::unique_ptr<Cursor> cursor, const std::string &folder,
+                       std::function<void()> interrupt, Progress progress)
     : m_cursor(std::move(cursor)), m_spool(folder, m_cursor->fieldCount()),
       m_interrupt(std::move(interrupt)), m_progress(std::move(progress)),
       m_thread([this] { run(); })
 {
 }
 
-SpoolReader::~SpoolReader()
+GridLoader::~GridLoader()
 {
     stop();
 }
 
-void SpoolReader::stop()
+void GridLoader::stop()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -44,14 +44,14 @@ void SpoolReader::stop()
     m_cursor.reset();
 }
 
-void SpoolReader::pause()
+void GridLoader::pause()
 {
     std::unique_lock lock(m_mutex);
     ++m_pauses;
     m_changed.wait(lock, [this] { return m_held || m_done; });
 }
 
-void SpoolReader::resume()
+void GridLoader::resume()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -60,7 +60,7 @@ void SpoolReader::resume()
     m_changed.notify_all();
 }
 
-bool SpoolReader::waitUntilFree()
+bool GridLoader::waitUntilFree()
 {
     std::unique_lock lock(m_mutex);
     if (m_pauses > 0 && !m_stop) {
@@ -72,7 +72,7 @@ bool SpoolReader::waitUntilFree()
     return !m_stop;
 }
 
-void SpoolReader::run()
+void GridLoader::run()
 {
     std::string error;
     std::int64_t batch = kFirstBatch;

@@ -18,7 +18,7 @@
 
 class LoginPrompt;
 
-class QueryRun
+class QueryTask
 {
 public:
     struct Outcome
@@ -49,12 +49,12 @@ public:
     // on the run's thread, which keeps it alive as long as it needs it.
     // `kept` (may be null) is a connection to `database` kept from an earlier
     // run; the run uses it while it is alive instead of connecting again.
-    QueryRun(std::string database, std::string statement, std::shared_ptr<LoginPrompt> prompt,
-             std::unique_ptr<Connection> kept, std::function<void()> onDone);
+    QueryTask(std::string database, std::string statement, std::shared_ptr<LoginPrompt> prompt,
+              std::unique_ptr<Connection> kept, std::function<void()> onDone);
     // Stops a run that is still going; its thread ends on its own.
-    ~QueryRun();
-    QueryRun(const QueryRun &) = delete;
-    QueryRun &operator=(const QueryRun &) = delete;
+    ~QueryTask();
+    QueryTask(const QueryTask &) = delete;
+    QueryTask &operator=(const QueryTask &) = delete;
 
     // Safe from any thread.
     void stop();

@@ -1,9 +1,9 @@
 // The run's thread and the state it shares with whoever started it.
 //
 // The thread is detached and holds the state by a shared pointer, so it may
-// outlive the QueryRun: a connection attempt to a server that does not answer
+// outlive the QueryTask: a connection attempt to a server that does not answer
 // runs until libpq gives up, and nobody has to wait for that.
-#include "control/queryrun.h"
+#include "control/querytask.h"
 
 #include "query/loginprompt.h"
 #include "query/queryerror.h"
@@ -12,14 +12,14 @@
 #include <mutex>
 #include <thread>
 
-struct QueryRun::State
+struct QueryTask::State
 {
     std::mutex mutex;
     Connection *active = nullptr; // the connection working, for stop()
     bool connecting = true;
     bool stopped = false;
     bool reported = false;  // onDone has been called
-    bool abandoned = false; // the QueryRun is gone: nobody takes the outcome
+    bool abandoned = false; // the QueryTask is gone: nobody takes the outcome
     Outcome outcome;
     std::function<void()> onDone;
 };
@@ -31,7 +31,7 @@ namespace {
 class StoppablePrompt : public LoginPrompt
 {
 public:
-    StoppablePrompt(std::shared_ptr<LoginPrompt> prompt, std::shared_ptr<QueryRun::State> state)
+    StoppablePrompt(std::shared_ptr<LoginPrompt> prompt, std::shared_ptr<QueryTask::State> state)
         : m_prompt(std::move(prompt)), m_state(std::move(state))
     {
     }
@@ -39,10 +39,10 @@ public:
 
 private:
     std::shared_ptr<LoginPrompt> m_prompt;
-    std::shared_ptr<QueryRun::State> m_state;
+    std::shared_ptr<QueryTask::State> m_state;
 };
 
-void readSchema(Connection &connection, QueryRun::Outcome &outcome)
+void readSchema(Connection &connection, QueryTask::Outcome &outcome)
 {
     try {
         outcome.schema = connection.readSchema();
@@ -53,8 +53,9 @@ void readSchema(Connection &connection, QueryRun::Outcome &outcome)
 
 } // namespace
 
-QueryRun::QueryRun(std::string database, std::string statement, std::shared_ptr<LoginPrompt> prompt,
-                   std::unique_ptr<Connection> kept, std::function<void()> onDone)
+QueryTask::QueryTask(std::string database, std::string statement,
+                     std::shared_ptr<LoginPrompt> prompt, std::unique_ptr<Connection> kept,
+                     std::function<void()> onDone)
     : m_state(std::make_shared<State>())
 {
     m_state->onDone = std::move(onDone);
@@ -122,7 +123,7 @@ QueryRun::QueryRun(std::string database, std::string statement, std::shared_ptr<
     }).detach();
 }
 
-QueryRun::~QueryRun()
+QueryTask::~QueryTask()
 {
     {
         std::lock_guard lock(m_state->mutex);
@@ -133,7 +134,7 @@ QueryRun::~QueryRun()
     // An outcome handed over but never taken goes with the last owner.
 }
 
-void QueryRun::stop()
+void QueryTask::stop()
 {
     std::function<void()> report;
     {
@@ -155,7 +156,7 @@ void QueryRun::stop()
         report();
 }
 
-QueryRun::Outcome QueryRun::take()
+QueryTask::Outcome QueryTask::take()
 {
     std::lock_guard lock(m_state->mutex);
     return std::move(m_state->outcome);

@@ -1,7 +1,7 @@
-// The export's thread.
-#include "control/exportrun.h"
+// The export task's thread.
+#include "control/exporttask.h"
 
-#include "control/spoolreader.h"
+#include "control/gridloader.h"
 #include "query/querydataset.h"
 
 #include <chrono>
@@ -22,25 +22,25 @@ struct Cancelled : std::runtime_error
 
 } // namespace
 
-ExportRun::ExportRun(QueryDataset &dataset, SpoolReader *gridReader, std::string path,
-                     const CellFormat &format)
+ExportTask::ExportTask(QueryDataset &dataset, GridLoader *gridReader, std::string path,
+                       const CellFormat &format)
     : m_dataset(dataset), m_gridReader(gridReader), m_path(std::move(path)), m_format(format)
 {
 }
 
-ExportRun::~ExportRun()
+ExportTask::~ExportTask()
 {
     cancel();
     wait();
 }
 
-void ExportRun::start()
+void ExportTask::start()
 {
     m_thread = std::thread([this] { run(); });
     m_watch = std::thread([this] { watch(); });
 }
 
-void ExportRun::cancel()
+void ExportTask::cancel()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -49,7 +49,7 @@ void ExportRun::cancel()
     m_changed.notify_all();
 }
 
-void ExportRun::wait()
+void ExportTask::wait()
 {
     if (m_thread.joinable())
         m_thread.join();
@@ -57,7 +57,7 @@ void ExportRun::wait()
         m_watch.join();
 }
 
-void ExportRun::watch()
+void ExportTask::watch()
 {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock,
@@ -66,10 +66,10 @@ void ExportRun::watch()
         m_dataset.interrupt();
 }
 
-void ExportRun::run()
+void ExportTask::run()
 {
     try {
-        const SpoolReader::Pause pause(m_gridReader);
+        const GridLoader::Pause pause(m_gridReader);
         if (m_cancelled.load(std::memory_order_relaxed))
             throw Cancelled();
         ExportJob job(m_dataset, m_path);
