@@ -1,74 +1,72 @@
-// An export on a thread of its own, so that the window stays responsive while
-// it writes, and can cancel it.
+// An export in the background, so that the window stays responsive while it
+// writes, and can cancel it.
 //
-// It runs the same ExportJob as the batch exporter. Cancelling stops it
-// before the next record: the job then ends as a failed one does, so the
+// It runs the same ExportJob as the batch exporter, with the dataset's
+// connection taken from the lease for the whole of it (the grid's loader
+// waits meanwhile). Cancelling sets the job's stop flag, which it looks at
+// before the next record: the job then ends without committing, so the
 // temporary file is removed and any previous file at the target stays as it
-// was. An export that does not reach its next record soon after is waiting
-// for a server that does not answer: its connection is interrupted (see
+// was. An export that does not end soon after is waiting for a server that
+// does not answer: its connection is interrupted (see
 // Connection::interrupt), which ends the wait and leaves the result good only
 // for closing.
+//
+// Progress means the counts are known (percent() is still -1) or the
+// percentage moved; read them with counts() and percent() in the callback.
 #pragma once
 
+#include "control/backgroundtask.h"
 #include "export/celltext.h"
 #include "export/exportjob.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <exception>
-#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
+class ConnectionLease;
 class QueryDataset;
-class GridLoader;
 
-class ExportTask
+class ExportTask : public BackgroundTask
 {
 public:
-    // Called on the export's thread; they must only hand the news over.
-    std::function<void(const ExportCounts &)> onStarted;
-    ProgressReceiver onProgress;      // only when the percentage changes
-    std::function<void()> onFinished; // last thing the thread does
-
-    // `dataset` and `gridReader` (may be null: the grid's reader, which shares
-    // the dataset's connection and is paused meanwhile) must stay untouched by
-    // others until finished.
-    ExportTask(QueryDataset &dataset, GridLoader *gridReader, std::string path,
+    // `dataset` must stay untouched by others until the task has finished;
+    // the connection it shares with the grid's loader is taken from `lease`.
+    ExportTask(QueryDataset &dataset, std::shared_ptr<ConnectionLease> lease, std::string path,
                const CellFormat &format);
-    // Cancels a run still going and waits for its thread.
-    ~ExportTask();
-    ExportTask(const ExportTask &) = delete;
-    ExportTask &operator=(const ExportTask &) = delete;
+    ~ExportTask() override;
 
-    void start();
-    // Safe from any thread; takes effect before the next record is written.
-    void cancel();
-    // Waits for the thread.
-    void wait();
+    const std::string &path() const { return m_path; }
+    // The result's F and R, once hasCounts(); before any percentage, which
+    // is -1 until the first record is written.
+    bool hasCounts() const { return m_hasCounts.load(std::memory_order_acquire); }
+    ExportCounts counts() const { return m_counts; }
+    int percent() const { return m_percent.load(std::memory_order_relaxed); }
 
-    // After onFinished: true when the export was cancelled before it was
+    // After `finished`: true when the export was cancelled before it was
     // complete; otherwise the job's failure, if any (null when it succeeded).
     bool wasCancelled() const { return m_wasCancelled; }
     std::exception_ptr failure() const { return m_failure; }
 
 private:
-    void run();
-    // Waits for a cancel, then interrupts the connection when the run does
+    void work() override;
+    void interruptWork() override;
+    // Waits for a cancel, then interrupts the connection when the work does
     // not end soon.
     void watch();
 
     QueryDataset &m_dataset;
-    GridLoader *m_gridReader;
+    std::shared_ptr<ConnectionLease> m_lease;
     std::string m_path;
     CellFormat m_format;
-    std::atomic<bool> m_cancelled{false};
+    ExportCounts m_counts; // written once, before m_hasCounts
+    std::atomic<bool> m_hasCounts{false};
+    std::atomic<int> m_percent{-1};
     bool m_wasCancelled = false;
     std::exception_ptr m_failure;
-    std::mutex m_mutex; // guards m_finished, and the cancel's wake-up
+    std::mutex m_mutex; // guards m_workEnded, and the cancel's wake-up
     std::condition_variable m_changed;
-    bool m_finished = false;
-    std::thread m_thread;
-    std::thread m_watch;
+    bool m_workEnded = false;
 };

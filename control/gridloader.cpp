@@ -1,6 +1,7 @@
-// The grid loader's thread and its pause handshake.
+// The grid loader's batches.
 #include "control/gridloader.h"
 
+#include "control/connectionlease.h"
 #include "query/cursor.h"
 
 #include <algorithm>
@@ -14,92 +15,64 @@ constexpr std::int64_t kLargestBatch = 16384;
 } // namespace
 
 GridLoader::GridLoader(std::unique_ptr<Cursor> cursor, const std::string &folder,
-                       std::function<void()> interrupt, Progress progress)
+                       std::shared_ptr<ConnectionLease> lease, std::function<void()> interrupt)
     : m_cursor(std::move(cursor)), m_spool(folder, m_cursor->fieldCount()),
-      m_interrupt(std::move(interrupt)), m_progress(std::move(progress)),
-      m_thread([this] { run(); })
+      m_lease(std::move(lease)), m_interrupt(std::move(interrupt))
 {
+    for (int i = 0; i < m_cursor->fieldCount(); ++i) {
+        m_names.push_back(m_cursor->fieldName(i));
+        m_kinds.push_back(m_cursor->fieldKind(i));
+    }
 }
 
-GridLoader::~GridLoader()
-{
-    stop();
-}
+GridLoader::~GridLoader() = default;
 
 void GridLoader::stop()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stop && !m_thread.joinable())
-            return;
-        m_stop = true;
-        // A reader inside a long engine call (sorting for its first row)
-        // would not look at the flag until the call returns.
-        if (!m_done && !m_held && m_interrupt)
-            m_interrupt();
-    }
-    m_changed.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    BackgroundTask::stop();
     m_cursor.reset();
 }
 
-void GridLoader::pause()
+void GridLoader::interruptWork()
 {
-    std::unique_lock lock(m_mutex);
-    ++m_pauses;
-    m_changed.wait(lock, [this] { return m_held || m_done; });
+    // A batch inside a long engine call (sorting for its first row) would not
+    // look at the flag until the call returns; one that waits for the lease
+    // must not break off the call of whoever holds it.
+    m_lease->interruptBorrower(m_interrupt);
+    m_lease->wake();
 }
 
-void GridLoader::resume()
+bool GridLoader::readBatch(std::int64_t rows)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        --m_pauses;
-    }
-    m_changed.notify_all();
-}
-
-bool GridLoader::waitUntilFree()
-{
-    std::unique_lock lock(m_mutex);
-    if (m_pauses > 0 && !m_stop) {
-        m_held = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_pauses == 0 || m_stop; });
-        m_held = false;
-    }
-    return !m_stop;
-}
-
-void GridLoader::run()
-{
-    std::string error;
-    std::int64_t batch = kFirstBatch;
     const int fields = m_spool.fieldCount();
-    try {
-        while (waitUntilFree() && !m_cursor->eof()) {
-            for (std::int64_t row = 0; row < batch && !m_cursor->eof(); ++row) {
-                for (int field = 0; field < fields; ++field)
-                    m_spool.appendCell(m_cursor->cell(field));
-                m_spool.endRow();
-                m_cursor->next();
-            }
-            m_spool.publish();
-            batch = std::min(batch * 4, kLargestBatch);
-            if (!m_cursor->eof() && m_progress)
-                m_progress(m_spool.rowCount(), false, {});
+    for (std::int64_t row = 0; row < rows && !m_cursor->eof(); ++row) {
+        for (int field = 0; field < fields; ++field)
+            m_spool.appendCell(m_cursor->cell(field));
+        m_spool.endRow();
+        m_cursor->next();
+    }
+    m_spool.publish();
+    return !m_cursor->eof();
+}
+
+void GridLoader::work()
+{
+    std::int64_t batch = kFirstBatch;
+    while (m_lease->borrow(cancelFlag())) {
+        bool more = false;
+        try {
+            more = !m_cursor->eof() && readBatch(batch);
+        } catch (const std::exception &e) {
+            m_error = e.what();
         }
-    } catch (const std::exception &e) {
-        error = e.what();
+        // Done: the cursor goes while the connection is still borrowed, so
+        // that closing it never crosses anyone else's use.
+        if (!more)
+            m_cursor.reset();
+        m_lease->giveBack();
+        if (!more)
+            return;
+        batch = std::min(batch * 4, kLargestBatch);
+        reportProgress();
     }
-    bool stopped;
-    {
-        std::lock_guard lock(m_mutex);
-        m_done = true;
-        stopped = m_stop;
-    }
-    m_changed.notify_all();
-    if (m_progress && !stopped)
-        m_progress(m_spool.rowCount(), true, error);
 }

@@ -1,92 +1,63 @@
-// Reading a whole result into a RowSpool on a thread of its own, so that the
-// data grid can show any row while the rest is still being read.
+// Loading a whole result into a RowSpool in the background, so that the data
+// grid can show any row while the rest is still being read.
 //
-// The reader owns its cursor (a clone of the dataset's) and reads it from the
+// The loader owns its cursor (a clone of the dataset's) and reads it from the
 // first record to the last, publishing rows in growing batches: the first
-// ones at once, later ones in larger steps that cost less per row. Whoever
-// else needs the cursor's connection (an export) pauses the reader first,
-// because an engine connection serves one thread at a time.
+// ones at once, later ones in larger steps that cost less per row. It borrows
+// the dataset's connection from the ConnectionLease one batch at a time, so
+// that an export or a schema read can take it in between.
+//
+// Progress means more rows were published (read spool().rowCount()); at the
+// end, error() says why reading failed, if it did. A loader that was stopped
+// reports nothing more.
 #pragma once
 
 #include "base/rowspool.h"
+#include "control/backgroundtask.h"
 #include "query/cursor.h"
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
-class GridLoader
+class ConnectionLease;
+
+class GridLoader : public BackgroundTask
 {
 public:
-    // Called on the reading thread after each batch and once at the end
-    // (`finished`; `error` is empty unless reading failed). It must only hand
-    // the news over, never call back into the reader.
-    using Progress =
-        std::function<void(std::int64_t rows, bool finished, const std::string &error)>;
-
-    // Starts reading `cursor` (standing on its first record) into a spool in
-    // `folder`. `interrupt` stops the engine mid-call (the connection's
-    // Connection::interrupt), for stop(); it may be empty. Throws
-    // std::runtime_error when the spool cannot be made.
+    // Reads `cursor` (standing on its first record) into a spool in
+    // `folder`, once started. `interrupt` stops the engine mid-call (the
+    // connection's Connection::interrupt), for a stop; it may be empty.
+    // Throws std::runtime_error when the spool cannot be made.
     GridLoader(std::unique_ptr<Cursor> cursor, const std::string &folder,
-               std::function<void()> interrupt, Progress progress);
-    // Stops reading, interrupting the engine, and waits for the thread.
-    ~GridLoader();
-    GridLoader(const GridLoader &) = delete;
-    GridLoader &operator=(const GridLoader &) = delete;
+               std::shared_ptr<ConnectionLease> lease, std::function<void()> interrupt);
+    ~GridLoader() override;
+
+    // The result's columns, as the cursor gave them.
+    const std::vector<std::string> &fieldNames() const { return m_names; }
+    const std::vector<FieldKind> &fieldKinds() const { return m_kinds; }
 
     // The rows read so far; read them on one thread only.
     RowSpool &spool() { return m_spool; }
+    // After `finished`: why reading stopped short; empty when every row was read.
+    const std::string &error() const { return m_error; }
 
-    // Stops reading for good and waits for the thread; the rows read stay.
-    // The cursor is dropped here, so its connection may close afterwards.
+    // Stops reading for good, waits for the thread and drops the cursor, so
+    // its connection may close afterwards; the rows read stay.
     void stop();
 
-    // Holds the reader between two batches until resume(), so another thread
-    // may use the cursor's connection. Blocks until the reader is held (or has
-    // finished); call it from the thread that will use the connection.
-    void pause();
-    void resume();
-
-    // Holds a reader (may be null) paused for as long as it lives.
-    class Pause
-    {
-    public:
-        explicit Pause(GridLoader *reader) : m_reader(reader)
-        {
-            if (m_reader)
-                m_reader->pause();
-        }
-        ~Pause()
-        {
-            if (m_reader)
-                m_reader->resume();
-        }
-        Pause(const Pause &) = delete;
-        Pause &operator=(const Pause &) = delete;
-
-    private:
-        GridLoader *m_reader;
-    };
-
 private:
-    void run();
-    // Waits while paused; false when the reader must stop.
-    bool waitUntilFree();
+    void work() override;
+    void interruptWork() override;
+    // Reads one batch of at most `rows` records; false at the result's end.
+    bool readBatch(std::int64_t rows);
 
-    std::unique_ptr<Cursor> m_cursor;
+    std::unique_ptr<Cursor> m_cursor; // dropped once every row is read
+    std::vector<std::string> m_names;
+    std::vector<FieldKind> m_kinds;
     RowSpool m_spool;
+    std::shared_ptr<ConnectionLease> m_lease;
     std::function<void()> m_interrupt;
-    Progress m_progress;
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_pauses = 0;     // pause() calls not yet resumed
-    bool m_held = false;  // the thread waits between batches
-    bool m_done = false;  // the thread has finished reading
-    bool m_stop = false;  // asked to stop for good
-    std::thread m_thread; // last: starts once the rest is set up
+    std::string m_error; // written by the thread before `finished`
 };

@@ -1,45 +1,33 @@
-// The run's thread and the state it shares with whoever started it.
-//
-// The thread is detached and holds the state by a shared pointer, so it may
-// outlive the QueryTask: a connection attempt to a server that does not answer
-// runs until libpq gives up, and nobody has to wait for that.
+// The statement's run and how a stop reaches it.
 #include "control/querytask.h"
 
 #include "query/loginprompt.h"
 #include "query/queryerror.h"
 
 #include <exception>
-#include <mutex>
-#include <thread>
-
-struct QueryTask::State
-{
-    std::mutex mutex;
-    Connection *active = nullptr; // the connection working, for stop()
-    bool connecting = true;
-    bool stopped = false;
-    bool reported = false;  // onDone has been called
-    bool abandoned = false; // the QueryTask is gone: nobody takes the outcome
-    Outcome outcome;
-    std::function<void()> onDone;
-};
 
 namespace {
 
-// The caller's prompt, declined once the run is stopped: a connection attempt
-// that was given up must not ask anyone for a password when it gets through.
+// The caller's prompt, declined once the task is cancelled: a connection
+// attempt that was given up must not ask anyone for a password when it gets
+// through.
 class StoppablePrompt : public LoginPrompt
 {
 public:
-    StoppablePrompt(std::shared_ptr<LoginPrompt> prompt, std::shared_ptr<QueryTask::State> state)
-        : m_prompt(std::move(prompt)), m_state(std::move(state))
+    StoppablePrompt(LoginPrompt &prompt, const std::atomic<bool> &cancelled)
+        : m_prompt(prompt), m_cancelled(cancelled)
     {
     }
-    std::optional<Login> askLogin(const std::string &database, const std::string &user) override;
+    std::optional<Login> askLogin(const std::string &database, const std::string &user) override
+    {
+        if (m_cancelled.load())
+            return std::nullopt;
+        return m_prompt.askLogin(database, user);
+    }
 
 private:
-    std::shared_ptr<LoginPrompt> m_prompt;
-    std::shared_ptr<QueryTask::State> m_state;
+    LoginPrompt &m_prompt;
+    const std::atomic<bool> &m_cancelled;
 };
 
 void readSchema(Connection &connection, QueryTask::Outcome &outcome)
@@ -54,120 +42,99 @@ void readSchema(Connection &connection, QueryTask::Outcome &outcome)
 } // namespace
 
 QueryTask::QueryTask(std::string database, std::string statement,
-                     std::shared_ptr<LoginPrompt> prompt, std::unique_ptr<Connection> kept,
-                     std::function<void()> onDone)
-    : m_state(std::make_shared<State>())
+                     std::shared_ptr<LoginPrompt> prompt, std::unique_ptr<Connection> kept)
+    : m_database(std::move(database)), m_statement(std::move(statement)),
+      m_prompt(std::move(prompt)), m_kept(std::move(kept))
 {
-    m_state->onDone = std::move(onDone);
-    std::thread([state = m_state, database = std::move(database), statement = std::move(statement),
-                 prompt, kept = std::move(kept)]() mutable {
-        Outcome outcome;
-        try {
-            StoppablePrompt stoppable(prompt, state);
-            // A server that dropped the kept connection gets a new one (which
-            // may ask for the login again).
-            std::unique_ptr<Connection> connection;
-            if (kept && kept->isAlive())
-                connection = std::move(kept);
-            kept.reset();
-            if (!connection)
-                connection = openConnection(database, prompt ? &stoppable : nullptr);
-            bool go;
-            {
-                std::lock_guard lock(state->mutex);
-                state->connecting = false;
-                go = !state->stopped;
-                if (go)
-                    state->active = connection.get();
-            }
-            outcome.connection = std::move(connection);
-            if (go) {
-                // An engine that streams its one result over the connection
-                // cannot read its catalog beside it: it reads it first.
-                const bool schemaFirst = !outcome.connection->readsSchemaBesideResult();
-                if (schemaFirst)
-                    readSchema(*outcome.connection, outcome);
-                outcome.cursor = outcome.connection->run(statement, ResultReading::Browse);
-                outcome.records = outcome.cursor->recordCount();
-                outcome.gridCursor = outcome.cursor->clone();
-                // After the run, which may have created or attached tables.
-                if (!schemaFirst)
-                    readSchema(*outcome.connection, outcome);
-                outcome.status = Outcome::Opened;
-            }
-        } catch (const QueryError &e) {
-            outcome.message = e.what();
-            outcome.offset = e.offset();
-        } catch (const std::exception &e) {
-            outcome.message = e.what();
-        }
-        std::function<void()> report;
-        {
-            std::lock_guard lock(state->mutex);
-            state->active = nullptr;
-            if (state->stopped)
-                outcome.status = Outcome::Stopped;
-            if (!state->reported && !state->abandoned) {
-                state->outcome = std::move(outcome);
-                state->reported = true;
-                report = state->onDone;
-            }
-        }
-        // What nobody takes (an abandoned run) is dropped here, on this thread,
-        // cursors before their connection.
-        outcome.gridCursor.reset();
-        outcome.cursor.reset();
-        outcome.connection.reset();
-        if (report)
-            report();
-    }).detach();
 }
 
-QueryTask::~QueryTask()
+QueryTask::~QueryTask() = default;
+
+void QueryTask::runStatement(Outcome &outcome)
 {
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->abandoned = true;
-        m_state->onDone = nullptr;
+    // A server that dropped the kept connection gets a new one (which may ask
+    // for the login again).
+    std::unique_ptr<Connection> connection;
+    if (m_kept && m_kept->isAlive())
+        connection = std::move(m_kept);
+    m_kept.reset();
+    if (!connection) {
+        std::unique_ptr<StoppablePrompt> stoppable;
+        if (m_prompt)
+            stoppable = std::make_unique<StoppablePrompt>(*m_prompt, cancelFlag());
+        connection = openConnection(m_database, stoppable.get());
     }
-    stop();
-    // An outcome handed over but never taken goes with the last owner.
+    bool go;
+    {
+        std::lock_guard lock(m_mutex);
+        m_connecting = false;
+        go = !isCancelled();
+        if (go)
+            m_active = connection.get();
+    }
+    outcome.connection = std::move(connection);
+    if (!go)
+        return;
+    // An engine that streams its one result over the connection cannot read
+    // its catalog beside it: it reads it first.
+    const bool schemaFirst = !outcome.connection->readsSchemaBesideResult();
+    if (schemaFirst)
+        readSchema(*outcome.connection, outcome);
+    outcome.cursor = outcome.connection->run(m_statement, ResultReading::Browse);
+    outcome.records = outcome.cursor->recordCount();
+    outcome.gridCursor = outcome.cursor->clone();
+    // After the run, which may have created or attached tables.
+    if (!schemaFirst)
+        readSchema(*outcome.connection, outcome);
+    outcome.status = Outcome::Opened;
 }
 
-void QueryTask::stop()
+void QueryTask::work()
 {
-    std::function<void()> report;
+    Outcome outcome;
+    try {
+        runStatement(outcome);
+    } catch (const QueryError &e) {
+        outcome.message = e.what();
+        outcome.offset = e.offset();
+    } catch (const std::exception &e) {
+        outcome.message = e.what();
+    }
     {
-        std::lock_guard lock(m_state->mutex);
-        if (m_state->stopped || m_state->reported)
-            return;
-        m_state->stopped = true;
-        if (m_state->active) {
-            m_state->active->interrupt();
-        } else if (m_state->connecting) {
+        std::lock_guard lock(m_mutex);
+        m_active = nullptr;
+        if (isCancelled())
+            outcome.status = Outcome::Stopped;
+        if (!m_givenUp)
+            m_outcome = std::move(outcome);
+    }
+    // What nobody takes (a run given up) is dropped here, on this thread,
+    // cursors before their connection.
+    outcome.gridCursor.reset();
+    outcome.cursor.reset();
+    outcome.connection.reset();
+}
+
+void QueryTask::interruptWork()
+{
+    bool givenUp = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_active) {
+            m_active->interrupt();
+        } else if (m_connecting) {
             // No way to interrupt the attempt: give it up and say so now.
-            m_state->outcome = Outcome();
-            m_state->outcome.status = Outcome::Stopped;
-            m_state->reported = true;
-            report = m_state->onDone;
+            m_givenUp = givenUp = true;
+            m_outcome = Outcome();
+            m_outcome.status = Outcome::Stopped;
         }
     }
-    if (report)
-        report();
+    if (givenUp)
+        reportFinished();
 }
 
 QueryTask::Outcome QueryTask::take()
 {
-    std::lock_guard lock(m_state->mutex);
-    return std::move(m_state->outcome);
-}
-
-std::optional<Login> StoppablePrompt::askLogin(const std::string &database, const std::string &user)
-{
-    {
-        std::lock_guard lock(m_state->mutex);
-        if (m_state->stopped)
-            return std::nullopt;
-    }
-    return m_prompt->askLogin(database, user);
+    std::lock_guard lock(m_mutex);
+    return std::move(m_outcome);
 }

@@ -1,24 +1,27 @@
-// Running a statement on a thread of its own: connecting, running it and
-// counting its records, the three steps that can take long, so that the
-// window stays responsive and can stop them.
+// Running a statement in the background: connecting, running it and counting
+// its records, the three steps that can take long, so that the window stays
+// responsive and can stop them. The schema is read on the same thread, after
+// the run (before it, for an engine that streams its result over the
+// connection).
 //
-// stop() interrupts the engine (sqlite3_interrupt, PostgreSQL's cancel
-// request). A connection attempt cannot be interrupted; it is abandoned: the
-// run reports "stopped" at once and its thread ends on its own when the
+// cancel() interrupts the engine (sqlite3_interrupt, PostgreSQL's cancel
+// request). A connection attempt cannot be interrupted; it is given up: the
+// task reports "stopped" at once and its thread ends on its own when the
 // attempt does, dropping whatever it opened.
 #pragma once
 
+#include "control/backgroundtask.h"
 #include "query/connection.h"
 #include "query/schema.h"
 
-#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 class LoginPrompt;
 
-class QueryTask
+class QueryTask : public BackgroundTask
 {
 public:
     struct Outcome
@@ -34,35 +37,39 @@ public:
         // Declared before the cursors: cursors must die before their connection.
         std::unique_ptr<Connection> connection;
         std::unique_ptr<Cursor> cursor;     // standing on its first record
-        std::unique_ptr<Cursor> gridCursor; // a clone, for the data grid's reader
+        std::unique_ptr<Cursor> gridCursor; // a clone, for the data grid's loader
         std::int64_t records = 0;
-        // The tables and views after the run, read on the run's thread; when
-        // reading them failed, `schemaProblem` says why.
+        // The tables and views after the run; when reading them failed,
+        // `schemaProblem` says why.
         std::vector<SchemaTable> schema;
         std::string schemaProblem;
     };
 
-    // Starts at once. `onDone` is called exactly once, on the run's thread or
-    // (for a stop during the connection attempt) on the thread that called
-    // stop(); it must only hand the news over (post an event), then the
-    // caller takes the outcome. `prompt` (may be null) is asked for a login
-    // on the run's thread, which keeps it alive as long as it needs it.
-    // `kept` (may be null) is a connection to `database` kept from an earlier
-    // run; the run uses it while it is alive instead of connecting again.
+    // `prompt` (may be null) is asked for a login on the task's thread, which
+    // keeps it alive as long as it needs it. `kept` (may be null) is a
+    // connection to `database` kept from an earlier run; the task uses it
+    // while it is alive instead of connecting again.
     QueryTask(std::string database, std::string statement, std::shared_ptr<LoginPrompt> prompt,
-              std::unique_ptr<Connection> kept, std::function<void()> onDone);
-    // Stops a run that is still going; its thread ends on its own.
-    ~QueryTask();
-    QueryTask(const QueryTask &) = delete;
-    QueryTask &operator=(const QueryTask &) = delete;
+              std::unique_ptr<Connection> kept);
+    ~QueryTask() override;
 
-    // Safe from any thread.
-    void stop();
-    // The result, once onDone was called; empty (Failed) before.
+    // The result, once `finished` was reported; empty (Failed) before.
     Outcome take();
 
-    struct State; // shared with the run's thread
-
 private:
-    std::shared_ptr<State> m_state;
+    void work() override;
+    void interruptWork() override;
+    // Connects, runs and reads the schema into `outcome`.
+    void runStatement(Outcome &outcome);
+
+    const std::string m_database;
+    const std::string m_statement;
+    std::shared_ptr<LoginPrompt> m_prompt;
+    std::unique_ptr<Connection> m_kept;
+
+    std::mutex m_mutex;
+    Connection *m_active = nullptr; // the connection working, for cancel()
+    bool m_connecting = true;
+    bool m_givenUp = false; // stopped while connecting: the outcome is reported
+    Outcome m_outcome;
 };
