@@ -51,6 +51,10 @@ MainWindow::MainWindow(const QString &settingsPath, Dialogs *dialogs, QWidget *p
 
 MainWindow::~MainWindow()
 {
+    // The pages go after this body; what they say on their way (a database
+    // box that loses its focus) must not reach a workbench that is gone.
+    disconnect(m_sqlPage, nullptr, this, nullptr);
+    disconnect(m_tablePage, nullptr, this, nullptr);
     // The work ends (or is left to end on its own) before the views go.
     delete m_workbench;
     m_resultModel->clear();

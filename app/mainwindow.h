@@ -1,4 +1,4 @@
-// The main window: three pages over one query dataset, the status line, the
+// The main window: three pages over the workbench's result, the status line,
 // menu, and the settings kept between runs.
 //
 // For a reader who comes from the form's design, its component and handler
