@@ -24,6 +24,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <deque>
 
@@ -118,6 +119,7 @@ private slots:
     void stopSlowStatement_data();
     void stopSlowStatement();
     void stopAbandonsConnectionAttempt();
+    void serverSchemaLeavesWindowFree();
     void loginAskedOnWindowThread();
     void cancelledExportKeepsPreviousFile();
     void exportWhileGridReads_data();
@@ -274,6 +276,31 @@ void TestWindowWork::stopAbandonsConnectionAttempt()
                               2000);
     QCOMPARE(statusText(), "Stopped");
     QVERIFY(!workbench()->hasResult());
+}
+
+// Regression: choosing a server's database read its schema on the window's
+// thread, which froze for as long as connecting took.
+void TestWindowWork::serverSchemaLeavesWindowFree()
+{
+    auto silent = std::make_unique<SilentServer>();
+    // The demo database's tables, read at start, first.
+    QTRY_VERIFY2(!workbench()->isReadingSchema(), "the start's schema read did not end");
+    sqlPage()->setDatabase(
+        QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=x sslmode=disable connect_timeout=10")
+            .arg(silent->port()));
+    emit sqlPage()->databaseChanged();
+    QVERIFY2(workbench()->isReadingSchema(), "the schema was read on the window's thread");
+    bool fired = false;
+    QTimer::singleShot(0, this, [&fired] { fired = true; });
+    QTRY_VERIFY2(fired, "no event was handled while the schema was read");
+
+    // The server goes away: the panel says why it has no tables.
+    silent.reset();
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isReadingSchema(), "the schema read did not end",
+                              30000);
+    auto *panel = sqlPage()->findChild<QTreeWidget *>();
+    QCOMPARE(panel->topLevelItemCount(), 1);
+    QVERIFY2(!panel->topLevelItem(0)->text(0).isEmpty(), "the panel shows no reason");
 }
 
 void TestWindowWork::loginAskedOnWindowThread()
