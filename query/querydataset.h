@@ -1,8 +1,8 @@
 // The query dataset: the statement being run and its open result.
 //
-// The window owns one for the whole run; the batch exporter makes one. It
-// behaves like a query component: set the database and statement, open,
-// read, close. Reading while closed throws "Cannot perform this operation on
+// The window's workbench owns one for the whole run; the batch exporter
+// makes one. It behaves like a query component: set the database and
+// statement, open, read, close. Reading while closed throws "Cannot perform this operation on
 // a closed dataset" (field count alone answers 0).
 //
 // A server connection outlives a close: it stays open across runs for as
