@@ -2,8 +2,8 @@
 //
 // The window's workbench owns one for the whole run; the batch exporter
 // makes one. It behaves like a query component: set the database and
-// statement, open, read, close. Reading while closed throws "Cannot perform this operation on
-// a closed dataset" (field count alone answers 0).
+// statement, open, read, close. Reading while closed throws "Cannot perform
+// this operation on a closed dataset" (field count alone answers 0).
 //
 // A server connection outlives a close: it stays open across runs for as
 // long as the database string is unchanged, so its login is asked for once,
