@@ -4,6 +4,14 @@
 // decoding rows, reading pages) and the rest formatting. With the engine's
 // part on a second thread, the two overlap. Records travel in small batches
 // through a bounded queue, so memory stays flat however large the result.
+//
+// This is not one of the window's BackgroundTasks (control/backgroundtask.h),
+// on purpose: it is a stage inside one export rather than work anyone starts,
+// watches or cancels, its thread lives exactly as long as this object, and
+// its only handshake is the batch queue, one lock per batch. A task's
+// callbacks and shared ownership would add work to zarno-export's hottest
+// loop for nothing it needs; a cancel reaches it through the export, which
+// stops taking records and destroys it.
 #pragma once
 
 #include "query/cursor.h"

@@ -1,6 +1,6 @@
-// A LoginPrompt that a run's thread may ask: the question goes over to the
+// A LoginPrompt that background work may ask: the question goes over to the
 // user-interface thread, where the window's own prompt shows its dialog, and
-// the run waits for the answer.
+// the task waits for the answer.
 #pragma once
 
 #include "query/loginprompt.h"

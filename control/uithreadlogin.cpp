@@ -1,5 +1,5 @@
 // Handing a login question over to the user-interface thread.
-#include "app/uithreadlogin.h"
+#include "control/uithreadlogin.h"
 
 #include <QCoreApplication>
 #include <QThread>
