@@ -475,7 +475,7 @@ void TestWindowWork::bodiesRunAlikeInWindowAndExporter()
     QVERIFY2(statusText() == "1 row", qPrintable(statusText()));
     const QString windowFile = m_dir->filePath("window.js");
     startExport(windowFile);
-    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isExporting(), "the export did not end", 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isExporting(), "the export did not end", 30000);
     QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
     const QByteArray js = readAll(windowFile);
     QVERIFY2(js.endsWith(lastLine), js.right(80).constData());
