@@ -29,4 +29,8 @@ for layer in "${!allowed[@]}"; do
         status=1
     fi
 done
+if grep -nE '^#include <(libpq-fe|libpq/|mysql|mariadb/|errmsg|mysqld_error|sqlite3)' query/*.h query/*.cpp; then
+    echo "query/: only the engines' folders may include an engine's library"
+    status=1
+fi
 exit $status
