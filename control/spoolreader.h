@@ -1,4 +1,4 @@
-// Reading a whole result into a RowSpool on a thread of its own, so that the
+// Reading a whole result into a RowStore on a thread of its own, so that the
 // data grid can show any row while the rest is still being read.
 //
 // The reader owns its cursor (a clone of the dataset's) and reads it from the
@@ -8,7 +8,7 @@
 // because an engine connection serves one thread at a time.
 #pragma once
 
-#include "base/rowspool.h"
+#include "base/rowstore.h"
 #include "query/cursor.h"
 
 #include <condition_variable>
@@ -39,7 +39,7 @@ public:
     SpoolReader &operator=(const SpoolReader &) = delete;
 
     // The rows read so far; read them on one thread only.
-    RowSpool &spool() { return m_spool; }
+    RowStore &spool() { return m_spool; }
 
     // Stops reading for good and waits for the thread; the rows read stay.
     // The cursor is dropped here, so its connection may close afterwards.
@@ -78,7 +78,7 @@ private:
     bool waitUntilFree();
 
     std::unique_ptr<Cursor> m_cursor;
-    RowSpool m_spool;
+    RowStore m_spool;
     std::function<void()> m_interrupt;
     Progress m_progress;
 

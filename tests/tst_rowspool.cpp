@@ -1,7 +1,7 @@
 // The row spool and its background reader over real SQLite results: every
 // kind of cell comes back as it went in, the reader reaches the last row,
 // stops and pauses when told, and no file is left behind.
-#include "base/rowspool.h"
+#include "base/rowstore.h"
 #include "control/spoolreader.h"
 #include "query/querydataset.h"
 #include "testsupport.h"
@@ -234,7 +234,7 @@ void TestRowSpool::unusableFolderSaysWhich()
 {
     const std::string folder = m_dir->filePath("missing").toStdString();
     try {
-        RowSpool spool(folder, 1);
+        RowStore spool(folder, 1);
         QFAIL("a spool was made in a missing folder");
     } catch (const std::runtime_error &e) {
         QVERIFY2(std::string(e.what()).find(folder) != std::string::npos, e.what());
