@@ -259,11 +259,14 @@ std::unique_ptr<Cursor> runWhole(const std::shared_ptr<MariaSession> &session,
     session->endTransaction();
     if (!session->send(statement))
         throw QueryError(session->errorMessage());
-    MysqlResultPtr rows(mysql_store_result(session->handle()));
+    // Read as they come, so that the rows are kept in a RowStore and never
+    // whole in memory.
+    MysqlResultPtr rows(mysql_use_result(session->handle()));
     if (!rows && mysql_errno(session->handle()))
         throw QueryError(session->errorMessage());
+    std::unique_ptr<Cursor> cursor = MariaCursor::whole(*session, std::move(rows));
     session->finishResults();
-    return MariaCursor::whole(session, std::move(rows));
+    return cursor;
 }
 
 std::unique_ptr<Cursor> MariaConnection::runLastInTransaction(const std::string &statement,
@@ -279,11 +282,11 @@ std::unique_ptr<Cursor> MariaConnection::runLastInTransaction(const std::string 
     MYSQL *mysql = m_session->handle();
     if (!m_session->send(statement))
         throw QueryError(m_session->errorMessage());
-    MysqlResultPtr rows(mysql_store_result(mysql));
+    MysqlResultPtr rows(mysql_use_result(mysql));
     if (!rows && mysql_errno(mysql))
         throw QueryError(m_session->errorMessage());
+    std::unique_ptr<Cursor> cursor = MariaCursor::whole(*m_session, std::move(rows));
     m_session->finishResults();
-    std::unique_ptr<Cursor> cursor = MariaCursor::whole(m_session, std::move(rows));
     m_session->commit();
     return cursor;
 }
@@ -311,7 +314,7 @@ std::unique_ptr<Cursor> MariaConnection::runLast(const std::string &statement,
     }
     if (mysql_field_count(mysql) == 0) {
         m_session->finishResults();
-        return MariaCursor::whole(m_session, nullptr);
+        return MariaCursor::whole(*m_session, nullptr);
     }
     MysqlResultPtr rows(mysql_use_result(mysql));
     if (!rows)
