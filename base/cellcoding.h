@@ -6,7 +6,9 @@
 //            0x40 a date follows, 0x80 bytes follow
 //   number   eight bytes: the integer, the unsigned value or the real's bits,
 //            whichever the kind uses
-//   date     year, month, day, hour, minute, second as zigzag varints
+//   date     a byte 0, the year in four bytes and the other five parts in
+//            one byte each; or, for parts outside 0..255, a byte 1 and six
+//            four-byte parts
 //   bytes    their length as a varint, then the bytes
 // A part left out reads back as zero or empty, so every cell comes back
 // exactly as it went in, a null's kind and a time's words included, while a
@@ -33,9 +35,9 @@ inline constexpr unsigned char kHasDate = 0x40;
 inline constexpr unsigned char kHasBytes = 0x80;
 inline constexpr unsigned char kKindBits = 0x0F;
 
-// The most a cell takes besides its bytes: a tag, a number, six date parts
-// and a length.
-inline constexpr std::size_t kMaxHeader = 1 + 8 + 6 * 5 + 10;
+// The most a cell takes besides its bytes: a tag, a number, a wide date and
+// a length.
+inline constexpr std::size_t kMaxHeader = 1 + 8 + 1 + 6 * 4 + 10;
 
 inline std::uint64_t numberOf(const Cell &cell)
 {
@@ -77,6 +79,9 @@ inline char *putVarint(char *out, std::uint64_t value)
 
 inline std::uint64_t takeVarint(const char *&at)
 {
+    // Most lengths and date parts take one byte.
+    if (!(static_cast<unsigned char>(*at) & 0x80))
+        return static_cast<unsigned char>(*at++);
     std::uint64_t value = 0;
     for (int shift = 0;; shift += 7) {
         const auto byte = static_cast<unsigned char>(*at++);
@@ -86,18 +91,37 @@ inline std::uint64_t takeVarint(const char *&at)
     }
 }
 
-inline char *putPart(char *out, int part)
+inline char *putDate(char *out, const DateTimeParts &w)
 {
-    const auto value = static_cast<std::int64_t>(part);
-    return putVarint(out, (static_cast<std::uint64_t>(value) << 1) ^
-                              static_cast<std::uint64_t>(value >> 63));
+    const bool compact = ((w.month | w.day | w.hour | w.minute | w.second) & ~0xFF) == 0;
+    *out++ = compact ? 0 : 1;
+    std::memcpy(out, &w.year, 4);
+    out += 4;
+    for (int part : {w.month, w.day, w.hour, w.minute, w.second}) {
+        if (compact) {
+            *out++ = static_cast<char>(part);
+        } else {
+            std::memcpy(out, &part, 4);
+            out += 4;
+        }
+    }
+    return out;
 }
 
-inline int takePart(const char *&at)
+inline const char *takeDate(const char *at, DateTimeParts &w)
 {
-    const std::uint64_t value = takeVarint(at);
-    return static_cast<int>(static_cast<std::int64_t>(value >> 1) ^
-                            -static_cast<std::int64_t>(value & 1));
+    const bool compact = *at++ == 0;
+    std::memcpy(&w.year, at, 4);
+    at += 4;
+    for (int *part : {&w.month, &w.day, &w.hour, &w.minute, &w.second}) {
+        if (compact) {
+            *part = static_cast<unsigned char>(*at++);
+        } else {
+            std::memcpy(part, at, 4);
+            at += 4;
+        }
+    }
+    return at;
 }
 
 inline bool hasDate(const DateTimeParts &w)
@@ -105,10 +129,13 @@ inline bool hasDate(const DateTimeParts &w)
     return (w.year | w.month | w.day | w.hour | w.minute | w.second) != 0;
 }
 
+// Bytes up to this long are copied along with the tag, in one append.
+inline constexpr std::size_t kShortBytes = 64;
+
 // Appends `cell` to `out`.
 inline void encode(std::string &out, const Cell &cell)
 {
-    char header[kMaxHeader];
+    char header[kMaxHeader + kShortBytes];
     char *at = header + 1;
     unsigned char tag = static_cast<unsigned char>(cell.kind);
     if (cell.isNull)
@@ -120,15 +147,19 @@ inline void encode(std::string &out, const Cell &cell)
     }
     if (hasDate(cell.when)) {
         tag |= kHasDate;
-        const DateTimeParts &w = cell.when;
-        for (int part : {w.year, w.month, w.day, w.hour, w.minute, w.second})
-            at = putPart(at, part);
+        at = putDate(at, cell.when);
     }
     if (!cell.bytes.empty()) {
         tag |= kHasBytes;
         at = putVarint(at, cell.bytes.size());
     }
     header[0] = static_cast<char>(tag);
+    if (cell.bytes.size() <= kShortBytes) {
+        if (!cell.bytes.empty())
+            std::memcpy(at, cell.bytes.data(), cell.bytes.size());
+        out.append(header, static_cast<std::size_t>(at - header) + cell.bytes.size());
+        return;
+    }
     out.append(header, static_cast<std::size_t>(at - header));
     out.append(cell.bytes);
 }
@@ -147,11 +178,8 @@ inline const char *decode(const char *at, Cell &cell)
         at += sizeof number;
         setNumber(cell, number);
     }
-    if (tag & kHasDate) {
-        DateTimeParts &w = cell.when;
-        for (int *part : {&w.year, &w.month, &w.day, &w.hour, &w.minute, &w.second})
-            *part = takePart(at);
-    }
+    if (tag & kHasDate)
+        at = takeDate(at, cell.when);
     if (tag & kHasBytes) {
         const auto size = static_cast<std::size_t>(takeVarint(at));
         cell.bytes = std::string_view(at, size);
@@ -167,8 +195,7 @@ inline const char *skip(const char *at)
     if (tag & kHasNumber)
         at += 8;
     if (tag & kHasDate)
-        for (int i = 0; i < 6; ++i)
-            takeVarint(at);
+        at += *at == 0 ? 1 + 4 + 5 : 1 + 6 * 4;
     if (tag & kHasBytes) {
         const auto size = static_cast<std::size_t>(takeVarint(at));
         at += size;

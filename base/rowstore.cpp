@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +19,10 @@ constexpr std::size_t kChunkBytes = 1 << 20;
 // buffer stays small whether or not anyone publishes.
 constexpr std::size_t kPendingBytes = 256 << 10;
 constexpr std::int64_t kIndexStride = 128;
+// A reader reads the file a window of at least this much at a time, into a
+// buffer of its own: memory stays flat, where a map of the whole file would
+// count every page read in the process's resident size.
+constexpr std::uint64_t kWindowBytes = 1 << 20;
 
 // A file in `folder` that has no name, so it goes when its descriptor closes.
 // O_TMPFILE where the file system has it; otherwise a named file that is
@@ -73,16 +76,19 @@ void RowStore::appendCell(const Cell &cell)
 
 void RowStore::endRow()
 {
+    m_longestRow = std::max<std::uint64_t>(m_longestRow, m_pending.size() - m_rowStart);
     if (++m_appended % kIndexStride == 0)
         m_pendingMarks.push_back(m_pending.size());
     if (m_pending.size() >= kPendingBytes)
         flush();
+    m_rowStart = m_pending.size();
 }
 
 void RowStore::publish()
 {
     flush();
-    m_publishedFileSize.store(m_fileSize, std::memory_order_relaxed);
+    m_publishedLongestRow.store(m_longestRow, std::memory_order_relaxed);
+    m_publishedFileSize.store(m_fileSize, std::memory_order_release);
     m_published.store(m_appended, std::memory_order_release);
 }
 
@@ -161,11 +167,7 @@ void RowStore::readRow(std::int64_t row, std::vector<Cell> &cells)
 
 RowStore::Reader::Reader(const RowStore &store) : m_store(store) {}
 
-RowStore::Reader::~Reader()
-{
-    if (m_map)
-        ::munmap(const_cast<char *>(m_map), m_mapLength);
-}
+RowStore::Reader::~Reader() = default;
 
 void RowStore::Reader::readRow(std::int64_t row, std::vector<Cell> &cells)
 {
@@ -206,12 +208,16 @@ void RowStore::Reader::seek(std::int64_t row)
 const char *RowStore::Reader::rowStart()
 {
     if (m_segment == kFile) {
-        // The row was published, so all its bytes lie within the published
-        // size; the map covers that much before the row is read.
-        const std::uint64_t published = m_store.m_publishedFileSize.load(std::memory_order_acquire);
-        if (published > m_mapLength)
-            cover(published);
-        return m_map + m_offset;
+        // A row that starts in the window lies wholly in it when the window
+        // reaches the end of the rows published at the time it was read, or
+        // has room for the longest row.
+        const bool inWindow = m_offset >= m_windowStart && m_offset < m_windowEnd &&
+                              (m_windowComplete || m_offset + m_store.m_publishedLongestRow.load(
+                                                                  std::memory_order_relaxed) <=
+                                                       m_windowEnd);
+        if (!inWindow)
+            fillWindow();
+        return m_window.get() + (m_offset - m_windowStart);
     }
     if (static_cast<unsigned char>(m_base[m_offset]) != cellcoding::kContinuesElsewhere)
         return m_base + m_offset;
@@ -239,25 +245,29 @@ void RowStore::Reader::useSegment(std::int64_t segment)
     m_base = m_store.m_chunks[static_cast<std::size_t>(segment)].data.get();
 }
 
-void RowStore::Reader::cover(std::uint64_t bytes)
+void RowStore::Reader::fillWindow()
 {
-    if (bytes <= m_mapLength)
-        return;
-    // Grown in large steps, so reading through a growing file remaps rarely.
-    // Only bytes that were written are ever touched, so a map that reaches
-    // past the end of the file is safe.
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    std::size_t length =
-        std::max({static_cast<std::size_t>(bytes), m_mapLength * 2, std::size_t(1) << 22});
-    length = (length + page - 1) / page * page;
-    if (m_map)
-        ::munmap(const_cast<char *>(m_map), m_mapLength);
-    m_map = nullptr;
-    m_mapLength = 0;
-    void *data = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, m_store.m_fd, 0);
-    if (data == MAP_FAILED)
-        throw std::runtime_error(std::string("Cannot read back the result's rows: ") +
-                                 std::strerror(errno));
-    m_map = static_cast<const char *>(data);
-    m_mapLength = length;
+    // The row at m_offset was published, so it ends within the published size.
+    const std::uint64_t published = m_store.m_publishedFileSize.load(std::memory_order_acquire);
+    const std::uint64_t wanted = std::max<std::uint64_t>(
+        kWindowBytes, m_store.m_publishedLongestRow.load(std::memory_order_relaxed));
+    const std::size_t length = static_cast<std::size_t>(std::min(wanted, published - m_offset));
+    if (length > m_windowCapacity) {
+        m_window.reset(new char[length]);
+        m_windowCapacity = length;
+    }
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(m_store.m_fd, m_window.get() + done, length - done,
+                                    static_cast<off_t>(m_offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            throw std::runtime_error(std::string("Cannot read back the result's rows: ") +
+                                     (got < 0 ? std::strerror(errno) : "the file is shorter"));
+        done += static_cast<std::size_t>(got);
+    }
+    m_windowStart = m_offset;
+    m_windowEnd = m_offset + length;
+    m_windowComplete = m_windowEnd == published;
 }

@@ -7,7 +7,9 @@
 // another. The first few megabytes stay in memory, in chunks that never move;
 // past that every row goes to a temporary file that has no name from the
 // start, so memory stays flat however large the result and nothing is left
-// behind when the store goes, even if the program is killed. Every
+// behind when the store goes, even if the program is killed. Readers read the
+// file through a window of their own of about a megabyte (or the longest
+// row), not a map of it, which would count every page read as the process's. Every
 // kIndexStride-th row's place is noted, so that any row is found by reading
 // past at most that many others.
 //
@@ -72,16 +74,21 @@ public:
         // Where the row at m_segment/m_offset starts, in this process's memory.
         const char *rowStart();
         void useSegment(std::int64_t segment);
-        void cover(std::uint64_t bytes);
+        // Reads the file from m_offset on into the window.
+        void fillWindow();
 
         const RowStore &m_store;
         std::int64_t m_nextRow = -1; // the row that starts at m_segment/m_offset
         std::int64_t m_segment = 0;
         std::uint64_t m_offset = 0;
         const char *m_base = nullptr; // the segment's first byte
-        // This reader's map of the file, grown as the file grows.
-        const char *m_map = nullptr;
-        std::size_t m_mapLength = 0;
+        // Bytes of the file read from m_windowStart to m_windowEnd; when
+        // complete, the window ends where the published rows then ended.
+        std::unique_ptr<char[]> m_window;
+        std::size_t m_windowCapacity = 0;
+        std::uint64_t m_windowStart = 0;
+        std::uint64_t m_windowEnd = 0;
+        bool m_windowComplete = false;
     };
 
     // The store's own reader, for the one thread that shows the rows.
@@ -117,6 +124,8 @@ private:
     // them every kIndexStride-th row starts.
     std::string m_pending;
     std::vector<std::size_t> m_pendingMarks;
+    std::size_t m_rowStart = 0; // where in m_pending the row being appended starts
+    std::uint64_t m_longestRow = 0;
     std::int64_t m_appended = 0;
     std::size_t m_inMemory = 0; // bytes of all chunks
     bool m_toFile = false;      // memory is spent: every row from now on goes to the file
@@ -128,6 +137,7 @@ private:
     std::vector<Chunk> m_chunks;
     std::vector<Place> m_index; // where row i * kIndexStride starts
     std::atomic<std::uint64_t> m_publishedFileSize{0};
+    std::atomic<std::uint64_t> m_publishedLongestRow{0}; // a reader's window holds at least that
     std::atomic<std::int64_t> m_published{0};
 
     std::unique_ptr<Reader> m_ownReader;
