@@ -140,6 +140,7 @@ void RowStore::flush()
     }
     m_pending.clear();
     m_pendingMarks.clear();
+    m_rowStart = 0;
 }
 
 void RowStore::writeToFile(const char *bytes, std::size_t size)

@@ -4,6 +4,15 @@
 // decoding rows, reading pages) and the rest formatting. With the engine's
 // part on a second thread, the two overlap. Records travel in small batches
 // through a bounded queue, so memory stays flat however large the result.
+//
+// A batch holds its records in the row store's cell encoding
+// (base/cellcoding.h), but is no RowStore: a store keeps every row it is
+// given, so a queue made of one would copy the whole result into a temporary
+// file only to read each row once. Measured on a million rows of the bench
+// table's six kinds, encoding them into one store that a reader follows
+// (publishing every 1024 rows) took 1.03 to 1.10 s, against 0.56 to 0.62 s for
+// batches refilled in place: half a microsecond more a row, on an export
+// that takes about 1.4 s in all.
 #pragma once
 
 #include "query/cursor.h"
