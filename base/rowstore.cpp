@@ -250,8 +250,11 @@ void RowStore::Reader::fillWindow()
 {
     // The row at m_offset was published, so it ends within the published size.
     const std::uint64_t published = m_store.m_publishedFileSize.load(std::memory_order_acquire);
-    const std::uint64_t wanted = std::max<std::uint64_t>(
-        kWindowBytes, m_store.m_publishedLongestRow.load(std::memory_order_relaxed));
+    // Room for the longest row after every place in the first kWindowBytes,
+    // so that reading on, or back within a stride of the index, reads the
+    // file again only every kWindowBytes.
+    const std::uint64_t wanted =
+        kWindowBytes + m_store.m_publishedLongestRow.load(std::memory_order_relaxed);
     const std::size_t length = static_cast<std::size_t>(std::min(wanted, published - m_offset));
     if (length > m_windowCapacity) {
         m_window.reset(new char[length]);

@@ -287,9 +287,16 @@ void TestRowStore::readersWhilePublishing()
             std::int64_t next = 0;
             // Reader 0 follows the writer row by row; the others jump to the
             // newest row and to rows before it.
+            std::int64_t seen = -1;
             for (bool last = false; !last;) {
                 last = written.load();
                 const std::int64_t count = store.rowCount();
+                // Nothing new: let the writer have the processor.
+                if (count == seen && !last) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                seen = count;
                 for (; index == 0 && next < count; ++next) {
                     reader.readRow(next, cells);
                     if (QString fault = checkRow(int(next), cells, textOf(next)); !fault.isEmpty())
