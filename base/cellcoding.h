@@ -18,10 +18,11 @@
 
 #include "base/cell.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <string>
+#include <memory>
 
 namespace cellcoding {
 
@@ -129,14 +130,48 @@ inline bool hasDate(const DateTimeParts &w)
     return (w.year | w.month | w.day | w.hour | w.minute | w.second) != 0;
 }
 
-// Bytes up to this long are copied along with the tag, in one append.
-inline constexpr std::size_t kShortBytes = 64;
+// Encoded cells, one after another. Cells are written straight into its
+// memory, with one check of its room a cell: a string's append costs a call
+// a part, which a row of many small cells feels.
+class Buffer
+{
+public:
+    const char *data() const { return m_data.get(); }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    void clear() { m_size = 0; }
+
+    // Room for `bytes` more; returns where they go. Bytes written there count
+    // once commit() is given their end.
+    char *reserve(std::size_t bytes)
+    {
+        if (m_capacity - m_size < bytes)
+            grow(bytes);
+        return m_data.get() + m_size;
+    }
+    void commit(const char *end) { m_size = static_cast<std::size_t>(end - m_data.get()); }
+
+private:
+    void grow(std::size_t bytes)
+    {
+        const std::size_t capacity = std::max(m_capacity * 2, m_size + bytes + 4096);
+        std::unique_ptr<char[]> data(new char[capacity]);
+        if (m_size > 0)
+            std::memcpy(data.get(), m_data.get(), m_size);
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
 
 // Appends `cell` to `out`.
-inline void encode(std::string &out, const Cell &cell)
+inline void encode(Buffer &out, const Cell &cell)
 {
-    char header[kMaxHeader + kShortBytes];
-    char *at = header + 1;
+    char *const start = out.reserve(kMaxHeader + cell.bytes.size());
+    char *at = start + 1;
     unsigned char tag = static_cast<unsigned char>(cell.kind);
     if (cell.isNull)
         tag |= kNull;
@@ -152,16 +187,11 @@ inline void encode(std::string &out, const Cell &cell)
     if (!cell.bytes.empty()) {
         tag |= kHasBytes;
         at = putVarint(at, cell.bytes.size());
+        std::memcpy(at, cell.bytes.data(), cell.bytes.size());
+        at += cell.bytes.size();
     }
-    header[0] = static_cast<char>(tag);
-    if (cell.bytes.size() <= kShortBytes) {
-        if (!cell.bytes.empty())
-            std::memcpy(at, cell.bytes.data(), cell.bytes.size());
-        out.append(header, static_cast<std::size_t>(at - header) + cell.bytes.size());
-        return;
-    }
-    out.append(header, static_cast<std::size_t>(at - header));
-    out.append(cell.bytes);
+    *start = static_cast<char>(tag);
+    out.commit(at);
 }
 
 // Reads the cell at `at` into `cell`; returns where the next one starts.

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "base/cell.h"
+#include "base/cellcoding.h"
 
 #include <atomic>
 #include <cstdint>
@@ -122,7 +123,7 @@ private:
 
     // Writer's: encoded rows not yet in a chunk or the file, and where in
     // them every kIndexStride-th row starts.
-    std::string m_pending;
+    cellcoding::Buffer m_pending;
     std::vector<std::size_t> m_pendingMarks;
     std::size_t m_rowStart = 0; // where in m_pending the row being appended starts
     std::uint64_t m_longestRow = 0;

@@ -15,6 +15,7 @@
 // that takes about 1.4 s in all.
 #pragma once
 
+#include "base/cellcoding.h"
 #include "query/cursor.h"
 
 #include <condition_variable>
@@ -51,7 +52,7 @@ private:
     // takes nine bytes and a short text two more than its characters.
     struct Batch
     {
-        std::string records; // `count` of them, one after another
+        cellcoding::Buffer records; // `count` of them, one after another
         std::size_t count = 0;
         bool last = false;        // the inner cursor reached its end
         std::exception_ptr error; // reading the record after these failed
