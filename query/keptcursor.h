@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class KeptCursor : public Cursor
+class KeptCursor final : public Cursor
 {
 public:
     // What a kept result is: its fields, its rows, and how many rows the
