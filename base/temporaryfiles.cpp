@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -56,4 +57,10 @@ void removeTemporaryFiles()
     for (Slot &slot : g_slots)
         if (slot.state.load() == Listed)
             ::unlink(slot.path);
+}
+
+std::string temporaryFolder()
+{
+    const char *folder = std::getenv("TMPDIR");
+    return folder && *folder ? folder : "/tmp";
 }

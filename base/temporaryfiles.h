@@ -1,4 +1,4 @@
-// The temporary files a signal must not leave behind.
+// Where temporary files go, and the ones a signal must not leave behind.
 //
 // An export interrupted by Ctrl+C, a hang-up or kill leaves its temporary file
 // beside the target unless something removes it. Where the file system gives
@@ -8,6 +8,8 @@
 // calls removeTemporaryFiles(), which only makes async-signal-safe calls.
 #pragma once
 
+#include <string>
+
 // Lists `path`; returns the slot to pass to forgetTemporaryFile(), or -1 when
 // the list is full or the name too long (the file is then only removed by
 // its owner, as before).
@@ -16,3 +18,6 @@ void forgetTemporaryFile(int slot);
 
 // Unlinks every listed file. Async-signal-safe.
 void removeTemporaryFiles();
+
+// Where the program keeps files that no one else sees: $TMPDIR, or /tmp.
+std::string temporaryFolder();

@@ -1,4 +1,4 @@
-// Loading a whole result into a RowSpool in the background, so that the data
+// Loading a whole result into a RowStore in the background, so that the data
 // grid can show any row while the rest is still being read.
 //
 // The loader owns its cursor (a clone of the dataset's) and reads it from the
@@ -12,7 +12,7 @@
 // reports nothing more.
 #pragma once
 
-#include "base/rowspool.h"
+#include "base/rowstore.h"
 #include "control/backgroundtask.h"
 #include "query/cursor.h"
 
@@ -39,7 +39,7 @@ public:
     const std::vector<FieldKind> &fieldKinds() const { return m_kinds; }
 
     // The rows read so far; read them on one thread only.
-    RowSpool &spool() { return m_spool; }
+    RowStore &spool() { return m_spool; }
     // After `finished`: why reading stopped short; empty when every row was read.
     const std::string &error() const { return m_error; }
 
@@ -56,7 +56,7 @@ private:
     std::unique_ptr<Cursor> m_cursor; // dropped once every row is read
     std::vector<std::string> m_names;
     std::vector<FieldKind> m_kinds;
-    RowSpool m_spool;
+    RowStore m_spool;
     std::shared_ptr<ConnectionLease> m_lease;
     std::function<void()> m_interrupt;
     std::string m_error; // written by the thread before `finished`

@@ -2,7 +2,7 @@
 // kind of cell comes back as it went in, the reader reaches the last row,
 // stops when told and waits while the connection is taken from its lease,
 // and no file is left behind.
-#include "base/rowspool.h"
+#include "base/rowstore.h"
 #include "control/connectionlease.h"
 #include "control/gridloader.h"
 #include "query/querydataset.h"
@@ -239,7 +239,7 @@ void TestRowSpool::unusableFolderSaysWhich()
 {
     const std::string folder = m_dir->filePath("missing").toStdString();
     try {
-        RowSpool spool(folder, 1);
+        RowStore spool(folder, 1);
         QFAIL("a spool was made in a missing folder");
     } catch (const std::runtime_error &e) {
         QVERIFY2(std::string(e.what()).find(folder) != std::string::npos, e.what());

@@ -208,11 +208,14 @@ std::unique_ptr<Cursor> runWhole(const std::shared_ptr<MariaSession> &session,
     session->endTransaction();
     if (!session->send(statement))
         throw QueryError(session->errorMessage());
-    MysqlResultPtr rows(mysql_store_result(session->handle()));
+    // Read as they come, so that the rows are kept in a RowStore and never
+    // whole in memory.
+    MysqlResultPtr rows(mysql_use_result(session->handle()));
     if (!rows && mysql_errno(session->handle()))
         throw QueryError(session->errorMessage());
+    std::unique_ptr<Cursor> cursor = MariaCursor::whole(*session, std::move(rows));
     session->finishResults();
-    return MariaCursor::whole(session, std::move(rows));
+    return cursor;
 }
 
 // A lone statement, or the last of a text whose transaction is over.
@@ -241,7 +244,7 @@ std::unique_ptr<Cursor> runInSnapshot(const std::shared_ptr<MariaSession> &sessi
     }
     if (mysql_field_count(mysql) == 0) {
         session->finishResults();
-        return MariaCursor::whole(session, nullptr);
+        return MariaCursor::whole(*session, nullptr);
     }
     MysqlResultPtr rows(mysql_use_result(mysql));
     if (!rows)
@@ -263,11 +266,11 @@ std::unique_ptr<Cursor> runInTextTransaction(const std::shared_ptr<MariaSession>
     MYSQL *mysql = session->handle();
     if (!session->send(statement))
         throw QueryError(session->errorMessage());
-    MysqlResultPtr rows(mysql_store_result(mysql));
+    MysqlResultPtr rows(mysql_use_result(mysql));
     if (!rows && mysql_errno(mysql))
         throw QueryError(session->errorMessage());
+    std::unique_ptr<Cursor> cursor = MariaCursor::whole(*session, std::move(rows));
     session->finishResults();
-    std::unique_ptr<Cursor> cursor = MariaCursor::whole(session, std::move(rows));
     session->commit();
     return cursor;
 }

@@ -208,7 +208,7 @@ std::unique_ptr<Cursor> PgSteps::runLast(const std::string &statement, bool)
     }
     // Nothing is read from the transaction any more: end it now.
     m_session->endTransaction();
-    return PgCursor::wrap(m_session, std::move(result));
+    return PgCursor::wrap(std::move(result));
 }
 
 class PgConnection : public Connection
