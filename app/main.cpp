@@ -7,7 +7,7 @@
 // argument alone decides whether it is a database or a statement file.
 #include "app/logindialog.h"
 #include "app/mainwindow.h"
-#include "query/startargument.h"
+#include "app/startargument.h"
 #include "settings/windowsettings.h"
 
 #include <QApplication>

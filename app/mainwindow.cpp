@@ -7,10 +7,8 @@
 #include "app/resultmodel.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
+#include "control/workbench.h"
 #include "query/databasestring.h"
-#include "app/uithreadlogin.h"
-#include "export/exportrun.h"
-#include "query/queryrun.h"
 #include "settings/inifile.h"
 #include "settings/windowplacement.h"
 #include "settings/windowsettings.h"
@@ -28,9 +26,9 @@
 MainWindow::MainWindow(const QString &settingsPath, Dialogs *dialogs, QWidget *parent)
     : QMainWindow(parent), m_settingsPath(settingsPath),
       m_ownDialogs(dialogs ? nullptr : std::make_unique<WidgetDialogs>()),
-      m_dialogs(dialogs ? dialogs : m_ownDialogs.get()), m_format(CellFormat::system()),
-      m_loginPrompt(std::make_shared<UiThreadLoginPrompt>())
+      m_dialogs(dialogs ? dialogs : m_ownDialogs.get()), m_workbench(new Workbench(this))
 {
+    m_workbench->setObjectName(QStringLiteral("workbench"));
     setWindowTitle(QStringLiteral("Zarno - 1.0"));
     setWindowIcon(programIcon());
     move(kDesignedLeft, kDesignedTop);
@@ -44,6 +42,7 @@ MainWindow::MainWindow(const QString &settingsPath, Dialogs *dialogs, QWidget *p
     // A failed restore is shown, and the window starts with what it has.
     guarded([this] { readSettings(); });
     m_aboutDialog = new AboutDialog(this);
+    m_aboutDialog->setObjectName(QStringLiteral("aboutDialog"));
     // An SQLite file's tables are there at once; a server waits for the first
     // run or a change of database, so that starting never asks for a login.
     if (!isServerDatabase(databaseString()))
@@ -52,28 +51,29 @@ MainWindow::MainWindow(const QString &settingsPath, Dialogs *dialogs, QWidget *p
 
 MainWindow::~MainWindow()
 {
-    // An export reads the dataset: it ends first. A run still going is left
-    // to end on its own, and its login question goes nowhere.
-    m_export.reset();
-    m_run.reset();
-    m_loginPrompt->setTarget(nullptr);
-    // The grid's cursor belongs to the dataset's connection: drop it first.
+    // The pages go after this body; what they say on their way (a database
+    // box that loses its focus) must not reach a workbench that is gone.
+    disconnect(m_sqlPage, nullptr, this, nullptr);
+    disconnect(m_tablePage, nullptr, this, nullptr);
+    // The work ends (or is left to end on its own) before the views go.
+    delete m_workbench;
     m_resultModel->clear();
 }
 
 void MainWindow::setLoginPrompt(LoginPrompt *prompt)
 {
-    m_loginPrompt->setTarget(prompt);
-    // The schema read after a change of database connects on this thread.
-    m_dataset.setLoginPrompt(m_loginPrompt.get());
+    m_workbench->setLoginPrompt(prompt);
 }
 
 void MainWindow::createPages()
 {
     m_pages = new QTabWidget(this);
     m_tablePage = new TablePage(m_pages);
+    m_tablePage->setObjectName(QStringLiteral("tablePage"));
     m_sqlPage = new SqlPage(m_pages);
+    m_sqlPage->setObjectName(QStringLiteral("sqlPage"));
     m_infoPage = new InfoPage(m_pages);
+    m_infoPage->setObjectName(QStringLiteral("infoPage"));
     m_pages->addTab(m_tablePage, QStringLiteral("&Table"));
     m_pages->addTab(m_sqlPage, QStringLiteral("SQL State&ment"));
     m_pages->addTab(m_infoPage, QStringLiteral("&Info"));
@@ -102,6 +102,7 @@ void MainWindow::createMenu()
 {
     m_aboutMenu = menuBar()->addMenu(QStringLiteral("&About"));
     m_aboutAction = m_aboutMenu->addAction(QStringLiteral("&Zarno 1.0"));
+    m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
     connectGuarded(m_aboutAction, &QAction::triggered, &MainWindow::showAbout);
 }
 
@@ -217,14 +218,13 @@ void MainWindow::writeSettings()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_export) {
+    if (m_workbench->isExporting()) {
         if (!m_dialogs->askYesNo(this, QStringLiteral("The JavaScript file is still being "
                                                       "written. Stop the export and close?"))) {
             event->ignore();
             return;
         }
-        m_export->cancel();
-        finishExport();
+        m_workbench->cancelExportNow();
     }
     // A failed write keeps the window open, so the user can fix the file and
     // close again without losing the statement. A file that could not be read
@@ -233,7 +233,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (!m_settingsRead || guarded([this] { writeSettings(); })) {
         // Whatever login the connection holds goes with it.
         m_resultModel->clear();
-        m_dataset.disconnect();
+        m_workbench->disconnect();
         event->accept();
     } else
         event->ignore();

@@ -1,4 +1,4 @@
-// The main window: three pages over one query dataset, the status line, the
+// The main window: three pages over the workbench's result, the status line,
 // menu, and the settings kept between runs.
 //
 // For a reader who comes from the form's design, its component and handler
@@ -6,7 +6,7 @@
 //
 //   Form1              MainWindow            Form2         AboutDialog
 //   FormCreate         readSettings()        FormClose     writeSettings()
-//   Query1             m_dataset             DataSource1   m_resultModel
+//   Query1             m_workbench           DataSource1   m_resultModel
 //   PageControl1       m_pages               MainMenu1     menuBar()
 //   TabSheet1 "Table"  m_tablePage           DBGrid1, ProgressBar1: TablePage
 //   TabSheet2 "SQL Statement" m_sqlPage      Memo1, ToolBar2: SqlPage
@@ -25,17 +25,19 @@
 // Every handler runs through guarded(), the one place where a failure
 // becomes the error box.
 //
-// Running a statement and writing an export happen on threads of their own
-// (QueryRun, ExportRun), so the window repaints and answers meanwhile; the
-// Stop button on the status line, the Cancel button beside the progress bar,
-// and Escape end them. While either works, the commands that would change
-// what it reads are off.
+// The window owns no database work: the Workbench (control/workbench.h) owns
+// the dataset, the run, the grid's loading, the schema reads and the export,
+// all off this thread, and the window only hands it commands and shows its
+// signals. The Stop button on the status line, the Cancel button beside the
+// progress bar, and Escape end the work. While it works, the commands that
+// would change what it reads are off.
+//
+// Its parts carry object names for a test that looks them up: "workbench",
+// "sqlPage", "tablePage", "infoPage", "aboutDialog" and "aboutAction".
 #pragma once
 
 #include "app/dialogs.h"
 #include "app/sqlfile.h"
-#include "export/celltext.h"
-#include "query/querydataset.h"
 #include "settings/recentdatabases.h"
 
 #include <QElapsedTimer>
@@ -45,13 +47,10 @@
 #include <memory>
 
 class AboutDialog;
-class ExportRun;
 class InfoPage;
-class QueryRun;
 class QShortcut;
 class QTimer;
 class QToolButton;
-class UiThreadLoginPrompt;
 class LoginPrompt;
 class QAction;
 class QMenu;
@@ -59,6 +58,8 @@ class QTabWidget;
 class ResultModel;
 class SqlPage;
 class TablePage;
+class Workbench;
+struct RunReport;
 
 class MainWindow : public QMainWindow
 {
@@ -81,21 +82,6 @@ public:
     // the editor as Open SQL does.
     void openDatabase(const QString &database);
     void loadStatementFile(const QString &path);
-
-    QueryDataset &dataset() { return m_dataset; }
-    SqlPage *sqlPage() const { return m_sqlPage; }
-    TablePage *tablePage() const { return m_tablePage; }
-    InfoPage *infoPage() const { return m_infoPage; }
-    AboutDialog *aboutDialog() const { return m_aboutDialog; }
-    // The menu entry that shows the About box.
-    QAction *aboutAction() const { return m_aboutAction; }
-
-    // True while a statement runs, or while an export writes.
-    bool isRunning() const { return m_run != nullptr; }
-    bool isExporting() const { return m_export != nullptr; }
-    // What Stop, Cancel and Escape do: stops the statement that runs, or
-    // cancels the export.
-    void stopWork();
 
     static constexpr int kDesignedLeft = 191;
     static constexpr int kDesignedTop = 119;
@@ -138,19 +124,20 @@ private:
     void browseDatabaseFile();
     void showAbout();
     void showRows(const QString &table);
-    // Fills the schema panel from the database in the database box, after
-    // the box changed (a run reads it on the run's thread).
+    // Asks for the schema of the database in the database box, after the
+    // box changed (a run reads it itself); the panel fills when it comes.
     void refreshSchema();
     // The status line and the SQL page after a run: counts, or the failure.
-    void reportRun(std::int64_t rows);
-    void reportFailure(const QString &message, int byteOffset);
+    void showRun(const RunReport &report);
+    void reportFailure(const QString &message, int position);
 
-    // The halves of the commands that end on the user-interface thread.
+    // Wires the views to the workbench's news.
     void createWorkControls();
-    void finishRun();
     void showRunning();
-    void startExport(const QString &path);
-    void finishExport();
+    void showExportFinished(bool cancelled, const QString &path, const QString &failure);
+    // What Stop, Cancel and Escape do: stops the statement that runs, or
+    // cancels the export.
+    void stopWork();
     // Turns the commands off while a run or an export works, and back on.
     void updateCommands();
 
@@ -162,8 +149,7 @@ private:
     bool m_settingsRead = false;
     std::unique_ptr<Dialogs> m_ownDialogs;
     Dialogs *m_dialogs;
-    QueryDataset m_dataset;
-    CellFormat m_format;
+    Workbench *m_workbench = nullptr;
     // How the last SQL file was read, so that saving it gives back its bytes.
     SqlFileEncoding m_sqlEncoding = SqlFileEncoding::Utf8;
     RecentDatabases m_recentDatabases;
@@ -174,8 +160,7 @@ private:
     InfoPage *m_infoPage = nullptr;
     QMenu *m_aboutMenu = nullptr;
     QAction *m_aboutAction = nullptr;
-    // The grid's model; holds a cursor of m_dataset's, so it is emptied
-    // before the dataset closes.
+    // The grid's model, over the rows the workbench's loader reads.
     ResultModel *m_resultModel = nullptr;
     AboutDialog *m_aboutDialog = nullptr;
     bool m_frameFitted = false; // fitFrameOnScreen() ran once the frame was known
@@ -185,10 +170,6 @@ private:
     FileDialogState m_exportDialog;
     FileDialogState m_databaseDialog;
 
-    std::shared_ptr<UiThreadLoginPrompt> m_loginPrompt;
-    std::unique_ptr<QueryRun> m_run;     // while a statement runs
-    std::unique_ptr<ExportRun> m_export; // while an export writes
-    QString m_exportPath;
     QElapsedTimer m_runClock;
     QTimer *m_runTicker = nullptr; // updates "Running…" with the time taken
     QToolButton *m_stopButton = nullptr;

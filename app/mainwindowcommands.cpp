@@ -1,22 +1,12 @@
-// The main window's commands: Open SQL, Save SQL, choosing the database, and
-// the start of Create JavaScript File (Run SQL and the export's work are in
+// The main window's commands on files and the database box: Open SQL, Save
+// SQL and choosing the database (Run SQL and the export are in
 // mainwindowwork.cpp).
 #include "app/mainwindow.h"
 
-#include "app/infopage.h"
-#include "app/resultmodel.h"
-#include "app/schemapanel.h"
 #include "app/sqlfile.h"
 #include "app/sqlpage.h"
-#include "app/tablepage.h"
+#include "control/workbench.h"
 #include "query/databasestring.h"
-#include "query/queryerror.h"
-#include "query/spoolreader.h"
-
-#include <QStatusBar>
-
-#include <algorithm>
-#include <exception>
 
 void MainWindow::openStatementFile()
 {
@@ -47,56 +37,9 @@ void MainWindow::saveStatementFile()
         saveSqlFile(m_saveDialog.fileName, m_sqlPage->statement(), m_sqlEncoding);
 }
 
-void MainWindow::reportRun(std::int64_t rows)
-{
-    QString message;
-    if (m_dataset.fieldCount() > 0) {
-        message = rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows);
-    } else {
-        const std::int64_t changed = std::max<std::int64_t>(0, m_dataset.changedRows());
-        message = changed == 1 ? QStringLiteral("1 row changed")
-                               : QStringLiteral("%1 rows changed").arg(changed);
-    }
-    statusBar()->showMessage(message);
-}
-
-void MainWindow::reportFailure(const QString &message, int byteOffset)
-{
-    statusBar()->showMessage(message);
-    statusBar()->setToolTip(message);
-    // The engine counts bytes of the UTF-8 text; the editor counts characters.
-    int position = -1;
-    if (byteOffset >= 0) {
-        const QByteArray text = m_dataset.statement().c_str();
-        position = int(QString::fromUtf8(text.left(byteOffset)).size());
-    }
-    m_sqlPage->showFailure(message, position);
-}
-
 void MainWindow::refreshSchema()
 {
-    // Only when the database box changed: a run reads the schema on its own
-    // thread.
-    if (m_run || m_export)
-        return;
-    try {
-        // The box may name the database of the result on show (typed, run,
-        // then confirmed): then the dataset's connection is the one the grid's
-        // reader works on, and it serves one thread at a time.
-        const SpoolReader::Pause pause(m_resultModel->reader());
-        m_dataset.setDatabase(databaseString());
-        m_sqlPage->schemaPanel()->setTables(m_dataset.readSchema());
-    } catch (const std::exception &e) {
-        m_sqlPage->schemaPanel()->showProblem(QString::fromUtf8(e.what()));
-    }
-}
-
-void MainWindow::showRows(const QString &table)
-{
-    if (m_run || m_export)
-        return;
-    m_sqlPage->setStatement(QStringLiteral("SELECT * FROM ") + table);
-    runStatement();
+    m_workbench->readSchema(databaseString());
 }
 
 void MainWindow::browseDatabaseFile()
@@ -112,26 +55,4 @@ void MainWindow::browseDatabaseFile()
 std::string MainWindow::databaseString() const
 {
     return m_sqlPage->database().trimmed().toStdString();
-}
-
-void MainWindow::exportJavaScript()
-{
-    if (m_export || m_run)
-        return;
-    // Throws "Cannot perform this operation on a closed dataset" when nothing
-    // has run, before anything changes.
-    m_dataset.recordCount();
-    if (m_resultModel->columnCount() < 1) {
-        m_dialogs->showInformation(this, QStringLiteral("Table is empty! Check the SQL statement "
-                                                        "or the existence of the database."));
-        statusBar()->clearMessage();
-        return;
-    }
-    if (!m_dialogs->saveFile(this, m_exportDialog)) {
-        statusBar()->clearMessage();
-        return;
-    }
-    // The bar, the status line and the counters follow the export's thread;
-    // finishExport() clears them when it ends.
-    startExport(m_exportDialog.fileName);
 }

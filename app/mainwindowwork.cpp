@@ -1,6 +1,7 @@
-// The halves of Run SQL and Create JavaScript File that end on the
-// user-interface thread: taking over what the thread opened or wrote, the
-// "Running…" status, Stop and Cancel.
+// The window's side of the work the workbench does: Run SQL, Show rows and
+// Create JavaScript File handed over, the "Running…" status, Stop and
+// Cancel, and the result, the schema and the export's progress shown as
+// they come.
 #include "app/mainwindow.h"
 
 #include "app/infopage.h"
@@ -8,16 +9,12 @@
 #include "app/schemapanel.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
-#include "app/uithreadlogin.h"
-#include "export/exportrun.h"
-#include "query/queryrun.h"
+#include "control/workbench.h"
 
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
-
-#include <exception>
 
 void MainWindow::createWorkControls()
 {
@@ -43,24 +40,30 @@ void MainWindow::createWorkControls()
         m_fitColumns = false;
         m_tablePage->fitColumns();
     });
+
+    connect(m_workbench, &Workbench::runFinished, this, &MainWindow::showRun);
+    connect(m_workbench, &Workbench::schemaRead, m_sqlPage->schemaPanel(), &SchemaPanel::setTables);
+    connect(m_workbench, &Workbench::schemaFailed, m_sqlPage->schemaPanel(),
+            &SchemaPanel::showProblem);
+    connect(m_workbench, &Workbench::exportStarted, m_infoPage, &InfoPage::setCounts);
+    connect(m_workbench, &Workbench::exportProgressed, m_tablePage, &TablePage::setProgress);
+    connect(m_workbench, &Workbench::exportFinished, this, &MainWindow::showExportFinished);
 }
 
 void MainWindow::updateCommands()
 {
-    const bool busy = m_run || m_export;
-    m_sqlPage->setCommandsEnabled(!busy);
-    m_tablePage->setExportEnabled(!busy);
-    m_tablePage->setExporting(m_export != nullptr);
-    m_stopButton->setVisible(m_run != nullptr);
-    m_stopShortcut->setEnabled(busy);
+    const bool running = m_workbench->isRunning();
+    const bool exporting = m_workbench->isExporting();
+    m_sqlPage->setCommandsEnabled(!running && !exporting);
+    m_tablePage->setExportEnabled(!running && !exporting);
+    m_tablePage->setExporting(exporting);
+    m_stopButton->setVisible(running);
+    m_stopShortcut->setEnabled(running || exporting);
 }
 
 void MainWindow::stopWork()
 {
-    if (m_run)
-        m_run->stop();
-    if (m_export)
-        m_export->cancel();
+    m_workbench->stop();
 }
 
 void MainWindow::showRunning()
@@ -72,117 +75,97 @@ void MainWindow::showRunning()
 
 void MainWindow::runStatement()
 {
-    if (m_run || m_export)
+    if (m_workbench->isRunning() || m_workbench->isExporting())
         return;
-    // The grid keeps showing the rows it has while the new result opens, but
-    // lets go of the old result's connection, whose read transaction would
-    // hold back a statement that writes to the same file.
-    m_resultModel->stopReading();
     statusBar()->setToolTip(QString());
     m_sqlPage->clearFailure();
-    // A server's connection (and its login) goes on to the run while the
-    // database string stays the same; a different string drops it here.
-    m_dataset.setDatabase(databaseString());
-    m_dataset.setStatement(m_sqlPage->statement().toStdString());
-    m_run = std::make_unique<QueryRun>(
-        m_dataset.database(), m_dataset.statement(), m_loginPrompt, m_dataset.takeKeptConnection(),
-        [this] { QMetaObject::invokeMethod(this, &MainWindow::finishRun, Qt::QueuedConnection); });
+    m_workbench->run(databaseString(), m_sqlPage->statement().toStdString());
     m_runClock.start();
     showRunning();
     m_runTicker->start();
     updateCommands();
 }
 
-void MainWindow::finishRun()
+void MainWindow::showRows(const QString &table)
 {
-    if (!m_run)
+    if (m_workbench->isRunning() || m_workbench->isExporting())
         return;
-    QueryRun::Outcome outcome = m_run->take();
-    m_run.reset();
+    m_sqlPage->setStatement(QStringLiteral("SELECT * FROM ") + table);
+    runStatement();
+}
+
+void MainWindow::showRun(const RunReport &report)
+{
     m_runTicker->stop();
     updateCommands();
     // No box for a failed run; its message stays on the status line until the
     // next run or export, so the user sees why the grid is empty.
     statusBar()->clearMessage();
-    try {
-        if (outcome.status == QueryRun::Outcome::Opened) {
-            m_dataset.adopt(std::move(outcome.connection), std::move(outcome.cursor));
-            m_fitColumns = true;
-            // A kept connection serves the next run: stopping the grid's
-            // reader must not cancel what the server is doing in its
-            // transaction. A connection of its own may be interrupted.
-            std::function<void()> interrupt;
-            if (!m_dataset.keepsConnection())
-                interrupt = [this] { m_dataset.interrupt(); };
-            m_resultModel->setResult(std::move(outcome.gridCursor), outcome.records,
-                                     std::move(interrupt));
-            m_recentDatabases.remember(m_sqlPage->database());
-            m_sqlPage->setRecentDatabases(m_recentDatabases.entries());
-            reportRun(outcome.records);
-            if (outcome.schemaProblem.empty())
-                m_sqlPage->schemaPanel()->setTables(outcome.schema);
-            else
-                m_sqlPage->schemaPanel()->showProblem(
-                    QString::fromStdString(outcome.schemaProblem));
-        } else {
-            m_resultModel->clear();
-            // A failed statement keeps a server's connection, and its login.
-            m_dataset.adopt(outcome.status == QueryRun::Outcome::Failed
-                                ? std::move(outcome.connection)
-                                : nullptr,
-                            nullptr);
-            if (outcome.status == QueryRun::Outcome::Stopped)
-                statusBar()->showMessage(QStringLiteral("Stopped"));
-            else
-                reportFailure(QString::fromStdString(outcome.message), outcome.offset);
-        }
-    } catch (const std::exception &e) {
+    if (report.status == RunReport::Opened) {
+        m_fitColumns = true;
+        m_resultModel->setResult(report.rows, report.records);
+        m_recentDatabases.remember(m_sqlPage->database());
+        m_sqlPage->setRecentDatabases(m_recentDatabases.entries());
+        QString message;
+        if (report.fields > 0)
+            message = report.records == 1 ? QStringLiteral("1 row")
+                                          : QStringLiteral("%1 rows").arg(report.records);
+        else
+            message = report.changed == 1 ? QStringLiteral("1 row changed")
+                                          : QStringLiteral("%1 rows changed").arg(report.changed);
+        statusBar()->showMessage(message);
+    } else {
         m_resultModel->clear();
-        m_dataset.close();
-        reportFailure(QString::fromUtf8(e.what()), -1);
+        if (report.status == RunReport::Stopped)
+            statusBar()->showMessage(QStringLiteral("Stopped"));
+        else
+            reportFailure(report.message, report.position);
     }
     emit statementFinished();
 }
 
-void MainWindow::startExport(const QString &path)
+void MainWindow::reportFailure(const QString &message, int position)
 {
-    m_exportPath = path;
-    statusBar()->showMessage(QStringLiteral(" Writing ") + path + QStringLiteral(" file"));
-    m_export = std::make_unique<ExportRun>(m_dataset, m_resultModel->reader(), path.toStdString(),
-                                           m_format);
-    // The thread's news comes over as queued calls, in the order sent.
-    m_export->onStarted = [this](const ExportCounts &counts) {
-        QMetaObject::invokeMethod(
-            this, [this, counts] { m_infoPage->setCounts(counts.fields, counts.records); },
-            Qt::QueuedConnection);
-    };
-    m_export->onProgress = [this](int percent) {
-        QMetaObject::invokeMethod(
-            this, [this, percent] { m_tablePage->setProgress(percent); }, Qt::QueuedConnection);
-    };
-    m_export->onFinished = [this] {
-        QMetaObject::invokeMethod(this, &MainWindow::finishExport, Qt::QueuedConnection);
-    };
-    updateCommands();
-    m_export->start();
+    statusBar()->showMessage(message);
+    statusBar()->setToolTip(message);
+    m_sqlPage->showFailure(message, position);
 }
 
-void MainWindow::finishExport()
+void MainWindow::exportJavaScript()
 {
-    if (!m_export)
+    if (m_workbench->isRunning() || m_workbench->isExporting())
         return;
-    m_export->wait();
-    const bool cancelled = m_export->wasCancelled();
-    const std::exception_ptr failure = m_export->failure();
-    m_export.reset();
+    // Throws "Cannot perform this operation on a closed dataset" when nothing
+    // has run, before anything changes.
+    m_workbench->requireResult();
+    if (m_resultModel->columnCount() < 1) {
+        m_dialogs->showInformation(this, QStringLiteral("Table is empty! Check the SQL statement "
+                                                        "or the existence of the database."));
+        statusBar()->clearMessage();
+        return;
+    }
+    if (!m_dialogs->saveFile(this, m_exportDialog)) {
+        statusBar()->clearMessage();
+        return;
+    }
+    // The bar, the status line and the counters follow the export;
+    // showExportFinished() clears them when it ends.
+    const QString path = m_exportDialog.fileName;
+    statusBar()->showMessage(QStringLiteral(" Writing ") + path + QStringLiteral(" file"));
+    m_workbench->exportTo(path.toStdString());
+    updateCommands();
+}
+
+void MainWindow::showExportFinished(bool cancelled, const QString &path, const QString &failure)
+{
     updateCommands();
     m_tablePage->setProgress(0);
     if (cancelled)
-        statusBar()->showMessage(QStringLiteral("Export cancelled; ") + m_exportPath +
+        statusBar()->showMessage(QStringLiteral("Export cancelled; ") + path +
                                  QStringLiteral(" was left as it was"));
     else
         statusBar()->clearMessage();
-    if (failure)
-        guarded([&failure] { std::rethrow_exception(failure); });
+    if (!failure.isEmpty())
+        m_dialogs->showError(this, failure);
     emit exportFinished();
 }

@@ -1,9 +1,7 @@
 // The grid's model over a spool that fills in the background.
 #include "app/resultmodel.h"
 
-#include "query/spoolreader.h"
-
-#include <QDir>
+#include "control/gridloader.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,21 +13,20 @@ constexpr std::int64_t kBlockRows = 64;
 constexpr std::size_t kMaxBlocks = 48;
 } // namespace
 
-ResultModel::ResultModel(QObject *parent)
-    : QAbstractTableModel(parent), m_spoolFolder(QDir::tempPath())
-{
-}
+ResultModel::ResultModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 ResultModel::~ResultModel()
 {
-    // The reader's thread reports to this object: it ends first.
-    m_reader.reset();
+    // The loader's thread reports to this object: it ends first.
+    if (m_reader)
+        m_reader->stop();
 }
 
 void ResultModel::dropRows()
 {
+    if (m_reader)
+        m_reader->stop();
     m_reader.reset();
-    m_reading = false;
     m_complete = false;
     m_blocks.clear();
     m_blocks.shrink_to_fit();
@@ -45,54 +42,47 @@ void ResultModel::dropRows()
     malloc_trim(0);
 }
 
-void ResultModel::setResult(std::unique_ptr<Cursor> cursor, std::int64_t records,
-                            std::function<void()> interrupt)
+void ResultModel::setResult(std::shared_ptr<GridLoader> rows, std::int64_t records)
 {
     beginResetModel();
     dropRows();
-    try {
-        const int fields = cursor->fieldCount();
-        for (int i = 0; i < fields; ++i) {
-            m_headers << QString::fromStdString(cursor->fieldName(i));
-            m_kinds.push_back(cursor->fieldKind(i));
-        }
-        m_records = records;
-        startReading(std::move(cursor), std::move(interrupt));
-    } catch (...) {
-        dropRows();
-        endResetModel();
-        throw;
-    }
+    for (const std::string &name : rows->fieldNames())
+        m_headers << QString::fromStdString(name);
+    m_kinds = rows->fieldKinds();
+    m_records = records;
+    m_reader = std::move(rows);
+    startReading();
     endResetModel();
 }
 
-void ResultModel::startReading(std::unique_ptr<Cursor> cursor, std::function<void()> interrupt)
+void ResultModel::startReading()
 {
     const quint64 generation = m_generation;
-    // Called on the reader's thread: one queued call at a time carries the
+    // Called on the loader's thread: one queued call at a time carries the
     // news, and takes the row count itself when it runs.
-    auto report = [this, generation](std::int64_t, bool finished, const std::string &error) {
-        if (!finished && m_newsPosted.exchange(true))
-            return;
-        const QString message = QString::fromStdString(error);
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, finished, message] { takeNews(generation, finished, message); },
-            Qt::QueuedConnection);
-    };
-    m_reader = std::make_unique<SpoolReader>(std::move(cursor), m_spoolFolder.toStdString(),
-                                             std::move(interrupt), std::move(report));
-    m_reading = true;
+    m_reader->start(
+        [this, generation] {
+            if (m_newsPosted.exchange(true))
+                return;
+            QMetaObject::invokeMethod(
+                this, [this, generation] { showArrivedRows(generation, false); },
+                Qt::QueuedConnection);
+        },
+        [this, generation] {
+            QMetaObject::invokeMethod(
+                this, [this, generation] { showArrivedRows(generation, true); },
+                Qt::QueuedConnection);
+        });
 }
 
-void ResultModel::takeNews(quint64 generation, bool finished, const QString &error)
+void ResultModel::showArrivedRows(quint64 generation, bool finished)
 {
     if (!finished)
         m_newsPosted.store(false);
     if (generation != m_generation || !m_reader)
         return;
     if (finished) {
-        m_reading = false;
+        const QString error = QString::fromStdString(m_reader->error());
         m_complete = error.isEmpty();
         if (!error.isEmpty())
             emit fetchFailed(error);
@@ -111,23 +101,11 @@ void ResultModel::takeNews(quint64 generation, bool finished, const QString &err
     emit rowsArrived(read);
 }
 
-void ResultModel::stopReading()
-{
-    if (m_reader)
-        m_reader->stop();
-    m_reading = false;
-}
-
 void ResultModel::clear()
 {
     beginResetModel();
     dropRows();
     endResetModel();
-}
-
-SpoolReader *ResultModel::reader() const
-{
-    return m_reading ? m_reader.get() : nullptr;
 }
 
 std::int64_t ResultModel::rowsRead() const

@@ -1,11 +1,11 @@
 // The data grid's model: a read-only table over the whole of a result.
 //
 // The row count is the result's record count from the start, so the
-// scrollbar spans every row. A SpoolReader reads the rows on a thread of its
-// own into a spool file, and the rows come into view as they arrive; only the
-// rows near the view are held as display text. The reader has a cursor of its
-// own (a clone of the dataset's), so an export can walk the dataset while the
-// grid keeps its rows.
+// scrollbar spans every row. A GridLoader (made by the workbench) reads the
+// rows on a thread of its own into a spool file, and the rows come into view
+// as they arrive; only the rows near the view are held as display text. The
+// loader has a cursor of its own (a clone of the dataset's), so an export can
+// walk the dataset while the grid keeps its rows.
 #pragma once
 
 #include "app/celldisplay.h"
@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-class SpoolReader;
+class GridLoader;
 
 class ResultModel : public QAbstractTableModel
 {
@@ -32,24 +32,13 @@ public:
     explicit ResultModel(QObject *parent = nullptr);
     ~ResultModel() override;
 
-    // Where the spool files go (the system's temporary folder by default).
-    void setSpoolFolder(const QString &folder) { m_spoolFolder = folder; }
-
-    // Shows a result of `records` rows, read through `cursor` (standing on its
-    // first record). `interrupt` stops the cursor's engine mid-call, for a
-    // stop; it may be empty. Throws std::runtime_error when the spool cannot
-    // be made.
-    void setResult(std::unique_ptr<Cursor> cursor, std::int64_t records,
-                   std::function<void()> interrupt);
-    // Stops reading and drops the cursor, keeping the rows read so far on
-    // show, so the dataset may close while the grid still shows them.
-    void stopReading();
+    // Shows a result of `records` rows, read by `rows` (not started yet),
+    // which the model starts, and whose news it follows.
+    void setResult(std::shared_ptr<GridLoader> rows, std::int64_t records);
     // Drops everything; the grid shows nothing.
     void clear();
 
-    // The reader while it may still use its cursor's connection; null after.
-    SpoolReader *reader() const;
-    // Rows read so far, and whether the reader has read every one.
+    // Rows read so far, and whether the loader has read every one.
     std::int64_t rowsRead() const;
     bool isComplete() const { return m_complete; }
 
@@ -79,20 +68,19 @@ private:
     void fill(Block &block, std::int64_t first) const;
     // Fetches the cells of `row` into m_rowCells; false when not read yet.
     bool readRow(std::int64_t row) const;
-    void startReading(std::unique_ptr<Cursor> cursor, std::function<void()> interrupt);
-    void takeNews(quint64 generation, bool finished, const QString &error);
+    void startReading();
+    // Takes the loader's news on this object's thread.
+    void showArrivedRows(quint64 generation, bool finished);
     void dropRows();
 
-    QString m_spoolFolder;
     CellDisplay m_display;
     QStringList m_headers;
     std::vector<FieldKind> m_kinds;
     std::int64_t m_records = 0;
-    std::unique_ptr<SpoolReader> m_reader;
-    bool m_reading = false;  // the reader may still use its cursor
+    std::shared_ptr<GridLoader> m_reader;
     bool m_complete = false; // every row has been read
     quint64 m_generation = 0;
-    std::atomic<bool> m_newsPosted{false}; // coalesces the reader's reports
+    std::atomic<bool> m_newsPosted{false}; // coalesces the loader's reports
 
     mutable std::vector<Block> m_blocks;
     mutable quint64 m_useClock = 0;

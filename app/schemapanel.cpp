@@ -42,7 +42,8 @@ void SchemaPanel::setTables(const std::vector<SchemaTable> &tables)
         if (table.needsSchema) {
             if (!schemaItem || schemaItem->text(0) != text(table.schema)) {
                 schemaItem = new QTreeWidgetItem(this, {text(table.schema)});
-                schemaItem->setData(0, kInsertRole, text(quotedIdentifier(table.schema, table.quote)));
+                schemaItem->setData(0, kInsertRole,
+                                    text(quotedIdentifier(table.schema, table.quote)));
             }
             parent = schemaItem;
         }

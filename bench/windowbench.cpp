@@ -15,6 +15,7 @@
 #include "app/resultmodel.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
+#include "control/workbench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -87,17 +88,23 @@ int main(int argc, char *argv[])
         dialogs.output = args[4];
     MainWindow window(settingsDir.filePath("settings.ini"), &dialogs);
     window.show();
-    QTableView *grid = window.tablePage()->grid();
-    auto *model = qobject_cast<ResultModel *>(window.tablePage()->model());
+    auto *sqlPage = window.findChild<SqlPage *>("sqlPage");
+    auto *tablePage = window.findChild<TablePage *>("tablePage");
+    auto *workbench = window.findChild<Workbench *>("workbench");
+    QTableView *grid = tablePage->grid();
+    auto *model = qobject_cast<ResultModel *>(tablePage->model());
+    // The start's schema read of the demo database, which the window once
+    // did before it was shown, is over before the clock starts.
+    waitFor([&] { return !workbench->isReadingSchema(); });
     QCoreApplication::processEvents();
     const double idle = residentMiB();
 
     QElapsedTimer clock;
     clock.start();
-    window.sqlPage()->setDatabase(args[2]);
-    window.sqlPage()->setStatement(args[3]);
-    emit window.sqlPage()->runRequested();
-    const bool opened = waitFor([&] { return !window.isRunning(); }) && window.dataset().isOpen();
+    sqlPage->setDatabase(args[2]);
+    sqlPage->setStatement(args[3]);
+    emit sqlPage->runRequested();
+    const bool opened = waitFor([&] { return !workbench->isRunning(); }) && workbench->hasResult();
     if (!opened) {
         std::fprintf(stderr, "run failed: %s\n", qPrintable(window.statusBar()->currentMessage()));
         return 1;
@@ -112,8 +119,8 @@ int main(int argc, char *argv[])
         // user has looked at the result; it then has the connection alone.
         waitFor([&] { return model->isComplete(); });
         clock.restart();
-        emit window.tablePage()->exportRequested();
-        waitFor([&] { return !window.isExporting(); });
+        emit tablePage->exportRequested();
+        waitFor([&] { return !workbench->isExporting(); });
         std::printf("export_s %.3f\n", double(clock.nsecsElapsed()) / 1e9);
         return 0;
     }
@@ -137,9 +144,9 @@ int main(int argc, char *argv[])
     const double allRead = residentMiB();
 
     // Closing the result: what Run SQL does with a statement that fails.
-    window.sqlPage()->setStatement("SELECT * FROM no_such_table_at_all");
-    emit window.sqlPage()->runRequested();
-    waitFor([&] { return !window.isRunning(); });
+    sqlPage->setStatement("SELECT * FROM no_such_table_at_all");
+    emit sqlPage->runRequested();
+    waitFor([&] { return !workbench->isRunning(); });
     QCoreApplication::processEvents();
     const double closed = residentMiB();
 

@@ -1,46 +1,23 @@
 // zarno-export: the batch exporter. Runs a statement and writes its result as
 // a JavaScript data file, for scripts and build pipelines.
+#include "base/temporaryfiles.h"
 #include "cli/exportoptions.h"
 #include "cli/terminallogin.h"
 #include "export/celltext.h"
 #include "export/exportjob.h"
-#include "export/filedescriptor.h"
 #include "export/outputtarget.h"
-#include "export/temporaryfiles.h"
+#include "query/messageline.h"
 #include "query/querydataset.h"
-#include "query/textscan.h"
+#include "query/statementfile.h"
 
 #include <QCoreApplication>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <iostream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// The file's bytes; a directory or an unreadable file is an error that says
-// so, never an empty statement.
-std::string readStatementFile(const std::string &path)
-{
-    const auto failed = [&path](int error) {
-        return std::runtime_error("Cannot read file " + path + ": " + std::strerror(error));
-    };
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
-        throw failed(errno);
-    struct stat info;
-    if (::fstat(file.get(), &info) == 0 && S_ISDIR(info.st_mode))
-        throw failed(EISDIR);
-    std::string text;
-    if (const int error = readToEnd(file.get(), text))
-        throw failed(error);
-    return text;
-}
 
 // Set while a progress bar holds the terminal's last line, so that a message
 // starts on a line of its own.
@@ -129,7 +106,7 @@ int main(int argc, char *argv[])
         dataset.setReading(ResultReading::OnePass);
         dataset.setConnectionSettings({.readTimeout = options.readTimeout});
         dataset.setDatabase(options.database);
-        dataset.setStatement(options.sql ? *options.sql : readStatementFile(*options.sqlFile));
+        dataset.setStatement(options.sql ? *options.sql : readStatementFile(*options.sqlFile).text);
         dataset.open();
 
         ExportJob job(dataset, output);

@@ -1,6 +1,12 @@
 // A sink that hands its blocks to a thread of its own, which writes them to
 // the real sink. Formatting the next block goes on while the kernel copies
 // the last one, so a large export is not held up by the file system.
+//
+// Like ReadAheadCursor it is a stage inside one export, not a
+// BackgroundTask (control/backgroundtask.h): its thread lives as long as the
+// object, blocks travel without a copy, and a task's reports and shared
+// ownership would only add cost to every block zarno-export writes. A
+// cancelled export simply destroys it, which drops what was not written.
 #pragma once
 
 #include "export/sink.h"

@@ -1,13 +1,13 @@
 // A cell's text: the fixed conversion of a value into the text the
-// JavaScript file and the data grid show, and its escaping for a JavaScript
-// string literal.
+// JavaScript file and the data grid show (its escaping for a JavaScript
+// string literal is export/jsescape.h).
 //
 // The regional parts (decimal separator, short date, long time) come from a
 // CellFormat built once from a QLocale, so formatting a cell allocates
 // nothing once the caller's buffer has grown.
 #pragma once
 
-#include "query/fieldkind.h"
+#include "base/cell.h"
 
 #include <string>
 #include <vector>
@@ -64,13 +64,3 @@ private:
     std::string m_am, m_pm;
     std::string m_dayNames[7], m_dayNamesLong[7], m_monthNames[12], m_monthNamesLong[12];
 };
-
-class OutputBuffer;
-
-// Writes `text` as the inside of a double-quoted JavaScript string literal, so
-// that a JavaScript engine reads back exactly the cell's text. Text keeps its
-// UTF-8 characters; a byte that is not valid UTF-8 becomes \xHH.
-void appendJsTextEscaped(OutputBuffer &out, std::string_view text);
-// Binary content: every byte outside printable ASCII becomes \xHH, so each
-// byte comes back as one code unit of the same value.
-void appendJsBytesEscaped(OutputBuffer &out, std::string_view bytes);

@@ -21,8 +21,15 @@ ExportJob::ExportJob(QueryDataset &dataset, OutputTarget &target)
 
 ExportJob::~ExportJob() = default;
 
+bool ExportJob::stopRequested() const
+{
+    return stopFlag && stopFlag->load(std::memory_order_relaxed);
+}
+
 ExportCounts ExportJob::run(const CellFormat &format)
 {
+    if (stopRequested())
+        return ExportCounts{.stopped = true};
     if (!m_target) {
         m_ownTarget = std::make_unique<OutputTarget>(m_path);
         m_target = m_ownTarget.get();
@@ -41,11 +48,20 @@ ExportCounts ExportJob::run(const CellFormat &format)
     BackgroundSink background(m_target->sink());
     OutputBuffer out(background, 1 << 18);
     Cursor &cursor = m_dataset.cursor();
+    bool complete;
     if (cursor.benefitsFromReadAhead()) {
         ReadAheadCursor records(cursor, counts.records);
-        writeJavaScript(out, records, counts.fields, counts.records, format, onProgress);
+        complete = writeJavaScript(out, records, counts.fields, counts.records, format, onProgress,
+                                   stopFlag);
     } else {
-        writeJavaScript(out, cursor, counts.fields, counts.records, format, onProgress);
+        complete = writeJavaScript(out, cursor, counts.fields, counts.records, format, onProgress,
+                                   stopFlag);
+    }
+    // What was written stays uncommitted: the background sink drops its
+    // blocks and the target its temporary file as they go.
+    if (!complete) {
+        counts.stopped = true;
+        return counts;
     }
     out.flush();
     background.finish();

@@ -9,6 +9,7 @@
 
 #include "export/jswriter.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,9 @@ struct ExportCounts
 {
     int fields = 0;
     std::int64_t records = 0;
+    // The job was stopped through its stop flag: nothing was committed, and
+    // any previous file at the target is as it was.
+    bool stopped = false;
 };
 
 class ExportJob
@@ -36,6 +40,10 @@ public:
     // record is written (the window fills its counters here).
     std::function<void(const ExportCounts &)> onStarted;
     ProgressReceiver onProgress;
+    // When set, looked at before the dataset is counted and after each
+    // record; once it is true the job stops as a failed one does, without
+    // committing, and run() returns with `stopped` set.
+    const std::atomic<bool> *stopFlag = nullptr;
 
     // Reads F and R, writes the file and commits it. Throws QueryError for the
     // dataset's failures and std::runtime_error for the file's, with a message
@@ -46,6 +54,8 @@ public:
     ExportCounts run(const CellFormat &format);
 
 private:
+    bool stopRequested() const;
+
     QueryDataset &m_dataset;
     std::string m_path;
     OutputTarget *m_target = nullptr;

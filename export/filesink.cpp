@@ -1,7 +1,7 @@
 // File sinks over plain descriptors, so that every failed write is seen.
 #include "export/filesink.h"
 
-#include "export/atomicfile.h"
+#include "base/atomicfile.h"
 
 #include <cerrno>
 #include <cstring>

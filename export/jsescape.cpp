@@ -1,9 +1,8 @@
-// Escaping a cell for a double-quoted JavaScript string literal.
-//
 // Runs of plain characters are copied in one piece; only the characters that
 // would end or break the literal, or change what an engine reads back, are
 // written as escapes.
-#include "export/celltext.h"
+#include "export/jsescape.h"
+
 #include "export/sink.h"
 
 #include <cstdint>

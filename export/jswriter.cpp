@@ -2,6 +2,7 @@
 #include "export/jswriter.h"
 
 #include "export/celltext.h"
+#include "export/jsescape.h"
 #include "export/sink.h"
 #include "query/cursor.h"
 
@@ -92,8 +93,9 @@ int progressPercent(std::int64_t k, std::int64_t records)
     return records > 0 ? static_cast<int>(k * 100 / records) : 0;
 }
 
-void writeJavaScript(OutputBuffer &out, Cursor &cursor, int fields, std::int64_t records,
-                     const CellFormat &format, const ProgressReceiver &progress)
+bool writeJavaScript(OutputBuffer &out, Cursor &cursor, int fields, std::int64_t records,
+                     const CellFormat &format, const ProgressReceiver &progress,
+                     const std::atomic<bool> *stop)
 {
     writeHeader(out, fields, records);
 
@@ -123,5 +125,10 @@ void writeJavaScript(OutputBuffer &out, Cursor &cursor, int fields, std::int64_t
         cursor.next();
         if (progress)
             progress(progressPercent(k, records));
+        // One relaxed load per record: the flag is only ever set, never
+        // ordered against other data.
+        if (stop && stop->load(std::memory_order_relaxed))
+            return false;
     }
+    return true;
 }

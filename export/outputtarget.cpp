@@ -2,9 +2,9 @@
 // writing over the database it reads.
 #include "export/outputtarget.h"
 
-#include "export/atomicfile.h"
+#include "base/atomicfile.h"
+#include "base/pathparts.h"
 #include "export/filesink.h"
-#include "export/pathparts.h"
 
 #include <cerrno>
 #include <cstring>

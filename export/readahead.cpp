@@ -1,9 +1,8 @@
 // The read-ahead cursor: one producer thread, one consumer, a bounded queue.
 #include "export/readahead.h"
 
+#include "base/cellcoding.h"
 #include "query/queryerror.h"
-
-#include <cstring>
 
 namespace {
 // Large enough that handing a batch over (a wake-up of the other thread)
@@ -13,15 +12,11 @@ constexpr std::size_t kBatchRecords = 1024;
 constexpr std::size_t kBatchBytes = 8 << 20;
 constexpr std::size_t kMaxReady = 3;
 
-bool hasParts(FieldKind kind)
-{
-    return kind == FieldKind::Date || kind == FieldKind::Time || kind == FieldKind::DateTime;
-}
-
 } // namespace
 
 ReadAheadCursor::ReadAheadCursor(Cursor &inner, std::int64_t recordCount)
-    : m_inner(inner), m_fields(inner.fieldCount()), m_recordCount(recordCount)
+    : m_inner(inner), m_fields(inner.fieldCount()), m_recordCount(recordCount),
+      m_cells(static_cast<std::size_t>(m_fields))
 {
 }
 
@@ -32,9 +27,9 @@ ReadAheadCursor::~ReadAheadCursor()
 
 void ReadAheadCursor::Batch::clear()
 {
-    // `cells` keeps its size: a batch is refilled in place.
-    arena.clear();
-    records = 0;
+    // `records` keeps its capacity: a batch is refilled in place.
+    records.clear();
+    count = 0;
     last = false;
     error = nullptr;
 }
@@ -62,35 +57,12 @@ void ReadAheadCursor::stop()
 
 void ReadAheadCursor::fill(Batch &batch)
 {
-    const std::size_t fields = static_cast<std::size_t>(m_fields);
-    batch.cells.resize(kBatchRecords * fields);
-    std::size_t index = 0;
     try {
-        while (batch.records < kBatchRecords && batch.arena.size() < kBatchBytes &&
+        while (batch.count < kBatchRecords && batch.records.size() < kBatchBytes &&
                !m_inner.eof()) {
-            for (int i = 0; i < m_fields; ++i, ++index) {
-                const Cell cell = m_inner.cell(i);
-                StoredCell &stored = batch.cells[index];
-                stored.kind = cell.kind;
-                stored.isNull = cell.isNull;
-                switch (cell.kind) {
-                case FieldKind::Unsigned:
-                    stored.number = cell.unsignedValue;
-                    break;
-                case FieldKind::Float:
-                case FieldKind::Money:
-                    std::memcpy(&stored.number, &cell.real, sizeof cell.real);
-                    break;
-                default:
-                    stored.number = static_cast<std::uint64_t>(cell.integer);
-                }
-                stored.begin = batch.arena.size();
-                stored.length = cell.bytes.size();
-                batch.arena.append(cell.bytes);
-                if (hasParts(cell.kind))
-                    batch.arena.append(reinterpret_cast<const char *>(&cell.when), sizeof cell.when);
-            }
-            ++batch.records;
+            for (int i = 0; i < m_fields; ++i)
+                cellcoding::encode(batch.records, m_inner.cell(i));
+            ++batch.count;
             m_inner.next();
         }
         batch.last = m_inner.eof();
@@ -144,8 +116,18 @@ void ReadAheadCursor::takeBatch()
     lock.unlock();
     m_changed.notify_all();
     m_record = 0;
-    if (m_current.records == 0 && m_current.error)
+    m_next = m_current.records.data();
+    if (m_current.count == 0 && m_current.error)
         std::rethrow_exception(m_current.error);
+    decodeRecord();
+}
+
+void ReadAheadCursor::decodeRecord()
+{
+    if (m_record >= m_current.count)
+        return;
+    for (Cell &cell : m_cells)
+        m_next = cellcoding::decode(m_next, cell);
 }
 
 void ReadAheadCursor::first()
@@ -161,8 +143,8 @@ void ReadAheadCursor::next()
 {
     if (eof())
         return;
-    if (++m_record < m_current.records)
-        return;
+    if (++m_record < m_current.count)
+        return decodeRecord();
     if (m_current.error)
         std::rethrow_exception(m_current.error);
     if (!m_current.last)
@@ -171,35 +153,14 @@ void ReadAheadCursor::next()
 
 bool ReadAheadCursor::eof() const
 {
-    return m_record >= m_current.records && m_current.last && !m_current.error;
+    return m_record >= m_current.count && m_current.last && !m_current.error;
 }
 
 Cell ReadAheadCursor::cell(int field) const
 {
-    if (m_record >= m_current.records)
+    if (m_record >= m_current.count)
         throw QueryError("No current record");
-    const StoredCell &stored =
-        m_current.cells[m_record * static_cast<std::size_t>(m_fields) +
-                        static_cast<std::size_t>(field)];
-    Cell cell;
-    cell.kind = stored.kind;
-    cell.isNull = stored.isNull;
-    switch (stored.kind) {
-    case FieldKind::Unsigned:
-        cell.unsignedValue = stored.number;
-        break;
-    case FieldKind::Float:
-    case FieldKind::Money:
-        std::memcpy(&cell.real, &stored.number, sizeof cell.real);
-        break;
-    default:
-        cell.integer = static_cast<std::int64_t>(stored.number);
-    }
-    const char *bytes = m_current.arena.data() + stored.begin;
-    cell.bytes = std::string_view(bytes, stored.length);
-    if (hasParts(stored.kind))
-        std::memcpy(&cell.when, bytes + stored.length, sizeof cell.when);
-    return cell;
+    return m_cells[static_cast<std::size_t>(field)];
 }
 
 std::unique_ptr<Cursor> ReadAheadCursor::clone()

@@ -4,14 +4,33 @@
 // decoding rows, reading pages) and the rest formatting. With the engine's
 // part on a second thread, the two overlap. Records travel in small batches
 // through a bounded queue, so memory stays flat however large the result.
+//
+// This is not one of the window's BackgroundTasks (control/backgroundtask.h),
+// on purpose: it is a stage inside one export rather than work anyone starts,
+// watches or cancels, its thread lives exactly as long as this object, and
+// its only handshake is the batch queue, one lock per batch. A task's
+// callbacks and shared ownership would add work to zarno-export's hottest
+// loop for nothing it needs; a cancel reaches it through the export, which
+// stops taking records and destroys it.
+//
+// A batch holds its records in the row store's cell encoding
+// (base/cellcoding.h), but is no RowStore: a store keeps every row it is
+// given, so a queue made of one would copy the whole result into a temporary
+// file only to read each row once. Measured on a million rows of the bench
+// table's six kinds, encoding them into one store that a reader follows
+// (publishing every 1024 rows) took 1.03 to 1.10 s, against 0.56 to 0.62 s for
+// batches refilled in place: half a microsecond more a row, on an export
+// that takes about 1.4 s in all.
 #pragma once
 
+#include "base/cellcoding.h"
 #include "query/cursor.h"
 
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,24 +54,14 @@ public:
     std::unique_ptr<Cursor> clone() override;
 
 private:
-    // A cell as a batch keeps it. A Cell is 72 bytes, most of them unused by
-    // any one kind, and carrying the batches from one thread's cache to the
-    // other's is what costs most; so a batch keeps only what the kind uses:
-    // its number here, its bytes (and a date's parts after them) in the arena.
-    struct StoredCell
-    {
-        std::uint64_t number = 0; // integer, unsigned or the real's bits, by kind
-        std::size_t begin = 0;    // where its bytes start in the arena
-        std::size_t length = 0;
-        FieldKind kind = FieldKind::Text;
-        bool isNull = true;
-    };
-
+    // Records in the compact form of base/cellcoding.h. Carrying the batches
+    // from one thread's cache to the other's is what costs most, and a Cell
+    // is 72 bytes, most of them unused by any one kind; encoded, a number
+    // takes nine bytes and a short text two more than its characters.
     struct Batch
     {
-        std::vector<StoredCell> cells; // fields x records, read up to `records`
-        std::string arena;
-        std::size_t records = 0;
+        cellcoding::Buffer records; // `count` of them, one after another
+        std::size_t count = 0;
         bool last = false;        // the inner cursor reached its end
         std::exception_ptr error; // reading the record after these failed
         void clear();
@@ -75,7 +84,11 @@ private:
     bool m_stop = false;
     std::thread m_thread;
 
-    // Owned by the consuming thread.
+    // Owned by the consuming thread: the batch being read, the current
+    // record's place in it and its cells.
     Batch m_current;
     std::size_t m_record = 0;
+    const char *m_next = nullptr; // where the record after the current one starts
+    std::vector<Cell> m_cells;
+    void decodeRecord();
 };

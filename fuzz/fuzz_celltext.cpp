@@ -3,6 +3,7 @@
 // as UTF-16, each byte that is not valid UTF-8 or binary as one unit), and a
 // number's text reads back as the number to 15 significant digits.
 #include "export/celltext.h"
+#include "export/jsescape.h"
 #include "export/sink.h"
 
 #include <QLocale>

@@ -6,7 +6,7 @@
 // start of a line.)
 #include "query/mariadb/mariastatements.h"
 #include "query/postgres/pgstatements.h"
-#include "query/textscan.h"
+#include "query/statementtext.h"
 
 #include <cstdint>
 #include <cstdlib>

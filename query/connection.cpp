@@ -1,13 +1,13 @@
 // Choosing the engine from the database string.
 #include "query/connection.h"
 
+#include "base/programfiles.h"
 #include "query/databasestring.h"
 #include "query/mariadb/mariaaddress.h"
 #include "query/mariadb/mariaconnection.h"
 #include "query/postgres/pgconnection.h"
 #include "query/queryerror.h"
 #include "query/sqlite/sqliteconnection.h"
-#include "settings/programfiles.h"
 
 std::string demoDatabasePath()
 {

@@ -93,5 +93,5 @@ std::unique_ptr<Connection> openConnection(const std::string &database, LoginPro
                                            const ConnectionSettings &settings = {});
 
 // Where the demo database lives: beside the executable (build folder) or in
-// the installed tree's share/zarno/ (see settings/programfiles.h).
+// the installed tree's share/zarno/ (see base/programfiles.h).
 std::string demoDatabasePath();

@@ -8,7 +8,7 @@
 // clones) stay usable after the Connection that made it is gone.
 #pragma once
 
-#include "query/fieldkind.h"
+#include "base/cell.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 // The database string: the one text by which the user names a database, in
 // the window's database box, in settings.ini and on zarno-export's command
-// line. This unit is the only place that decides which engine a string names
-// and the only place that takes a password out of one.
+// line. This unit decides which engine a string names (openConnection only
+// follows its answer) and is the only place that takes a password out of one.
 #pragma once
 
 #include <string>

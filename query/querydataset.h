@@ -1,9 +1,9 @@
 // The query dataset: the statement being run and its open result.
 //
-// The window owns one for the whole run; the batch exporter makes one. It
-// behaves like a query component: set the database and statement, open,
-// read, close. Reading while closed throws "Cannot perform this operation on
-// a closed dataset" (field count alone answers 0).
+// The window's workbench owns one for the whole run; the batch exporter
+// makes one. It behaves like a query component: set the database and
+// statement, open, read, close. Reading while closed throws "Cannot perform
+// this operation on a closed dataset" (field count alone answers 0).
 //
 // A server connection outlives a close: it stays open across runs for as
 // long as the database string is unchanged, so its login is asked for once,
@@ -46,7 +46,7 @@ public:
     // Connects and runs the statement. On failure throws QueryError and the
     // dataset stays closed.
     void open();
-    // Takes over a result that was opened elsewhere (see QueryRun, which
+    // Takes over a result that was opened elsewhere (see QueryTask, which
     // opens one on a thread of its own): `connection` and the `cursor` its
     // run gave, standing on its first record. Closes the previous result first.
     // `cursor` may be null: a run that failed hands back its connection alone,

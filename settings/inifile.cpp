@@ -6,8 +6,8 @@
 // and with whatever line end) is written back exactly as it was read.
 #include "settings/inifile.h"
 
-#include "export/atomicfile.h"
-#include "export/filedescriptor.h"
+#include "base/atomicfile.h"
+#include "base/filedescriptor.h"
 
 #include <QFile>
 #include <QList>

@@ -1,9 +1,9 @@
 // Loading and saving the main window's settings through the INI store.
 #include "settings/windowsettings.h"
 
+#include "base/programfiles.h"
 #include "query/databasestring.h"
 #include "settings/inifile.h"
-#include "settings/programfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,7 @@
 // Cell text per kind of value, in pinned locales, and its escaping for a
 // JavaScript string literal.
 #include "export/celltext.h"
+#include "export/jsescape.h"
 #include "export/sink.h"
 
 #include <QLocale>

@@ -24,6 +24,8 @@ private slots:
     void exportsDemoSilently();
     void standardOutput();
     void sqlFile();
+    void sqlFileReadsAsTheWindowDoes_data();
+    void sqlFileReadsAsTheWindowDoes();
     void failures_data();
     void failures();
     void corruptSchemaIsOneLine();
@@ -70,6 +72,36 @@ void TestExportCli::sqlFile()
     Run run = runExporter({"--sql-file", sql, "--output=-"});
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.out.endsWith("record0[0] = \"Sumatra Mandheling\"; \r\n"));
+}
+
+void TestExportCli::sqlFileReadsAsTheWindowDoes_data()
+{
+    // The window loads a file as UTF-8 or else Latin-1, with LF line ends;
+    // a literal spanning lines must reach the engine the same from here.
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("CR LF inside a literal")
+        << QByteArray("SELECT 'a\r\nb' AS x") << QString::fromUtf8("SELECT 'a\nb' AS x");
+    QTest::newRow("lone CR inside a literal")
+        << QByteArray("SELECT 'a\rb' AS x") << QString::fromUtf8("SELECT 'a\nb' AS x");
+    QTest::newRow("Latin-1 byte") << QByteArray("SELECT 'caf\xe9' AS x")
+                                  << QString::fromUtf8("SELECT 'caf\u00e9' AS x");
+    QTest::newRow("UTF-8 kept") << QByteArray("SELECT 'caf\xc3\xa9' AS x")
+                                << QString::fromUtf8("SELECT 'caf\u00e9' AS x");
+}
+
+void TestExportCli::sqlFileReadsAsTheWindowDoes()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, typed);
+    QTemporaryDir dir;
+    const QString sql = dir.filePath("q.sql");
+    testsupport::writeAll(sql, file);
+    const Run fromFile = runExporter({"--sql-file", sql, "-o", "-"});
+    const Run fromText = runExporter({"-s", typed, "-o", "-"});
+    QVERIFY2(fromFile.exitCode == 0, fromFile.err.constData());
+    QVERIFY2(fromText.exitCode == 0, fromText.err.constData());
+    QCOMPARE(fromFile.out, fromText.out);
 }
 
 void TestExportCli::failures_data()

@@ -1,5 +1,5 @@
-// Exports that fail half-way lose nothing: the previous file stays as it was
-// and no partial file is left behind.
+// Exports that fail or are stopped half-way lose nothing: the previous file
+// stays as it was and no partial file is left behind.
 #include "export/backgroundsink.h"
 #include "export/celltext.h"
 #include "export/exportjob.h"
@@ -13,6 +13,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,6 +30,8 @@ private slots:
     void init();
     void replacesPreviousFileWhenComplete();
     void failureHalfWayKeepsPreviousFile();
+    void stopFlagKeepsPreviousFile_data();
+    void stopFlagKeepsPreviousFile();
     void fileThatCannotBeCreated();
     void diskFullReachesTheCaller();
 
@@ -97,6 +101,52 @@ void TestExportJob::failureHalfWayKeepsPreviousFile()
     QCOMPARE(lastProgress, 0);
     QCOMPARE(readAll(js), QByteArray("previous"));
     QCOMPARE(QDir(m_dir->path()).entryList({"out*"}, QDir::Files), QStringList{"out.js"});
+}
+
+void TestExportJob::stopFlagKeepsPreviousFile_data()
+{
+    QTest::addColumn<int>("stopAtPercent"); // -1: set before the job runs
+    QTest::newRow("before the job runs") << -1;
+    QTest::newRow("half-way") << 50;
+    QTest::newRow("after the last record") << 100;
+}
+
+// Regression: a cancel was an exception thrown out of the progress report,
+// through the writer and the read-ahead thread's consumer. It is now a flag
+// the job looks at, and the job returns without committing.
+void TestExportJob::stopFlagKeepsPreviousFile()
+{
+    QFETCH(int, stopAtPercent);
+    QString js = m_dir->filePath("out.js");
+    writeAll(js, "previous");
+    QueryDataset dataset;
+    dataset.setDatabase(m_db.toStdString());
+    dataset.setStatement("SELECT x FROM t");
+    dataset.open();
+    ExportJob job(dataset, js.toStdString());
+    std::atomic<bool> stop{stopAtPercent < 0};
+    job.stopFlag = &stop;
+    int lastProgress = -1;
+    job.onProgress = [&](int percent) {
+        lastProgress = percent;
+        if (percent >= stopAtPercent && stopAtPercent >= 0)
+            stop.store(true);
+    };
+    ExportCounts counts;
+    try {
+        counts = job.run(CellFormat(QLocale::c()));
+    } catch (const std::exception &error) {
+        QFAIL(error.what());
+    }
+    QVERIFY2(counts.stopped, "the job did not say it was stopped");
+    QCOMPARE(lastProgress, stopAtPercent);
+    QCOMPARE(readAll(js), QByteArray("previous"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"out.js", "t.db"}));
+    // The dataset is fit for another export.
+    ExportJob again(dataset, js.toStdString());
+    QCOMPARE(again.run(CellFormat(QLocale::c())).records, 50000);
+    QVERIFY(readAll(js).endsWith("record0[49999] = \"50000\"; \r\n"));
 }
 
 void TestExportJob::fileThatCannotBeCreated()

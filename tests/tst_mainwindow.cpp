@@ -4,10 +4,11 @@
 #include "app/dialogs.h"
 #include "app/infopage.h"
 #include "app/mainwindow.h"
-#include "app/schemapanel.h"
 #include "app/resultmodel.h"
+#include "app/schemapanel.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
+#include "control/workbench.h"
 #include "fakedialogs.h"
 #include "otheruser.h"
 #include "testsupport.h"
@@ -97,9 +98,13 @@ private slots:
 
 private:
     MainWindow *window();
-    SqlPage *sqlPage() { return window()->sqlPage(); }
-    TablePage *tablePage() { return window()->tablePage(); }
-    InfoPage *infoPage() { return window()->infoPage(); }
+    // The window's parts, found as a user's tools would find them: by type
+    // and object name in the widget tree.
+    SqlPage *sqlPage() { return window()->findChild<SqlPage *>("sqlPage"); }
+    TablePage *tablePage() { return window()->findChild<TablePage *>("tablePage"); }
+    InfoPage *infoPage() { return window()->findChild<InfoPage *>("infoPage"); }
+    // The work behind the window, driven and watched directly.
+    Workbench *workbench() { return window()->findChild<Workbench *>("workbench"); }
     void run(const QString &statement, const QString &database = QString());
     void waitForRun();
     void exportTo(const QString &path);
@@ -144,9 +149,9 @@ void TestMainWindow::run(const QString &statement, const QString &database)
 
 void TestMainWindow::waitForRun()
 {
-    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isRunning(), "the statement did not end", 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isRunning(), "the statement did not end", 30000);
     auto *grid = qobject_cast<ResultModel *>(tablePage()->model());
-    if (window()->dataset().isOpen() && grid->rowCount() < 100000)
+    if (workbench()->hasResult() && grid->rowCount() < 100000)
         QTRY_VERIFY2_WITH_TIMEOUT(grid->isComplete(), "the grid did not read its rows", 30000);
 }
 
@@ -155,7 +160,7 @@ void TestMainWindow::exportTo(const QString &path)
 {
     m_dialogs->saveAnswers.push_back(path);
     emit tablePage()->exportRequested();
-    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isExporting(), "the export did not end", 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isExporting(), "the export did not end", 30000);
 }
 
 void TestMainWindow::layout()
@@ -193,13 +198,13 @@ void TestMainWindow::layout()
     QCOMPARE(tablePage()->progress(), 0);
     QCOMPARE(tablePage()->model()->columnCount(), 0);
     QVERIFY(statusText().isEmpty());
-    QCOMPARE(shown(w->aboutAction()->text()), "Zarno 1.0");
+    QCOMPARE(shown(w->findChild<QAction *>("aboutAction")->text()), "Zarno 1.0");
 }
 
 void TestMainWindow::runFillsGrid()
 {
     run("SELECT id, name FROM customers\nORDER BY id");
-    QVERIFY2(window()->dataset().isOpen(), qPrintable(statusText()));
+    QVERIFY2(workbench()->hasResult(), qPrintable(statusText()));
     QAbstractItemModel *grid = tablePage()->model();
     QCOMPARE(grid->columnCount(), 2);
     QCOMPARE(grid->headerData(0, Qt::Horizontal).toString(), "id");
@@ -245,7 +250,7 @@ void TestMainWindow::gridCountsEveryRowAtOnce()
     sqlPage()->setStatement("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                             "WHERE i < 1000000) SELECT i FROM n");
     emit sqlPage()->runRequested();
-    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isRunning(), "the statement did not end", 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isRunning(), "the statement did not end", 30000);
     QAbstractItemModel *grid = tablePage()->model();
     QVERIFY2(grid->rowCount() == 1000000, qPrintable(QString::number(grid->rowCount())));
     QVERIFY2(!grid->canFetchMore({}), "the grid still fetches in batches");
@@ -255,7 +260,7 @@ void TestMainWindow::failedRunSaysWhy()
 {
     run("SELECT 1");
     run("SELECT * FROM no_such_table");
-    QVERIFY(!window()->dataset().isOpen());
+    QVERIFY(!workbench()->hasResult());
     QVERIFY2(statusText().contains("no_such_table"), qPrintable(statusText()));
     QCOMPARE(tablePage()->model()->columnCount(), 0);
     QVERIFY2(m_dialogs->errors.isEmpty(), "a failed run showed a box");
@@ -266,7 +271,7 @@ void TestMainWindow::failedRunSaysWhy()
     QVERIFY(m_dialogs->asked.isEmpty());
 
     run("SELECT 1");
-    QVERIFY(window()->dataset().isOpen());
+    QVERIFY(workbench()->hasResult());
     QCOMPARE(statusText(), "1 row");
     QVERIFY2(sqlPage()->failureText().isEmpty(), "the old failure is still shown");
 }
@@ -276,7 +281,7 @@ void TestMainWindow::failureKeepsItsLines()
     const QString database = m_dir->filePath("corrupt.db");
     QVERIFY(testsupport::makeSqliteFile(database, testsupport::kCorruptSchemaScript));
     run("SELECT * FROM t", database);
-    QVERIFY(!window()->dataset().isOpen());
+    QVERIFY(!workbench()->hasResult());
     // The message area shows SQLite's whole text; only zarno-export cuts it to a line.
     QVERIFY2(sqlPage()->failureText().contains("unrecognized token: \"'oops\n  here\""),
              qPrintable(sqlPage()->failureText()));
@@ -306,7 +311,7 @@ void TestMainWindow::addressPasswordNeverShownOrStored()
     QFETCH(QString, shown);
     QFETCH(QString, stored);
     run("SELECT 1", database);
-    QVERIFY(!window()->dataset().isOpen());
+    QVERIFY(!workbench()->hasResult());
     QVERIFY2(statusText().contains(shown), qPrintable(statusText()));
     QVERIFY2(!statusText().contains("hunter2") && !sqlPage()->failureText().contains("hunter2"),
              qPrintable(sqlPage()->failureText()));
@@ -377,7 +382,7 @@ void TestMainWindow::emptyTableNotice()
 {
     // A statement that runs but gives no column.
     run("CREATE TEMP TABLE scratch(x)");
-    QVERIFY2(window()->dataset().isOpen(), qPrintable(statusText()));
+    QVERIFY2(workbench()->hasResult(), qPrintable(statusText()));
     exportTo(m_dir->filePath("never.js"));
     QCOMPARE(
         m_dialogs->notices,
@@ -412,7 +417,8 @@ void TestMainWindow::openAndSaveSql()
     emit sqlPage()->openRequested();
     emit sqlPage()->openRequested();
     QCOMPARE(sqlPage()->statement(), "SELECT 1\nFROM a\nJOIN b\nWHERE 1");
-    QCOMPARE(m_dialogs->errors, QStringList{"Cannot open file " + missing + ": No such file or directory"});
+    QCOMPARE(m_dialogs->errors,
+             QStringList{"Cannot open file " + missing + ": No such file or directory"});
 
     const QString out = m_dir->filePath("out.sql");
     m_dialogs->saveAnswers = {out};
@@ -446,7 +452,8 @@ void TestMainWindow::startsOnArgument()
     // A statement file that cannot be read is said in the error box.
     const QString missing = m_dir->filePath("missing.sql");
     window()->loadStatementFile(missing);
-    QCOMPARE(m_dialogs->errors, QStringList{"Cannot open file " + missing + ": No such file or directory"});
+    QCOMPARE(m_dialogs->errors,
+             QStringList{"Cannot open file " + missing + ": No such file or directory"});
     QCOMPARE(sqlPage()->statement(), "SELECT id\nFROM customers");
 }
 
@@ -575,17 +582,18 @@ void TestMainWindow::aboutBox()
         checked = checked && box->isVisible();
         ok->click();
     });
-    w->aboutAction()->trigger();
+    w->findChild<QAction *>("aboutAction")->trigger();
     QVERIFY2(checked, "the About box was not shown modally as designed");
-    QVERIFY(!w->aboutDialog()->isVisible());
-    QCOMPARE(w->aboutDialog()->result(), int(QDialog::Accepted));
+    QVERIFY(!w->findChild<AboutDialog *>("aboutDialog")->isVisible());
+    QCOMPARE(w->findChild<AboutDialog *>("aboutDialog")->result(), int(QDialog::Accepted));
 }
 
 void TestMainWindow::programIcon()
 {
     // Regression: both windows once set their own empty icon on themselves.
     const QList<QSize> sizes = {{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
-    for (QWidget *shown : QList<QWidget *>{window(), window()->aboutDialog()}) {
+    for (QWidget *shown :
+         QList<QWidget *>{window(), window()->findChild<AboutDialog *>("aboutDialog")}) {
         const QIcon icon = shown->windowIcon();
         QVERIFY2(icon.availableSizes() == sizes, qPrintable(shown->windowTitle()));
         // At a scale factor of 2 a 32-pixel icon is drawn from a 64-pixel image.
@@ -696,7 +704,7 @@ void TestMainWindow::accelerators()
     QCOMPARE((QStringList{pages->tabText(0), pages->tabText(1), pages->tabText(2)}),
              (QStringList{"&Table", "SQL State&ment", "&Info"}));
     QCOMPARE(window()->menuBar()->actions().first()->text(), "&About");
-    QCOMPARE(window()->aboutAction()->text(), "&Zarno 1.0");
+    QCOMPARE(window()->findChild<QAction *>("aboutAction")->text(), "&Zarno 1.0");
 }
 
 QTEST_MAIN(TestMainWindow)

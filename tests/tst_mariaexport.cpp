@@ -5,9 +5,10 @@
 #include "mariatestserver.h"
 #include "testsupport.h"
 
+#include "control/connectionlease.h"
+#include "control/exporttask.h"
 #include "export/celltext.h"
 #include "export/exportjob.h"
-#include "export/exportrun.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
 
@@ -434,15 +435,16 @@ void TestMariaExport::cancelWhileServerSilent()
     dataset.open();
     proxy.goSilent();
 
-    ExportRun run(dataset, nullptr, target.toStdString(), CellFormat(QLocale::c()));
-    run.start();
+    auto run = std::make_shared<ExportTask>(dataset, std::make_shared<ConnectionLease>(),
+                                            target.toStdString(), CellFormat(QLocale::c()));
+    run->start({}, {});
     // Long enough for the export to be through the rows the sockets held
     // and waiting for more.
     QTest::qWait(500);
-    run.cancel();
-    run.wait();
-    QVERIFY(run.wasCancelled());
-    QVERIFY(!run.failure());
+    run->cancel();
+    run->wait();
+    QVERIFY(run->wasCancelled());
+    QVERIFY(!run->failure());
     QCOMPARE(testsupport::readAll(target), QByteArray("previous export\n"));
 
     dataset.close();

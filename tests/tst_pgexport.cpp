@@ -4,12 +4,13 @@
 #include "pgtestserver.h"
 #include "testsupport.h"
 
+#include "control/connectionlease.h"
+#include "control/exporttask.h"
+#include "control/querytask.h"
 #include "export/celltext.h"
 #include "export/exportjob.h"
-#include "export/exportrun.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
-#include "query/queryrun.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -462,15 +463,16 @@ void TestPgExport::stopEndsRunOnStoppedBackend()
     QVERIFY(stopped.count() > 0);
 
     std::atomic<bool> done{false};
-    QueryRun run(database, "SELECT count(*) FROM generate_series(1, 10)", nullptr, std::move(kept),
-                 [&done] { done.store(true); });
+    auto run = std::make_shared<QueryTask>(database, "SELECT count(*) FROM generate_series(1, 10)",
+                                           nullptr, std::move(kept));
+    run->start({}, [&done] { done.store(true); });
     // Long enough for the run to be waiting on the server rather than still
     // picking up its connection.
     QTest::qWait(500);
-    run.stop();
+    run->cancel();
     QTRY_VERIFY_WITH_TIMEOUT(done.load(), 60000);
-    QueryRun::Outcome outcome = run.take();
-    QCOMPARE(outcome.status, QueryRun::Outcome::Stopped);
+    QueryTask::Outcome outcome = run->take();
+    QCOMPARE(outcome.status, QueryTask::Outcome::Stopped);
     QVERIFY2(outcome.connection, "the run was abandoned instead of interrupted");
 
     stopped.continueAll();
@@ -498,14 +500,15 @@ void TestPgExport::cancelEndsExportOnStoppedBackend()
     QVERIFY(stopped.count() > 0);
 
     // The export counts the rows first, which the stopped server never does.
-    ExportRun run(dataset, nullptr, target.toStdString(), CellFormat(QLocale::c()));
-    run.start();
+    auto run = std::make_shared<ExportTask>(dataset, std::make_shared<ConnectionLease>(),
+                                            target.toStdString(), CellFormat(QLocale::c()));
+    run->start({}, {});
     // Long enough for the export to be waiting on the server.
     QTest::qWait(500);
-    run.cancel();
-    run.wait();
-    QVERIFY(run.wasCancelled());
-    QVERIFY(!run.failure());
+    run->cancel();
+    run->wait();
+    QVERIFY(run->wasCancelled());
+    QVERIFY(!run->failure());
     QCOMPARE(testsupport::readAll(target), QByteArray("previous export\n"));
 
     stopped.continueAll();

@@ -1,6 +1,6 @@
 // Finding the demo database from where the executable lies: its build
 // folder, or an installed tree under any prefix.
-#include "settings/programfiles.h"
+#include "base/programfiles.h"
 #include "testsupport.h"
 
 #include <QDir>

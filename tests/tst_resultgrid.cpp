@@ -4,6 +4,8 @@
 #include "app/cellviewer.h"
 #include "app/resultmodel.h"
 #include "app/tablepage.h"
+#include "control/connectionlease.h"
+#include "control/gridloader.h"
 #include "query/querydataset.h"
 #include "testsupport.h"
 
@@ -33,6 +35,8 @@ private:
     // Opens `statement` on the test's SQLite file (made by `script`) and shows
     // it in the grid; waits for the grid to read `waitRows` rows.
     void show(const std::string &script, const char *statement, std::int64_t waitRows);
+    // A loader of the dataset's result, spooling into the test's folder.
+    std::shared_ptr<GridLoader> rowsOfResult(std::function<void()> interrupt);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QueryDataset m_dataset;
@@ -44,7 +48,6 @@ void TestResultGrid::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     m_model = std::make_unique<ResultModel>();
-    m_model->setSpoolFolder(m_dir->path());
     m_page = std::make_unique<TablePage>();
     m_page->setModel(m_model.get());
     m_page->resize(600, 400);
@@ -69,10 +72,15 @@ void TestResultGrid::show(const std::string &script, const char *statement, std:
     m_dataset.setDatabase(file.toStdString());
     m_dataset.setStatement(statement);
     m_dataset.open();
-    m_model->setResult(m_dataset.cloneCursor(), m_dataset.recordCount(),
-                       [this] { m_dataset.interrupt(); });
+    m_model->setResult(rowsOfResult([this] { m_dataset.interrupt(); }), m_dataset.recordCount());
     QTRY_VERIFY2_WITH_TIMEOUT(m_model->rowsRead() >= waitRows, "the grid did not read its rows",
                               30000);
+}
+
+std::shared_ptr<GridLoader> TestResultGrid::rowsOfResult(std::function<void()> interrupt)
+{
+    return std::make_shared<GridLoader>(m_dataset.cloneCursor(), m_dir->path().toStdString(),
+                                        std::make_shared<ConnectionLease>(), std::move(interrupt));
 }
 
 void TestResultGrid::rowCountIsRecordCountAtOnce()
@@ -83,7 +91,7 @@ void TestResultGrid::rowCountIsRecordCountAtOnce()
     m_dataset.setStatement("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                            "WHERE i < 1000000) SELECT i, 'name ' || i AS name FROM n");
     m_dataset.open();
-    m_model->setResult(m_dataset.cloneCursor(), m_dataset.recordCount(), {});
+    m_model->setResult(rowsOfResult({}), m_dataset.recordCount());
     QCOMPARE(m_model->rowCount(), 1000000);
 
     // Ctrl+End goes to the last row at once; its cells appear once read.

@@ -1,9 +1,11 @@
 // The row spool and its background reader over real SQLite results: every
 // kind of cell comes back as it went in, the reader reaches the last row,
-// stops and pauses when told, and no file is left behind.
+// stops when told and waits while the connection is taken from its lease,
+// and no file is left behind.
+#include "base/rowstore.h"
+#include "control/connectionlease.h"
+#include "control/gridloader.h"
 #include "query/querydataset.h"
-#include "query/rowspool.h"
-#include "query/spoolreader.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -37,17 +40,18 @@ private slots:
     void cellsComeBack();
     void readerReachesLastRow();
     void stopKeepsRowsRead();
-    void pauseHoldsReader();
+    void leaseHoldsReader();
     void unusableFolderSaysWhich();
 
 private:
     // Opens `statement` on a fresh SQLite file and returns a reader over a
     // clone of its cursor, spooling into the test's folder.
-    std::unique_ptr<SpoolReader> readerFor(const char *statement);
+    std::shared_ptr<GridLoader> readerFor(const char *statement);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_spoolDir;
     QueryDataset m_dataset;
+    std::shared_ptr<ConnectionLease> m_lease = std::make_shared<ConnectionLease>();
     std::atomic<bool> m_finished{false};
     std::string m_error;
 };
@@ -67,7 +71,7 @@ void TestRowSpool::cleanup()
     m_dir.reset();
 }
 
-std::unique_ptr<SpoolReader> TestRowSpool::readerFor(const char *statement)
+std::shared_ptr<GridLoader> TestRowSpool::readerFor(const char *statement)
 {
     const QString file = m_dir->filePath("data.sqlite");
     if (!QFile::exists(file) && !testsupport::makeSqliteFile(file, "CREATE TABLE t(x)"))
@@ -76,14 +80,13 @@ std::unique_ptr<SpoolReader> TestRowSpool::readerFor(const char *statement)
     m_dataset.setDatabase(file.toStdString());
     m_dataset.setStatement(statement);
     m_dataset.open();
-    return std::make_unique<SpoolReader>(
-        m_dataset.cloneCursor(), m_spoolDir.toStdString(), [this] { m_dataset.interrupt(); },
-        [this](std::int64_t, bool finished, const std::string &error) {
-            if (finished) {
-                m_error = error;
-                m_finished = true;
-            }
-        });
+    auto reader = std::make_shared<GridLoader>(m_dataset.cloneCursor(), m_spoolDir.toStdString(),
+                                               m_lease, [this] { m_dataset.interrupt(); });
+    reader->start({}, [this, loader = reader.get()] {
+        m_error = loader->error();
+        m_finished = true;
+    });
+    return reader;
 }
 
 void TestRowSpool::cellsComeBack_data()
@@ -127,7 +130,7 @@ void TestRowSpool::cellsComeBack()
                                                   column.toStdString() + ");" +
                                                   "INSERT INTO t VALUES (1, 'before'), (2, " +
                                                   value.toStdString() + "), (3, x'FF')"));
-    std::unique_ptr<SpoolReader> reader = readerFor("SELECT id, v FROM t ORDER BY id");
+    std::shared_ptr<GridLoader> reader = readerFor("SELECT id, v FROM t ORDER BY id");
     QTRY_VERIFY2(m_finished, "the reader did not finish");
     QVERIFY2(m_error.empty(), m_error.c_str());
     QCOMPARE(reader->spool().rowCount(), 3);
@@ -176,7 +179,7 @@ void TestRowSpool::cellsComeBack()
 
 void TestRowSpool::readerReachesLastRow()
 {
-    std::unique_ptr<SpoolReader> reader = readerFor(kMillion);
+    std::shared_ptr<GridLoader> reader = readerFor(kMillion);
     // The spool's files have no name: the folder stays empty while they fill.
     QVERIFY2(entriesIn(m_spoolDir).isEmpty(), qPrintable(entriesIn(m_spoolDir).join(", ")));
     QTRY_VERIFY2_WITH_TIMEOUT(m_finished, "the reader did not finish", 60000);
@@ -188,6 +191,7 @@ void TestRowSpool::readerReachesLastRow()
     QCOMPARE(std::string(cells[1].bytes), std::string("row 1000000"));
     reader->spool().readRow(0, cells);
     QCOMPARE(std::string(cells[1].bytes), std::string("row 1"));
+    reader->stop();
     reader.reset();
     QVERIFY2(entriesIn(m_spoolDir).isEmpty(), qPrintable(entriesIn(m_spoolDir).join(", ")));
 }
@@ -195,7 +199,7 @@ void TestRowSpool::readerReachesLastRow()
 void TestRowSpool::stopKeepsRowsRead()
 {
     // Stopping returns at once, however much is left to read.
-    std::unique_ptr<SpoolReader> reader =
+    std::shared_ptr<GridLoader> reader =
         readerFor("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
                   "3000000) SELECT i FROM n ORDER BY i DESC");
     QElapsedTimer clock;
@@ -215,18 +219,19 @@ void TestRowSpool::stopKeepsRowsRead()
     QCOMPARE(cells[0].integer, kept);
 }
 
-void TestRowSpool::pauseHoldsReader()
+void TestRowSpool::leaseHoldsReader()
 {
-    std::unique_ptr<SpoolReader> reader = readerFor(kMillion);
-    reader->pause();
+    std::shared_ptr<GridLoader> reader = readerFor(kMillion);
+    std::optional<ConnectionLease::Hold> hold(m_lease->take());
     const std::int64_t held = reader->spool().rowCount();
     // While held, the cursor's connection is free for others.
     QCOMPARE(m_dataset.recordCount(), 1000000);
     QTest::qWait(200);
     QCOMPARE(reader->spool().rowCount(), held);
-    QVERIFY2(!m_finished, "a paused reader finished");
-    reader->resume();
-    QTRY_VERIFY2_WITH_TIMEOUT(m_finished, "the reader did not go on after resume()", 60000);
+    QVERIFY2(!m_finished, "a reader finished while the lease was taken");
+    hold.reset();
+    QTRY_VERIFY2_WITH_TIMEOUT(m_finished, "the reader did not go on after the lease came back",
+                              60000);
     QCOMPARE(reader->spool().rowCount(), 1000000);
 }
 
@@ -234,7 +239,7 @@ void TestRowSpool::unusableFolderSaysWhich()
 {
     const std::string folder = m_dir->filePath("missing").toStdString();
     try {
-        RowSpool spool(folder, 1);
+        RowStore spool(folder, 1);
         QFAIL("a spool was made in a missing folder");
     } catch (const std::runtime_error &e) {
         QVERIFY2(std::string(e.what()).find(folder) != std::string::npos, e.what());

@@ -5,6 +5,7 @@
 #include "app/schemapanel.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
+#include "control/workbench.h"
 #include "fakedialogs.h"
 #include "pgtestserver.h"
 #include "query/loginprompt.h"
@@ -94,8 +95,14 @@ private slots:
 
 private:
     MainWindow *window();
-    SqlPage *sqlPage() { return window()->sqlPage(); }
-    TablePage *tablePage() { return window()->tablePage(); }
+    // The window's parts, found as a user's tools would find them: by type
+    // and object name in the widget tree.
+    SqlPage *sqlPage() { return window()->findChild<SqlPage *>("sqlPage"); }
+    TablePage *tablePage() { return window()->findChild<TablePage *>("tablePage"); }
+    // The work behind the window, driven and watched directly.
+    Workbench *workbench() { return window()->findChild<Workbench *>("workbench"); }
+    // The schema panel fills when the schema read in the background ends.
+    void waitForSchema();
     void run(const QString &statement, const QString &database = QString());
     // Runs end on a thread of their own: waits for the one just started.
     void waitForRun();
@@ -143,7 +150,13 @@ void TestSqlPage::run(const QString &statement, const QString &database)
 
 void TestSqlPage::waitForRun()
 {
-    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isRunning(), "the statement did not end", 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isRunning(), "the statement did not end", 30000);
+}
+
+void TestSqlPage::waitForSchema()
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isReadingSchema(), "the schema read did not end",
+                              30000);
 }
 
 QString TestSqlPage::serverDatabase()
@@ -180,7 +193,7 @@ void TestSqlPage::runFromKeyboard()
     QVERIFY2(focus && sqlPage()->isAncestorOf(focus), "the editor has no focus");
     QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     waitForRun();
-    QVERIFY2(w->dataset().isOpen(), qPrintable(statusText()));
+    QVERIFY2(workbench()->hasResult(), qPrintable(statusText()));
     QCOMPARE(tablePage()->model()->rowCount(), 2);
     QCOMPARE(sqlPage()->statement(), "SELECT name FROM customers ORDER BY id LIMIT 2");
 }
@@ -245,6 +258,7 @@ void TestSqlPage::firstStartExplainsItself()
 
 void TestSqlPage::schemaPanelOnDemo()
 {
+    waitForSchema();
     QTreeWidget *panel = sqlPage()->schemaPanel();
     QCOMPARE(tableItems(panel), (QStringList{"customers", "order_items", "orders", "products"}));
     QTreeWidgetItem *customers = findItem(panel, "customers");
@@ -279,6 +293,7 @@ void TestSqlPage::schemaPanelOfOpenedFile()
     QFETCH(bool, browse);
     const QString file = m_dir->filePath("stock.sqlite");
     QVERIFY(testsupport::makeSqliteFile(file, "CREATE TABLE shelves(id INTEGER, place TEXT)"));
+    waitForSchema();
     QCOMPARE(tableItems(sqlPage()->schemaPanel()),
              (QStringList{"customers", "order_items", "orders", "products"}));
     if (browse) {
@@ -288,6 +303,7 @@ void TestSqlPage::schemaPanelOfOpenedFile()
         window()->openDatabase(file);
     }
     QCOMPARE(sqlPage()->database(), file);
+    waitForSchema();
     QCOMPARE(tableItems(sqlPage()->schemaPanel()), QStringList{"shelves"});
 }
 
@@ -297,6 +313,7 @@ void TestSqlPage::insertNameFromSchema()
     QVERIFY(testsupport::makeSqliteFile(file, "CREATE TABLE items(\"unit price\" REAL, id INT)"));
     sqlPage()->setDatabase(file);
     emit sqlPage()->databaseChanged();
+    waitForSchema();
     sqlPage()->setStatement("SELECT  FROM ");
     qobject_cast<QTabWidget *>(window()->centralWidget())->setCurrentWidget(sqlPage());
     QVERIFY(QTest::qWaitForWindowExposed(window()));
@@ -332,6 +349,7 @@ void TestSqlPage::insertNameFromSchema()
 
 void TestSqlPage::showRowsFromSchema()
 {
+    waitForSchema();
     QTreeWidgetItem *customers = findItem(sqlPage()->schemaPanel(), "customers");
     QVERIFY(customers);
     std::unique_ptr<QMenu> menu = sqlPage()->schemaPanel()->createContextMenu(customers);
@@ -344,7 +362,7 @@ void TestSqlPage::showRowsFromSchema()
     showRows->trigger();
     waitForRun();
     QCOMPARE(sqlPage()->statement(), "SELECT * FROM customers");
-    QVERIFY2(window()->dataset().isOpen(), qPrintable(statusText()));
+    QVERIFY2(workbench()->hasResult(), qPrintable(statusText()));
     QCOMPARE(tablePage()->model()->headerData(0, Qt::Horizontal).toString(), "id");
     // A column offers no menu. (The run read the schema again: find it anew.)
     customers = findItem(sqlPage()->schemaPanel(), "customers");
@@ -390,6 +408,7 @@ void TestSqlPage::serverSchemaPanel()
                 "CREATE TABLE zarno_page.\"Price List\" (sku text, price numeric(6,2))"));
     sqlPage()->setDatabase(serverDatabase());
     emit sqlPage()->databaseChanged();
+    waitForSchema();
     QTreeWidget *panel = sqlPage()->schemaPanel();
     QTreeWidgetItem *table = findItem(panel, "Price List");
     QVERIFY2(table, qPrintable(tableItems(panel).join(", ")));

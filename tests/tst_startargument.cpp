@@ -1,6 +1,6 @@
 // Telling `zarno`'s one argument apart: a database to open or an SQL file to
 // load, by the file's name and its first bytes.
-#include "query/startargument.h"
+#include "app/startargument.h"
 #include "testsupport.h"
 
 #include <QDir>

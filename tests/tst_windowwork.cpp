@@ -9,6 +9,7 @@
 #include "app/resultmodel.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
+#include "control/workbench.h"
 #include "mariatestserver.h"
 #include "pgtestserver.h"
 #include "query/loginprompt.h"
@@ -24,6 +25,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <deque>
 
@@ -118,6 +120,7 @@ private slots:
     void stopSlowStatement_data();
     void stopSlowStatement();
     void stopAbandonsConnectionAttempt();
+    void serverSchemaLeavesWindowFree();
     void loginAskedOnWindowThread();
     void cancelledExportKeepsPreviousFile();
     void exportWhileGridReads_data();
@@ -129,6 +132,13 @@ private slots:
 
 private:
     MainWindow *window();
+    // The window's parts, found as a user's tools would find them: by type
+    // and object name in the widget tree.
+    SqlPage *sqlPage() { return window()->findChild<SqlPage *>("sqlPage"); }
+    TablePage *tablePage() { return window()->findChild<TablePage *>("tablePage"); }
+    InfoPage *infoPage() { return window()->findChild<InfoPage *>("infoPage"); }
+    // The work behind the window, driven and watched directly.
+    Workbench *workbench() { return window()->findChild<Workbench *>("workbench"); }
     void run(const QString &statement, const QString &database);
     void startExport(const QString &path);
     QString statusText() { return window()->statusBar()->currentMessage(); }
@@ -186,17 +196,17 @@ MainWindow *TestWindowWork::window()
 
 void TestWindowWork::run(const QString &statement, const QString &database)
 {
-    window()->sqlPage()->setStatement(statement);
-    window()->sqlPage()->setDatabase(database);
-    emit window()->sqlPage()->runRequested();
-    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isRunning(), "the statement did not end", 30000);
+    sqlPage()->setStatement(statement);
+    sqlPage()->setDatabase(database);
+    emit sqlPage()->runRequested();
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isRunning(), "the statement did not end", 30000);
 }
 
 void TestWindowWork::startExport(const QString &path)
 {
     m_dialogs->saveAnswers.push_back(path);
-    emit window()->tablePage()->exportRequested();
-    QVERIFY2(window()->isExporting(), qPrintable(m_dialogs->errors.join('\n')));
+    emit tablePage()->exportRequested();
+    QVERIFY2(workbench()->isExporting(), qPrintable(m_dialogs->errors.join('\n')));
 }
 
 void TestWindowWork::stopSlowStatement_data()
@@ -221,12 +231,12 @@ void TestWindowWork::stopSlowStatement()
     const QString database =
         server ? QString::fromStdString(pgtest::database(m_server)) : m_bigFile;
     run("SELECT 'previous' AS a", database);
-    QAbstractItemModel *grid = window()->tablePage()->model();
+    QAbstractItemModel *grid = tablePage()->model();
     QTRY_COMPARE(grid->index(0, 0).data().toString(), "previous");
 
-    window()->sqlPage()->setStatement(slow);
-    emit window()->sqlPage()->runRequested();
-    QVERIFY2(window()->isRunning(), qPrintable(statusText()));
+    sqlPage()->setStatement(slow);
+    emit sqlPage()->runRequested();
+    QVERIFY2(workbench()->isRunning(), qPrintable(statusText()));
     QCOMPARE(statusText(), "Running…");
 
     // The window goes on handling events: a timer fires, the elapsed time
@@ -235,7 +245,7 @@ void TestWindowWork::stopSlowStatement()
     QTimer::singleShot(50, this, [&fired] { fired = true; });
     QTRY_VERIFY2(fired, "no event was handled while the statement ran");
     QTRY_VERIFY2_WITH_TIMEOUT(statusText().startsWith("Running… "), qPrintable(statusText()), 5000);
-    QVERIFY2(window()->isRunning(), "the slow statement ended by itself");
+    QVERIFY2(workbench()->isRunning(), "the slow statement ended by itself");
     QCOMPARE(grid->index(0, 0).data().toString(), "previous");
     QToolButton *stop = nullptr;
     for (QToolButton *button : window()->findChildren<QToolButton *>())
@@ -249,10 +259,10 @@ void TestWindowWork::stopSlowStatement()
         QTest::keyClick(window(), Qt::Key_Escape);
     else
         stop->click();
-    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isRunning(), "Stop did not end the statement", 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isRunning(), "Stop did not end the statement", 10000);
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(statusText(), "Stopped");
-    QVERIFY2(!window()->dataset().isOpen(), "a stopped run left the dataset open");
+    QVERIFY2(!workbench()->hasResult(), "a stopped run left the dataset open");
     QCOMPARE(grid->columnCount(), 0);
     QVERIFY2(!stop->isVisible(), "the Stop button stayed");
 
@@ -264,17 +274,42 @@ void TestWindowWork::stopSlowStatement()
 void TestWindowWork::stopAbandonsConnectionAttempt()
 {
     SilentServer silent;
-    window()->sqlPage()->setStatement("SELECT 1");
-    window()->sqlPage()->setDatabase(
+    sqlPage()->setStatement("SELECT 1");
+    sqlPage()->setDatabase(
         QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=x").arg(silent.port()));
-    emit window()->sqlPage()->runRequested();
+    emit sqlPage()->runRequested();
     QTest::qWait(300);
-    QVERIFY2(window()->isRunning(), qPrintable(statusText()));
+    QVERIFY2(workbench()->isRunning(), qPrintable(statusText()));
     QTest::keyClick(window(), Qt::Key_Escape);
-    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isRunning(), "the connection attempt held the window",
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isRunning(), "the connection attempt held the window",
                               2000);
     QCOMPARE(statusText(), "Stopped");
-    QVERIFY(!window()->dataset().isOpen());
+    QVERIFY(!workbench()->hasResult());
+}
+
+// Regression: choosing a server's database read its schema on the window's
+// thread, which froze for as long as connecting took.
+void TestWindowWork::serverSchemaLeavesWindowFree()
+{
+    auto silent = std::make_unique<SilentServer>();
+    // The demo database's tables, read at start, first.
+    QTRY_VERIFY2(!workbench()->isReadingSchema(), "the start's schema read did not end");
+    sqlPage()->setDatabase(
+        QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=x sslmode=disable connect_timeout=10")
+            .arg(silent->port()));
+    emit sqlPage()->databaseChanged();
+    QVERIFY2(workbench()->isReadingSchema(), "the schema was read on the window's thread");
+    bool fired = false;
+    QTimer::singleShot(0, this, [&fired] { fired = true; });
+    QTRY_VERIFY2(fired, "no event was handled while the schema was read");
+
+    // The server goes away: the panel says why it has no tables.
+    silent.reset();
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isReadingSchema(), "the schema read did not end",
+                              30000);
+    auto *panel = sqlPage()->findChild<QTreeWidget *>();
+    QCOMPARE(panel->topLevelItemCount(), 1);
+    QVERIFY2(!panel->topLevelItem(0)->text(0).isEmpty(), "the panel shows no reason");
 }
 
 void TestWindowWork::loginAskedOnWindowThread()
@@ -287,7 +322,7 @@ void TestWindowWork::loginAskedOnWindowThread()
     run("SELECT current_user::text AS who",
         QString::fromStdString(pgtest::database(m_server, false)));
     QCOMPARE(prompt.askedOn, QApplication::instance()->thread());
-    QTRY_COMPARE(window()->tablePage()->model()->index(0, 0).data().toString(), m_server.user);
+    QTRY_COMPARE(tablePage()->model()->index(0, 0).data().toString(), m_server.user);
     window()->setLoginPrompt(nullptr);
 }
 
@@ -299,9 +334,9 @@ void TestWindowWork::cancelledExportKeepsPreviousFile()
     const QStringList before = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
 
     // Cancel once a little has been written, by the Cancel button.
-    QProgressBar *bar = window()->tablePage()->findChild<QProgressBar *>();
+    QProgressBar *bar = tablePage()->findChild<QProgressBar *>();
     QToolButton *cancel = nullptr;
-    for (QToolButton *button : window()->tablePage()->findChildren<QToolButton *>())
+    for (QToolButton *button : tablePage()->findChildren<QToolButton *>())
         if (button->text() == "&Cancel")
             cancel = button;
     QVERIFY2(cancel && !cancel->isVisible(), "no hidden Cancel button beside the progress bar");
@@ -311,14 +346,14 @@ void TestWindowWork::cancelledExportKeepsPreviousFile()
             cancel->click();
     });
     startExport(path);
-    QTimer::singleShot(0, this, [&] { firedDuringExport = window()->isExporting(); });
+    QTimer::singleShot(0, this, [&] { firedDuringExport = workbench()->isExporting(); });
     for (QToolButton *button : window()->findChildren<QToolButton *>()) {
         if (button->text() == "Run SQL" || button->text() == "Open SQL" ||
             button->text() == "Create JavaScript File")
             QVERIFY2(!button->isEnabled(), qPrintable(button->text() + " stayed on"));
     }
     QVERIFY2(cancel->isVisible(), "Cancel is not shown during the export");
-    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isExporting(), "the export did not end", 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isExporting(), "the export did not end", 30000);
 
     QVERIFY2(firedDuringExport, "no event was handled during the export");
     QCOMPARE(readAll(path), QByteArray("an older file"));
@@ -326,9 +361,9 @@ void TestWindowWork::cancelledExportKeepsPreviousFile()
     QVERIFY2(statusText().contains("cancelled"), qPrintable(statusText()));
     QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
     // As for a failed write: the counters show the export's F and R.
-    QCOMPARE(window()->infoPage()->fieldsText(), "2");
-    QCOMPARE(window()->infoPage()->rowsText(), "1000000");
-    QCOMPARE(window()->tablePage()->progress(), 0);
+    QCOMPARE(infoPage()->fieldsText(), "2");
+    QCOMPARE(infoPage()->rowsText(), "1000000");
+    QCOMPARE(tablePage()->progress(), 0);
     QVERIFY2(!cancel->isVisible(), "Cancel stayed after the export");
 }
 
@@ -349,11 +384,11 @@ void TestWindowWork::exportWhileGridReads()
     run(server ? "SELECT i AS id, 'name ' || i AS name FROM generate_series(1, 1000000) i"
                : "SELECT id, name FROM t",
         database);
-    auto *grid = qobject_cast<ResultModel *>(window()->tablePage()->model());
+    auto *grid = qobject_cast<ResultModel *>(tablePage()->model());
     QVERIFY2(!grid->isComplete(), "the grid read everything before the export started");
     const QString path = m_dir->filePath("out.js");
     startExport(path);
-    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isExporting(), "the export did not end", 60000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isExporting(), "the export did not end", 60000);
     QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
     const QByteArray js = readAll(path);
     QVERIFY2(js.endsWith("record0[999999] = \"1000000\"; record1[999999] = \"name 1000000\"; \r\n"),
@@ -384,12 +419,12 @@ void TestWindowWork::closeDuringExport()
     QCOMPARE(closed, answer);
     const QByteArray settings = readAll(m_dir->filePath("settings.ini"));
     if (answer) {
-        QVERIFY2(!window()->isExporting(), "the export went on after the window closed");
+        QVERIFY2(!workbench()->isExporting(), "the export went on after the window closed");
         QCOMPARE(readAll(path), QByteArray("an older file"));
         QVERIFY2(settings.contains("VarFileSave=" + path.toUtf8()), settings.constData());
     } else {
         QVERIFY2(window()->isVisible(), "the window closed");
-        QTRY_VERIFY2_WITH_TIMEOUT(!window()->isExporting(), "the export did not end", 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isExporting(), "the export did not end", 30000);
         QVERIFY2(readAll(path).startsWith("/* Created by Zarno"), "the export did not finish");
     }
     QCOMPARE(QDir(m_dir->path()).entryList({"*.js*"}, QDir::Files | QDir::Hidden),
@@ -440,7 +475,7 @@ void TestWindowWork::bodiesRunAlikeInWindowAndExporter()
     QVERIFY2(statusText() == "1 row", qPrintable(statusText()));
     const QString windowFile = m_dir->filePath("window.js");
     startExport(windowFile);
-    QTRY_VERIFY2_WITH_TIMEOUT(!window()->isExporting(), "the export did not end", 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isExporting(), "the export did not end", 30000);
     QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
     const QByteArray js = readAll(windowFile);
     QVERIFY2(js.endsWith(lastLine), js.right(80).constData());

@@ -4,7 +4,7 @@
 // the engine would send as a password is exactly what redaction removes.
 #include "query/mariadb/mariaaddress.h"
 
-#include "query/textscan.h"
+#include "query/valuetext.h"
 
 #include "query/queryerror.h"
 

@@ -4,7 +4,7 @@
 #include "query/mariadb/mariatypes.h"
 #include "query/onepass.h"
 #include "query/queryerror.h"
-#include "query/textscan.h"
+#include "query/valuetext.h"
 
 #include <algorithm>
 #include <charconv>

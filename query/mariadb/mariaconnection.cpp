@@ -26,7 +26,8 @@
 #include "query/mariadb/mariaschema.h"
 #include "query/mariadb/mariastatements.h"
 #include "query/queryerror.h"
-#include "query/textscan.h"
+#include "query/statementloop.h"
+#include "query/statementtext.h"
 
 #include <errmsg.h>
 #include <mysqld_error.h>
@@ -169,84 +170,6 @@ bool givesNoResult(MariaSession &session, const std::string &statement)
            mysql_stmt_field_count(prepared.get()) == 0;
 }
 
-class MariaConnection : public Connection
-{
-public:
-    MariaConnection(MysqlPtr mysql, const std::string &database)
-        : m_session(std::make_shared<MariaSession>(std::move(mysql), redactedDatabase(database)))
-    {
-    }
-
-    std::unique_ptr<Cursor> run(std::string_view statementText, ResultReading reading) override;
-    std::vector<SchemaTable> readSchema() override { return readMariaSchema(*m_session); }
-    // A server connection: kept, so its login is asked for once.
-    bool keptAcrossRuns() const override { return true; }
-    // Only one result streams over the connection at a time.
-    bool readsSchemaBesideResult() const override { return false; }
-    // Shuts the connection's socket down, which is safe from another thread;
-    // the interrupted call fails as stopped, and the connection is opened
-    // again next run.
-    void interrupt() override { m_session->interrupt(); }
-
-    bool isAlive() override
-    {
-        // A connection that streams rows takes no ping; the next command
-        // finds out soon enough whether it is still there.
-        if (m_session->streamResult())
-            return true;
-        return mysql_ping(m_session->handle()) == 0;
-    }
-
-private:
-    std::unique_ptr<Cursor> runLast(const std::string &statement, ResultReading reading);
-    std::unique_ptr<Cursor> runLastInTransaction(const std::string &statement,
-                                                 ResultReading reading);
-
-    std::shared_ptr<MariaSession> m_session;
-};
-
-std::unique_ptr<Cursor> MariaConnection::run(std::string_view statementText, ResultReading reading)
-{
-    // A new statement ends the snapshot of the previous result.
-    m_session->endTransaction();
-    std::vector<std::string_view> statements = splitMariaStatements(statementText);
-    if (statements.empty())
-        throw QueryError("The statement is empty");
-    std::size_t index = 0;
-    bool inTransaction = false;
-    try {
-        if (statements.size() > 1) {
-            m_session->beginTransaction();
-            inTransaction = true;
-        }
-        for (; index < statements.size(); ++index) {
-            // What ran so far stays, as it would have without the transaction.
-            if (inTransaction && leavesTransactionsToText(statements[index])) {
-                m_session->commit();
-                inTransaction = false;
-            }
-            if (index + 1 == statements.size())
-                break;
-            m_session->exec(statements[index]);
-        }
-        const std::string last(statements[index]);
-        if (reading != ResultReading::OnePass || !givesNoResult(*m_session, last))
-            return inTransaction ? runLastInTransaction(last, reading) : runLast(last, reading);
-    } catch (const QueryError &error) {
-        if (inTransaction)
-            m_session->endTransaction();
-        if (statements.size() == 1)
-            throw;
-        throw QueryError(std::string(error.what()) + " (statement " + std::to_string(index + 1) +
-                         ": " + mariaStatementSummary(statements[index]) + ")");
-    }
-    // Refused before it ran: the statements before it are undone, as far as
-    // the server can undo them.
-    if (inTransaction)
-        m_session->endTransaction();
-    throw QueryError(kNoResultMessage);
-}
-
 // Counts the rows `statement` gives, in the open snapshot, by having the
 // server count it wrapped: no rows travel. This happens before the rows are
 // streamed, because a connection that streams rows takes no other command.
@@ -285,67 +208,169 @@ std::unique_ptr<Cursor> runWhole(const std::shared_ptr<MariaSession> &session,
     session->endTransaction();
     if (!session->send(statement))
         throw QueryError(session->errorMessage());
-    MysqlResultPtr rows(mysql_store_result(session->handle()));
+    // Read as they come, so that the rows are kept in a RowStore and never
+    // whole in memory.
+    MysqlResultPtr rows(mysql_use_result(session->handle()));
     if (!rows && mysql_errno(session->handle()))
         throw QueryError(session->errorMessage());
+    std::unique_ptr<Cursor> cursor = MariaCursor::whole(*session, std::move(rows));
     session->finishResults();
-    return MariaCursor::whole(session, std::move(rows));
-}
-
-std::unique_ptr<Cursor> MariaConnection::runLastInTransaction(const std::string &statement,
-                                                              ResultReading reading)
-{
-    bool refused = false;
-    if (countWrapped(*m_session, statement, refused)) {
-        m_session->commit();
-        return runLast(statement, reading);
-    }
-    // Not a query the server counts (it writes, or it fails, or it is SHOW
-    // or CALL): it runs once here, before the commit.
-    MYSQL *mysql = m_session->handle();
-    if (!m_session->send(statement))
-        throw QueryError(m_session->errorMessage());
-    MysqlResultPtr rows(mysql_store_result(mysql));
-    if (!rows && mysql_errno(mysql))
-        throw QueryError(m_session->errorMessage());
-    m_session->finishResults();
-    std::unique_ptr<Cursor> cursor = MariaCursor::whole(m_session, std::move(rows));
-    m_session->commit();
     return cursor;
 }
 
-std::unique_ptr<Cursor> MariaConnection::runLast(const std::string &statement,
-                                                 ResultReading reading)
+// A lone statement, or the last of a text whose transaction is over.
+std::unique_ptr<Cursor> runInSnapshot(const std::shared_ptr<MariaSession> &session,
+                                      const std::string &statement, ResultReading reading)
 {
-    m_session->checkStatementSize(statement.size());
-    m_session->beginSnapshot();
-    MYSQL *mysql = m_session->handle();
+    session->checkStatementSize(statement.size());
+    session->beginSnapshot();
+    MYSQL *mysql = session->handle();
     bool refused = false;
-    std::optional<std::int64_t> count = countWrapped(*m_session, statement, refused);
+    std::optional<std::int64_t> count = countWrapped(*session, statement, refused);
     if (refused)
-        return runWhole(m_session, statement);
+        return runWhole(session, statement);
     // Counted: the binary protocol, when every field allows it, for a result
     // read once, or for one with a FLOAT whose text would be rounded.
     if (count)
         if (std::unique_ptr<Cursor> cursor =
-                MariaBinaryCursor::start(m_session, statement, *count, reading))
+                MariaBinaryCursor::start(session, statement, *count, reading))
             return cursor;
-    if (!m_session->send(statement)) {
+    if (!session->send(statement)) {
         if (mysql_errno(mysql) == ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION)
-            return runWhole(m_session, statement);
-        std::string message = m_session->errorMessage();
-        m_session->endTransaction();
+            return runWhole(session, statement);
+        std::string message = session->errorMessage();
+        session->endTransaction();
         throw QueryError(message);
     }
     if (mysql_field_count(mysql) == 0) {
-        m_session->finishResults();
-        return MariaCursor::whole(m_session, nullptr);
+        session->finishResults();
+        return MariaCursor::whole(*session, nullptr);
     }
     MysqlResultPtr rows(mysql_use_result(mysql));
     if (!rows)
-        throw QueryError(m_session->errorMessage());
-    return MariaCursor::stream(m_session, statement, std::move(rows), count);
+        throw QueryError(session->errorMessage());
+    return MariaCursor::stream(session, statement, std::move(rows), count);
 }
+
+// The last statement of a text that still runs in the text's transaction.
+std::unique_ptr<Cursor> runInTextTransaction(const std::shared_ptr<MariaSession> &session,
+                                             const std::string &statement, ResultReading reading)
+{
+    bool refused = false;
+    if (countWrapped(*session, statement, refused)) {
+        session->commit();
+        return runInSnapshot(session, statement, reading);
+    }
+    // Not a query the server counts (it writes, or it fails, or it is SHOW
+    // or CALL): it runs once here, before the commit.
+    MYSQL *mysql = session->handle();
+    if (!session->send(statement))
+        throw QueryError(session->errorMessage());
+    MysqlResultPtr rows(mysql_use_result(mysql));
+    if (!rows && mysql_errno(mysql))
+        throw QueryError(session->errorMessage());
+    std::unique_ptr<Cursor> cursor = MariaCursor::whole(*session, std::move(rows));
+    session->finishResults();
+    session->commit();
+    return cursor;
+}
+
+// MariaDB's steps of the statement loop. A lone statement runs without a
+// transaction of the text's, in a read-only snapshot of its own; the last
+// statement of several may itself manage transactions, and the text's
+// transaction then ends before it too.
+class MariaSteps final : public StatementSteps
+{
+public:
+    MariaSteps(std::shared_ptr<MariaSession> session, ResultReading reading)
+        : m_session(std::move(session)), m_reading(reading)
+    {
+    }
+
+    bool begin(std::size_t count) override
+    {
+        if (count < 2)
+            return false;
+        m_session->beginTransaction();
+        return true;
+    }
+    bool leavesTransactions(std::string_view statement) override
+    {
+        return leavesTransactionsToText(statement);
+    }
+    void commitSoFar() override { m_session->commit(); }
+    void runForEffect(std::string_view statement) override { m_session->exec(statement); }
+    bool readyLast(std::string_view last, std::size_t, bool inTransaction) override
+    {
+        if (inTransaction && leavesTransactionsToText(last)) {
+            commitSoFar();
+            return false;
+        }
+        return inTransaction;
+    }
+    bool givesNoResult(const std::string &statement) override
+    {
+        return ::givesNoResult(*m_session, statement);
+    }
+    std::unique_ptr<Cursor> runLast(const std::string &statement, bool inTransaction) override
+    {
+        return inTransaction ? runInTextTransaction(m_session, statement, m_reading)
+                             : runInSnapshot(m_session, statement, m_reading);
+    }
+    // As far as the server can undo them: DDL and MyISAM tables stay.
+    void undo(bool inTransaction) override
+    {
+        if (inTransaction)
+            m_session->endTransaction();
+    }
+    std::string summary(std::string_view statement) override
+    {
+        return mariaStatementSummary(statement);
+    }
+
+private:
+    std::shared_ptr<MariaSession> m_session;
+    ResultReading m_reading;
+};
+
+class MariaConnection : public Connection
+{
+public:
+    MariaConnection(MysqlPtr mysql, const std::string &database)
+        : m_session(std::make_shared<MariaSession>(std::move(mysql), redactedDatabase(database)))
+    {
+    }
+
+    std::unique_ptr<Cursor> run(std::string_view statementText, ResultReading reading) override
+    {
+        // A new statement ends the snapshot of the previous result.
+        m_session->endTransaction();
+        const std::vector<std::string_view> statements = splitMariaStatements(statementText);
+        MariaSteps steps(m_session, reading);
+        return runStatements(statementText, statements, reading, steps);
+    }
+    std::vector<SchemaTable> readSchema() override { return readMariaSchema(*m_session); }
+    // A server connection: kept, so its login is asked for once.
+    bool keptAcrossRuns() const override { return true; }
+    // Only one result streams over the connection at a time.
+    bool readsSchemaBesideResult() const override { return false; }
+    // Shuts the connection's socket down, which is safe from another thread;
+    // the interrupted call fails as stopped, and the connection is opened
+    // again next run.
+    void interrupt() override { m_session->interrupt(); }
+
+    bool isAlive() override
+    {
+        // A connection that streams rows takes no ping; the next command
+        // finds out soon enough whether it is still there.
+        if (m_session->streamResult())
+            return true;
+        return mysql_ping(m_session->handle()) == 0;
+    }
+
+private:
+    std::shared_ptr<MariaSession> m_session;
+};
 
 } // namespace
 

@@ -1,6 +1,7 @@
-// Reading a MariaDB result: a stream for queries, memory for the rest.
+// Reading a MariaDB result: a stream for queries, kept rows for the rest.
 #include "query/mariadb/mariacursor.h"
 
+#include "query/keptcursor.h"
 #include "query/queryerror.h"
 
 MariaCursor::MariaCursor(std::shared_ptr<MariaSession> session, std::shared_ptr<Result> result)
@@ -42,30 +43,46 @@ std::unique_ptr<MariaCursor> MariaCursor::stream(std::shared_ptr<MariaSession> s
     return cursor;
 }
 
-std::unique_ptr<MariaCursor> MariaCursor::whole(std::shared_ptr<MariaSession> session,
-                                                MysqlResultPtr rows)
+std::unique_ptr<Cursor> MariaCursor::whole(MariaSession &session, MysqlResultPtr rows)
 {
-    std::shared_ptr<Result> result = describe(rows.get());
-    if (rows) {
-        const std::size_t fields = result->names.size();
+    std::shared_ptr<Result> described = describe(rows.get());
+    std::shared_ptr<KeptCursor::Result> kept = KeptCursor::start(described->names, [&] {
+        std::vector<FieldKind> kinds;
+        for (const MariaColumn &column : described->columns)
+            kinds.push_back(column.kind);
+        return kinds;
+    }());
+    if (!rows)
+        return KeptCursor::finish(std::move(kept));
+    const std::size_t fields = described->columns.size();
+    std::vector<Cell> cells(fields);
+    try {
         while (MYSQL_ROW row = mysql_fetch_row(rows.get())) {
             unsigned long *lengths = mysql_fetch_lengths(rows.get());
-            for (std::size_t i = 0; i < fields; ++i)
-                result->stored.push_back(
-                    row[i] ? std::optional<std::string>(std::in_place, row[i], lengths[i])
-                           : std::nullopt);
+            for (std::size_t i = 0; i < fields; ++i) {
+                Cell &cell = cells[i];
+                cell = Cell();
+                cell.kind = described->columns[i].kind;
+                if (row[i])
+                    mariaParseCell(cell, described->columns[i],
+                                   std::string_view(row[i], lengths[i]));
+            }
+            KeptCursor::append(*kept, cells.data());
         }
+    } catch (...) {
+        // The rest of the rows still stand between the connection and its
+        // next statement.
+        while (mysql_fetch_row(rows.get())) {
+        }
+        throw;
     }
-    result->count = result->names.empty() ? 0 : result->stored.size() / result->names.size();
-    return std::unique_ptr<MariaCursor>(new MariaCursor(std::move(session), std::move(result)));
+    if (mysql_errno(session.handle()))
+        throw QueryError(session.errorMessage());
+    return KeptCursor::finish(std::move(kept));
 }
 
 void MariaCursor::ensureRow() const
 {
-    if (!streamed()) {
-        m_eof = m_position >= *m_result->count;
-        return;
-    }
     if (m_eof || (m_ready && m_session->streamOwner() == this))
         return;
     if (m_result->transaction != m_session->transaction())
@@ -120,15 +137,8 @@ Cell MariaCursor::cell(int field) const
     cell.kind = column.kind;
     if (m_eof)
         return cell;
-    if (streamed()) {
-        if (m_row[field])
-            mariaParseCell(cell, column, std::string_view(m_row[field], m_lengths[field]));
-        return cell;
-    }
-    const std::optional<std::string> &value =
-        m_result->stored[std::size_t(m_position) * m_result->columns.size() + std::size_t(field)];
-    if (value)
-        mariaParseCell(cell, column, *value);
+    if (m_row[field])
+        mariaParseCell(cell, column, std::string_view(m_row[field], m_lengths[field]));
     return cell;
 }
 

@@ -4,7 +4,8 @@
 // that MariaSession opened for it, so memory does not grow with the result and
 // the count, the rows and every clone's rows come from one snapshot. A clone
 // or a second pass runs the statement again in that snapshot. A statement
-// that writes ran once outside it; its (small) result is kept in memory.
+// that writes ran once outside it; its rows are kept in a RowStore
+// (KeptCursor).
 #pragma once
 
 #include "query/cursor.h"
@@ -22,9 +23,10 @@ public:
     static std::unique_ptr<MariaCursor> stream(std::shared_ptr<MariaSession> session,
                                                std::string statement, MysqlResultPtr rows,
                                                std::optional<std::int64_t> count);
-    // Reads a result that is already whole; null `rows` gives no fields.
-    static std::unique_ptr<MariaCursor> whole(std::shared_ptr<MariaSession> session,
-                                              MysqlResultPtr rows);
+    // Keeps the rows of a result that `session` has just received (by
+    // mysql_use_result), reading it to its end; null `rows` gives no fields.
+    // Throws QueryError when the server fails or the rows cannot be kept.
+    static std::unique_ptr<Cursor> whole(MariaSession &session, MysqlResultPtr rows);
     ~MariaCursor() override;
 
     int fieldCount() const override { return int(m_result->names.size()); }
@@ -41,18 +43,15 @@ private:
     // What a cursor and its clones share.
     struct Result
     {
-        std::string statement; // streamed results: run again to read again
+        std::string statement; // run again to read again
         int transaction = 0;   // the session's snapshot the rows come from
         std::vector<std::string> names;
         std::vector<MariaColumn> columns;
-        // Whole results: every value, row after row; null values are absent.
-        std::vector<std::optional<std::string>> stored;
         std::optional<std::int64_t> count;
     };
 
     MariaCursor(std::shared_ptr<MariaSession> session, std::shared_ptr<Result> result);
     static std::shared_ptr<Result> describe(MYSQL_RES *rows);
-    bool streamed() const { return !m_result->statement.empty(); }
     // Makes the row at m_position current, taking the connection when needed.
     void ensureRow() const;
     std::int64_t countRecords();

@@ -1,7 +1,7 @@
 // Lexing just enough of MariaDB's syntax to find where statements end.
 #include "query/mariadb/mariastatements.h"
 
-#include "query/textscan.h"
+#include "query/statementtext.h"
 
 #include <cstdint>
 

@@ -34,7 +34,7 @@
 // result with a FLOAT that the text protocol would round.
 #include "query/mariadb/mariatypes.h"
 
-#include "query/textscan.h"
+#include "query/valuetext.h"
 
 #include <mysql.h>
 

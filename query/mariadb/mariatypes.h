@@ -2,7 +2,7 @@
 // how a value in the server's text form becomes a Cell.
 #pragma once
 
-#include "query/fieldkind.h"
+#include "base/cell.h"
 
 #include <string_view>
 

@@ -22,7 +22,8 @@
 #include "query/postgres/pgschema.h"
 #include "query/postgres/pgstatements.h"
 #include "query/queryerror.h"
-#include "query/textscan.h"
+#include "query/statementloop.h"
+#include "query/statementtext.h"
 
 #include <algorithm>
 #include <charconv>
@@ -136,6 +137,80 @@ bool givesNoResult(PgSession &session, const std::string &statement)
     return told && PQnfields(described.get()) == 0;
 }
 
+// PostgreSQL's steps of the statement loop. The text always runs in a
+// transaction of the engine's, a lone statement too, because the cursor that
+// reads the result needs one.
+class PgSteps final : public StatementSteps
+{
+public:
+    PgSteps(std::shared_ptr<PgSession> session, bool alone, ResultReading reading)
+        : m_session(std::move(session)), m_alone(alone), m_reading(reading)
+    {
+    }
+
+    bool begin(std::size_t) override
+    {
+        m_session->beginTransaction();
+        return true;
+    }
+    bool leavesTransactions(std::string_view statement) override
+    {
+        return leavesTransactionsToText(statement);
+    }
+    void commitSoFar() override { m_session->endTransaction(); }
+    void runForEffect(std::string_view statement) override
+    {
+        m_session->exec(std::string(statement));
+    }
+    bool readyLast(std::string_view, std::size_t ranBefore, bool inTransaction) override
+    {
+        // The cursor that reads the result lives in a transaction.
+        if (PQtransactionStatus(m_session->handle()) == PQTRANS_IDLE)
+            m_session->beginTransaction();
+        else if (ranBefore > 0) // a statement before may have changed them (SET, RESET ALL)
+            m_session->pinSettings();
+        return inTransaction;
+    }
+    bool givesNoResult(const std::string &statement) override
+    {
+        return ::givesNoResult(*m_session, statement);
+    }
+    std::unique_ptr<Cursor> runLast(const std::string &statement, bool) override;
+    // Whatever transaction is open now is the text's, or the one its last
+    // statement's cursor would have read in.
+    void undo(bool) override { m_session->rollBack(); }
+    std::string summary(std::string_view statement) override
+    {
+        return pgStatementSummary(statement);
+    }
+
+private:
+    std::shared_ptr<PgSession> m_session;
+    bool m_alone;
+    ResultReading m_reading;
+};
+
+std::unique_ptr<Cursor> PgSteps::runLast(const std::string &statement, bool)
+{
+    if (std::unique_ptr<Cursor> cursor = PgCursor::declare(m_session, statement, m_reading))
+        return cursor;
+    // Not a query a cursor can hold (or not valid at all): run it as it is,
+    // so that its effects stay and any error reads as the server's own.
+    PgResultPtr result = m_session->tryExec(statement);
+    const char *state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+    if (m_alone && state && std::string_view(state) == "25001") {
+        // VACUUM and its kind refuse a transaction block; alone, they need none.
+        m_session->endTransaction();
+        result = m_session->exec(statement);
+    } else if (PQresultStatus(result.get()) == PGRES_FATAL_ERROR) {
+        throw QueryError(m_session->errorMessage(result.get()),
+                         pgErrorOffset(result.get(), statement));
+    }
+    // Nothing is read from the transaction any more: end it now.
+    m_session->endTransaction();
+    return PgCursor::wrap(std::move(result));
+}
+
 class PgConnection : public Connection
 {
 public:
@@ -148,7 +223,17 @@ public:
     {
     }
 
-    std::unique_ptr<Cursor> run(std::string_view statementText, ResultReading reading) override;
+    std::unique_ptr<Cursor> run(std::string_view statementText, ResultReading reading) override
+    {
+        // A new statement ends the transaction of the previous result; a Stop
+        // that came after the last wait of the previous one is over.
+        m_session->clearInterrupt();
+        m_session->endTransaction();
+        const std::vector<std::string_view> statements = splitPgStatements(statementText);
+        PgSteps steps(m_session, statements.size() == 1, reading);
+        return runStatements(statementText, statements, reading, steps);
+    }
+
     std::vector<SchemaTable> readSchema() override { return readPgSchema(*m_session); }
 
     bool keptAcrossRuns() const override { return true; }
@@ -178,80 +263,9 @@ private:
         void operator()(PGcancel *cancel) const { PQfreeCancel(cancel); }
     };
 
-    std::unique_ptr<Cursor> runLast(const std::string &statement, bool alone,
-                                    ResultReading reading);
-
     std::unique_ptr<PGcancel, CancelDeleter> m_cancel;
     std::shared_ptr<PgSession> m_session;
 };
-
-std::unique_ptr<Cursor> PgConnection::run(std::string_view statementText, ResultReading reading)
-{
-    // A new statement ends the transaction of the previous result; a Stop
-    // that came after the last wait of the previous one is over.
-    m_session->clearInterrupt();
-    m_session->endTransaction();
-    std::vector<std::string_view> statements = splitPgStatements(statementText);
-    if (statements.empty())
-        throw QueryError("The statement is empty");
-    std::size_t index = 0;
-    try {
-        m_session->beginTransaction();
-        bool ownTransaction = true;
-        for (; index + 1 < statements.size(); ++index) {
-            // What ran so far stays, as it would have without the transaction.
-            if (ownTransaction && leavesTransactionsToText(statements[index])) {
-                m_session->endTransaction();
-                ownTransaction = false;
-            }
-            m_session->exec(std::string(statements[index]));
-        }
-        // The cursor that reads the result lives in a transaction.
-        if (PQtransactionStatus(m_session->handle()) == PQTRANS_IDLE)
-            m_session->beginTransaction();
-        else if (index > 0) // a statement before may have changed them (SET, RESET ALL)
-            m_session->pinSettings();
-        const std::string last(statements[index]);
-        if (reading != ResultReading::OnePass || !givesNoResult(*m_session, last))
-            return runLast(last, statements.size() == 1, reading);
-    } catch (const QueryError &error) {
-        m_session->rollBack();
-        // The statements are views into the whole text: an error's place in
-        // one is its place in the whole plus where that statement starts.
-        const int start = int(statements[index].data() - statementText.data());
-        const int offset = error.offset() < 0 ? -1 : start + error.offset();
-        if (statements.size() == 1)
-            throw QueryError(error.what(), offset);
-        throw QueryError(std::string(error.what()) + " (statement " + std::to_string(index + 1) +
-                             ": " + pgStatementSummary(statements[index]) + ")",
-                         offset);
-    }
-    // Refused before it ran: the statements before it are undone.
-    m_session->rollBack();
-    throw QueryError(kNoResultMessage);
-}
-
-std::unique_ptr<Cursor> PgConnection::runLast(const std::string &statement, bool alone,
-                                              ResultReading reading)
-{
-    if (std::unique_ptr<Cursor> cursor = PgCursor::declare(m_session, statement, reading))
-        return cursor;
-    // Not a query a cursor can hold (or not valid at all): run it as it is,
-    // so that its effects stay and any error reads as the server's own.
-    PgResultPtr result = m_session->tryExec(statement);
-    const char *state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
-    if (alone && state && std::string_view(state) == "25001") {
-        // VACUUM and its kind refuse a transaction block; alone, they need none.
-        m_session->endTransaction();
-        result = m_session->exec(statement);
-    } else if (PQresultStatus(result.get()) == PGRES_FATAL_ERROR) {
-        throw QueryError(m_session->errorMessage(result.get()),
-                         pgErrorOffset(result.get(), statement));
-    }
-    // Nothing is read from the transaction any more: end it now.
-    m_session->endTransaction();
-    return PgCursor::wrap(m_session, std::move(result));
-}
 
 } // namespace
 

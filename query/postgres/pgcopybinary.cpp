@@ -5,7 +5,7 @@
 
 #include "query/postgres/pgtypes.h"
 #include "query/queryerror.h"
-#include "query/textscan.h"
+#include "query/valuetext.h"
 
 #include <charconv>
 #include <cmath>

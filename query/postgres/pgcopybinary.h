@@ -9,7 +9,7 @@
 // copied as text.
 #pragma once
 
-#include "query/fieldkind.h"
+#include "base/cell.h"
 
 #include <string>
 #include <string_view>

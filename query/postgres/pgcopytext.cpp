@@ -1,7 +1,7 @@
 // COPY text rows: tab-separated, backslash-escaped.
 #include "query/postgres/pgcopytext.h"
 
-#include "query/textscan.h"
+#include "query/valuetext.h"
 
 #include <cstring>
 

@@ -16,6 +16,7 @@
 // size of the result.
 #include "query/postgres/pgcursor.h"
 
+#include "query/keptcursor.h"
 #include "query/postgres/pgcopycursor.h"
 #include "query/postgres/pgplainscan.h"
 #include "query/postgres/pgtypes.h"
@@ -36,31 +37,24 @@ std::shared_ptr<PGresult> shareResult(PgResultPtr result)
 struct PgCursor::Shared
 {
     std::shared_ptr<PgSession> session;
-    std::string name;                // the server cursor; empty when the result is whole in memory
-    int transaction = 0;             // the session's transaction the server cursor lives in
-    std::shared_ptr<PGresult> whole; // the rows of a result that is whole in memory
+    std::string name;    // the server cursor
+    int transaction = 0; // the session's transaction the server cursor lives in
     std::optional<std::int64_t> count;
     // Rows the server cursor has passed once the commands sent so far have
     // run; -1 when not known (it may stand past the end).
     std::int64_t position = 0;
-    std::int64_t changes = -1; // what the server's command tag says
 
     ~Shared()
     {
         // The connection may be gone already; nothing here may throw.
         try {
-            if (!name.empty() && transaction == session->transaction() &&
+            if (transaction == session->transaction() &&
                 PQtransactionStatus(session->handle()) == PQTRANS_INTRANS)
                 session->tryExec("CLOSE " + name);
         } catch (...) {
         }
     }
 };
-
-std::int64_t PgCursor::changedRows() const
-{
-    return m_shared->changes;
-}
 
 PgCursor::PgCursor(std::shared_ptr<PgSession> session, std::shared_ptr<Shared> shared)
     : m_session(std::move(session)), m_shared(std::move(shared))
@@ -118,20 +112,38 @@ std::unique_ptr<Cursor> PgCursor::declare(std::shared_ptr<PgSession> session,
     return cursor;
 }
 
-std::unique_ptr<PgCursor> PgCursor::wrap(std::shared_ptr<PgSession> session, PgResultPtr result)
+std::unique_ptr<Cursor> PgCursor::wrap(PgResultPtr result)
 {
-    auto shared = std::make_shared<Shared>();
-    shared->session = session;
-    shared->count = PQntuples(result.get());
+    PGresult *rows = result.get();
+    const int fields = PQnfields(rows);
+    std::vector<std::string> names;
+    std::vector<FieldKind> kinds;
+    for (int i = 0; i < fields; ++i) {
+        names.emplace_back(PQfname(rows, i));
+        kinds.push_back(pgFieldKind(PQftype(rows, i)));
+    }
+    std::shared_ptr<KeptCursor::Result> kept = KeptCursor::start(std::move(names), kinds);
     // "INSERT 0 3", "UPDATE 2", "DELETE 0": the tag's count, or empty for a
     // command that counts nothing.
-    const std::string changed = PQcmdTuples(result.get());
+    const std::string changed = PQcmdTuples(rows);
     if (!changed.empty())
-        shared->changes = std::stoll(changed);
-    shared->whole = shareResult(std::move(result));
-    std::unique_ptr<PgCursor> cursor(new PgCursor(std::move(session), shared));
-    cursor->takeBatch(shared->whole, 0);
-    return cursor;
+        kept->changes = std::stoll(changed);
+    std::vector<Cell> cells(static_cast<std::size_t>(fields));
+    std::vector<std::string> scratch(static_cast<std::size_t>(fields));
+    const int count = PQntuples(rows);
+    for (int row = 0; row < count; ++row) {
+        for (int i = 0; i < fields; ++i) {
+            Cell &cell = cells[std::size_t(i)];
+            cell = Cell();
+            cell.kind = kinds[std::size_t(i)];
+            if (!PQgetisnull(rows, row, i))
+                pgParseCell(cell, cell.kind,
+                            std::string_view(PQgetvalue(rows, row, i), PQgetlength(rows, row, i)),
+                            scratch[std::size_t(i)]);
+        }
+        KeptCursor::append(*kept, cells.data());
+    }
+    return KeptCursor::finish(std::move(kept));
 }
 
 std::string PgCursor::fetchCommand(std::int64_t from)
@@ -160,9 +172,8 @@ void PgCursor::takeBatch(std::shared_ptr<PGresult> batch, std::int64_t start)
     m_batchStart = start;
     m_rows = PQntuples(result);
     m_row = 0;
-    const bool named = !m_shared->name.empty();
-    m_more = named && m_rows == kBatchRows;
-    if (named && !m_more)
+    m_more = m_rows == kBatchRows;
+    if (!m_more)
         m_shared->position = -1; // past the end: the next fetch moves back first
     if (m_more)
         m_session->sendAhead(this, fetchCommand(start + m_rows));
@@ -224,9 +235,6 @@ Cell PgCursor::cell(int field) const
 std::unique_ptr<Cursor> PgCursor::clone()
 {
     std::unique_ptr<PgCursor> copy(new PgCursor(m_session, m_shared));
-    if (m_shared->name.empty())
-        copy->takeBatch(m_shared->whole, 0);
-    else
-        copy->takeBatch(shareResult(m_session->exec(copy->fetchCommand(0))), 0);
+    copy->takeBatch(shareResult(m_session->exec(copy->fetchCommand(0))), 0);
     return copy;
 }

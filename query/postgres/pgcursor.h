@@ -7,7 +7,7 @@
 // the server cursor to the end and back, and every clone reads the same rows
 // by moving the one server cursor to where it left off. Statements that
 // cannot stand behind a cursor (INSERT, SHOW, ...) were run whole; their
-// result is read from memory.
+// rows are kept in a RowStore (KeptCursor).
 #pragma once
 
 #include "query/connection.h"
@@ -28,8 +28,9 @@ public:
     // (PgCopyCursor).
     static std::unique_ptr<Cursor> declare(std::shared_ptr<PgSession> session,
                                            const std::string &statement, ResultReading reading);
-    // Reads a result that is already whole.
-    static std::unique_ptr<PgCursor> wrap(std::shared_ptr<PgSession> session, PgResultPtr result);
+    // Keeps the rows of a result that is already whole and lets it go.
+    // Throws QueryError when they cannot be kept.
+    static std::unique_ptr<Cursor> wrap(PgResultPtr result);
     ~PgCursor() override;
 
     int fieldCount() const override { return int(m_names.size()); }
@@ -41,7 +42,6 @@ public:
     bool eof() const override { return m_row >= m_rows; }
     Cell cell(int field) const override;
     std::unique_ptr<Cursor> clone() override;
-    std::int64_t changedRows() const override;
 
 private:
     struct Shared;
@@ -55,7 +55,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     std::vector<std::string> m_names;
     std::vector<FieldKind> m_kinds;
-    // The rows at hand; whole results share theirs with clones.
+    // The rows at hand.
     std::shared_ptr<PGresult> m_batch;
     int m_rows = 0;
     int m_row = 0;

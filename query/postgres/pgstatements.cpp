@@ -1,7 +1,7 @@
 // Lexing just enough of PostgreSQL's syntax to find where statements end.
 #include "query/postgres/pgstatements.h"
 
-#include "query/textscan.h"
+#include "query/statementtext.h"
 
 #include <algorithm>
 #include <iterator>

@@ -24,7 +24,7 @@
 // TimeZone is left to the user.
 #include "query/postgres/pgtypes.h"
 
-#include "query/textscan.h"
+#include "query/valuetext.h"
 
 #include <charconv>
 

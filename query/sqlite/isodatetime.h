@@ -1,7 +1,7 @@
 // Reading dates and times written in ISO 8601 text, as engines store them.
 #pragma once
 
-#include "query/fieldkind.h"
+#include "base/cell.h"
 
 #include <string_view>
 

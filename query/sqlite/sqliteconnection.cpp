@@ -14,7 +14,7 @@
 #include "query/sqlite/readaheadvfs.h"
 #include "query/sqlite/sqlitecursor.h"
 #include "query/sqlite/sqliteschema.h"
-#include "query/textscan.h"
+#include "query/statementtext.h"
 
 #include <algorithm>
 #include <array>

@@ -7,7 +7,7 @@
 // depends on the statement: a plain scan of one table is counted by
 // "SELECT count(*)" over it, which costs little and gives the same rows; any
 // other statement (a sort, a join, random()) runs once, its rows kept in a
-// SqliteRowStore while they are counted, and is then read from there.
+// RowStore while they are counted, and is then read from there.
 #include "query/sqlite/sqlitecursor.h"
 
 #include "query/sqlite/plainscan.h"
@@ -19,7 +19,7 @@ struct SqliteResult
     std::string sql;
     bool ownsTransaction = false;
     std::optional<std::int64_t> count;
-    std::shared_ptr<const SqliteRowStore> spool; // the kept rows, when the statement was not plain
+    std::shared_ptr<const KeptCursor::Result> kept; // when the statement was not plain
 
     ~SqliteResult()
     {
@@ -87,7 +87,7 @@ FieldKind SqliteCursor::fieldKind(int field) const
 SqliteCursor::SqliteCursor(std::shared_ptr<SqliteResult> result, const SqliteCursor &model)
     : m_result(std::move(result)), m_names(model.m_names), m_kinds(model.m_kinds),
       m_scratch(model.m_scratch.size()), m_eof(true),
-      m_spooled(std::make_unique<SqliteRowStore::Reader>(m_result->spool))
+      m_kept(std::make_unique<KeptCursor>(m_result->kept))
 {
 }
 
@@ -122,19 +122,18 @@ void SqliteCursor::keepRows()
         m_moved = false;
         step();
     }
-    auto spool = std::make_shared<SqliteRowStore>(fieldCount());
+    std::shared_ptr<KeptCursor::Result> kept = KeptCursor::start(m_names, m_kinds);
     std::vector<Cell> cells(m_names.size());
     sqlite3_stmt *stmt = m_statement.get();
     while (!m_eof) {
         for (std::size_t i = 0; i < cells.size(); ++i)
             cells[i] = readSqliteCell(stmt, static_cast<int>(i), m_kinds[i], m_scratch[i]);
-        spool->append(cells.data());
+        KeptCursor::append(*kept, cells.data());
         step();
     }
-    spool->finish();
-    m_result->count = spool->recordCount();
-    m_result->spool = spool;
-    m_spooled = std::make_unique<SqliteRowStore::Reader>(spool);
+    m_kept = KeptCursor::finish(kept);
+    m_result->count = m_kept->recordCount();
+    m_result->kept = kept;
     m_statement.reset(); // its sorter and temporary tables are not needed any more
 }
 
@@ -153,8 +152,8 @@ void SqliteCursor::step()
 
 void SqliteCursor::first()
 {
-    if (m_spooled)
-        return m_spooled->first();
+    if (m_kept)
+        return m_kept->first();
     if (!m_moved)
         return;
     sqlite3_reset(m_statement.get());
@@ -164,8 +163,8 @@ void SqliteCursor::first()
 
 void SqliteCursor::next()
 {
-    if (m_spooled)
-        return m_spooled->next();
+    if (m_kept)
+        return m_kept->next();
     if (m_eof)
         return;
     m_moved = true;
@@ -174,11 +173,8 @@ void SqliteCursor::next()
 
 Cell SqliteCursor::cell(int field) const
 {
-    if (m_spooled) {
-        if (m_spooled->eof())
-            throw QueryError("No current record");
-        return m_spooled->cell(field);
-    }
+    if (m_kept)
+        return m_kept->cell(field);
     if (m_eof)
         throw QueryError("No current record");
     auto index = static_cast<std::size_t>(field);
@@ -187,102 +183,50 @@ Cell SqliteCursor::cell(int field) const
 
 std::unique_ptr<Cursor> SqliteCursor::clone()
 {
-    if (m_result->spool)
+    if (m_result->kept)
         return std::unique_ptr<Cursor>(new SqliteCursor(m_result, *this));
     return std::make_unique<SqliteCursor>(m_result,
                                           prepareSqlite(m_result->db.get(), m_result->sql));
 }
 
-namespace {
-
-// One kept value: the cell's kind and its bytes or number.
-struct KeptValue
-{
-    int storage = SQLITE_NULL;
-    std::int64_t integer = 0;
-    double real = 0;
-    std::string bytes;
-};
-
-struct KeptRows
-{
-    std::vector<std::string> names;
-    std::vector<FieldKind> kinds;
-    std::vector<std::vector<KeptValue>> rows;
-    std::int64_t changes = -1;
-};
-
-class KeptRowsCursor : public Cursor
-{
-public:
-    explicit KeptRowsCursor(std::shared_ptr<const KeptRows> rows) : m_rows(std::move(rows)) {}
-
-    int fieldCount() const override { return static_cast<int>(m_rows->names.size()); }
-    const std::string &fieldName(int field) const override { return m_rows->names.at(field); }
-    FieldKind fieldKind(int field) const override { return m_rows->kinds.at(field); }
-    std::int64_t recordCount() override { return static_cast<std::int64_t>(m_rows->rows.size()); }
-    void first() override { m_row = 0; }
-    void next() override
-    {
-        if (!eof())
-            ++m_row;
-    }
-    bool eof() const override { return m_row >= m_rows->rows.size(); }
-    Cell cell(int field) const override
-    {
-        if (eof())
-            throw QueryError("No current record");
-        const KeptValue &value = m_rows->rows[m_row].at(static_cast<std::size_t>(field));
-        Cell cell;
-        cell.isNull = value.storage == SQLITE_NULL;
-        cell.kind = kindOfStorage(value.storage);
-        cell.integer = value.integer;
-        cell.real = value.real;
-        cell.bytes = value.bytes;
-        return cell;
-    }
-    std::int64_t changedRows() const override { return m_rows->changes; }
-    std::unique_ptr<Cursor> clone() override { return std::make_unique<KeptRowsCursor>(m_rows); }
-
-private:
-    std::shared_ptr<const KeptRows> m_rows;
-    std::size_t m_row = 0;
-};
-
-} // namespace
-
 std::unique_ptr<Cursor> openSqliteWritingResult(const SqliteDatabase &db, SqliteStatement statement)
 {
-    auto rows = std::make_shared<KeptRows>();
     sqlite3_stmt *stmt = statement.get();
     const sqlite3_int64 changesBefore = sqlite3_total_changes64(db.get());
-    int columns = sqlite3_column_count(stmt);
+    const int columns = sqlite3_column_count(stmt);
+    std::vector<std::string> names;
     for (int i = 0; i < columns; ++i) {
         const char *name = sqlite3_column_name(stmt, i);
-        rows->names.emplace_back(name ? name : "");
-        rows->kinds.push_back(FieldKind::Variant);
+        names.emplace_back(name ? name : "");
     }
+    std::shared_ptr<KeptCursor::Result> kept =
+        KeptCursor::start(std::move(names), std::vector<FieldKind>(columns, FieldKind::Variant));
+    std::vector<Cell> cells(static_cast<std::size_t>(columns));
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        auto &row = rows->rows.emplace_back(static_cast<std::size_t>(columns));
         for (int i = 0; i < columns; ++i) {
-            KeptValue &value = row[static_cast<std::size_t>(i)];
-            value.storage = sqlite3_column_type(stmt, i);
-            value.integer = sqlite3_column_int64(stmt, i);
-            value.real = sqlite3_column_double(stmt, i);
-            if (value.storage == SQLITE_TEXT || value.storage == SQLITE_BLOB) {
-                auto data = static_cast<const char *>(value.storage == SQLITE_BLOB
+            Cell &cell = cells[static_cast<std::size_t>(i)];
+            const int storage = sqlite3_column_type(stmt, i);
+            cell = Cell();
+            cell.isNull = storage == SQLITE_NULL;
+            cell.kind = kindOfStorage(storage);
+            cell.integer = sqlite3_column_int64(stmt, i);
+            cell.real = sqlite3_column_double(stmt, i);
+            if (storage == SQLITE_TEXT || storage == SQLITE_BLOB) {
+                auto data = static_cast<const char *>(storage == SQLITE_BLOB
                                                           ? sqlite3_column_blob(stmt, i)
                                                           : sqlite3_column_text(stmt, i));
-                value.bytes.assign(data ? data : "",
-                                   static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+                if (data)
+                    cell.bytes = std::string_view(
+                        data, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
             }
         }
+        KeptCursor::append(*kept, cells.data());
     }
     if (rc != SQLITE_DONE)
         throw sqliteError(db.get());
     // sqlite3_changes64 would still hold an earlier statement's count after
     // one that changes no rows (CREATE TABLE); the total's growth does not.
-    rows->changes = sqlite3_total_changes64(db.get()) - changesBefore;
-    return std::make_unique<KeptRowsCursor>(std::move(rows));
+    kept->changes = sqlite3_total_changes64(db.get()) - changesBefore;
+    return KeptCursor::finish(std::move(kept));
 }

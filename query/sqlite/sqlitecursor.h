@@ -2,7 +2,7 @@
 #pragma once
 
 #include "query/cursor.h"
-#include "query/sqlite/sqliterowstore.h"
+#include "query/keptcursor.h"
 #include "query/sqlite/sqlitehandles.h"
 
 #include <optional>
@@ -29,11 +29,11 @@ public:
     std::int64_t recordCount() override;
     void first() override;
     void next() override;
-    bool eof() const override { return m_spooled ? m_spooled->eof() : m_eof; }
+    bool eof() const override { return m_kept ? m_kept->eof() : m_eof; }
     Cell cell(int field) const override;
     std::unique_ptr<Cursor> clone() override;
     // Kept rows are cheap to read: a second thread would only copy them again.
-    bool benefitsFromReadAhead() const override { return !m_spooled; }
+    bool benefitsFromReadAhead() const override { return !m_kept; }
 
 private:
     // A cursor over rows kept already.
@@ -53,7 +53,7 @@ private:
     bool m_eof = false;
     bool m_moved = false; // first() only re-runs the statement once it moved
     // Reads the kept rows instead of the statement, once they are kept.
-    std::unique_ptr<SqliteRowStore::Reader> m_spooled;
+    std::unique_ptr<KeptCursor> m_kept;
 };
 
 // A result whose statement changes the database (INSERT ... RETURNING): it is

@@ -2,7 +2,7 @@
 // cells.
 #pragma once
 
-#include "query/fieldkind.h"
+#include "base/cell.h"
 
 #include <string>
 

@@ -1,0 +1,78 @@
+// The grid loader's batches.
+#include "control/gridloader.h"
+
+#include "control/connectionlease.h"
+#include "query/cursor.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+// The first rows come after a handful, so the grid fills at once; batches
+// then grow, because each publish costs two writes and a wake-up of the grid.
+constexpr std::int64_t kFirstBatch = 64;
+constexpr std::int64_t kLargestBatch = 16384;
+} // namespace
+
+GridLoader::GridLoader(std::unique_ptr<Cursor> cursor, const std::string &folder,
+                       std::shared_ptr<ConnectionLease> lease, std::function<void()> interrupt)
+    : m_cursor(std::move(cursor)), m_spool(folder, m_cursor->fieldCount()),
+      m_lease(std::move(lease)), m_interrupt(std::move(interrupt))
+{
+    for (int i = 0; i < m_cursor->fieldCount(); ++i) {
+        m_names.push_back(m_cursor->fieldName(i));
+        m_kinds.push_back(m_cursor->fieldKind(i));
+    }
+}
+
+GridLoader::~GridLoader() = default;
+
+void GridLoader::stop()
+{
+    BackgroundTask::stop();
+    m_cursor.reset();
+}
+
+void GridLoader::interruptWork()
+{
+    // A batch inside a long engine call (sorting for its first row) would not
+    // look at the flag until the call returns; one that waits for the lease
+    // must not break off the call of whoever holds it.
+    m_lease->interruptBorrower(m_interrupt);
+    m_lease->wake();
+}
+
+bool GridLoader::readBatch(std::int64_t rows)
+{
+    const int fields = m_spool.fieldCount();
+    for (std::int64_t row = 0; row < rows && !m_cursor->eof(); ++row) {
+        for (int field = 0; field < fields; ++field)
+            m_spool.appendCell(m_cursor->cell(field));
+        m_spool.endRow();
+        m_cursor->next();
+    }
+    m_spool.publish();
+    return !m_cursor->eof();
+}
+
+void GridLoader::work()
+{
+    std::int64_t batch = kFirstBatch;
+    while (m_lease->borrow(cancelFlag())) {
+        bool more = false;
+        try {
+            more = !m_cursor->eof() && readBatch(batch);
+        } catch (const std::exception &e) {
+            m_error = e.what();
+        }
+        // Done: the cursor goes while the connection is still borrowed, so
+        // that closing it never crosses anyone else's use.
+        if (!more)
+            m_cursor.reset();
+        m_lease->giveBack();
+        if (!more)
+            return;
+        batch = std::min(batch * 4, kLargestBatch);
+        reportProgress();
+    }
+}

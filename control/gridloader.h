@@ -1,0 +1,63 @@
+// Loading a whole result into a RowStore in the background, so that the data
+// grid can show any row while the rest is still being read.
+//
+// The loader owns its cursor (a clone of the dataset's) and reads it from the
+// first record to the last, publishing rows in growing batches: the first
+// ones at once, later ones in larger steps that cost less per row. It borrows
+// the dataset's connection from the ConnectionLease one batch at a time, so
+// that an export or a schema read can take it in between.
+//
+// Progress means more rows were published (read spool().rowCount()); at the
+// end, error() says why reading failed, if it did. A loader that was stopped
+// reports nothing more.
+#pragma once
+
+#include "base/rowstore.h"
+#include "control/backgroundtask.h"
+#include "query/cursor.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ConnectionLease;
+
+class GridLoader : public BackgroundTask
+{
+public:
+    // Reads `cursor` (standing on its first record) into a spool in
+    // `folder`, once started. `interrupt` stops the engine mid-call (the
+    // connection's Connection::interrupt), for a stop; it may be empty.
+    // Throws std::runtime_error when the spool cannot be made.
+    GridLoader(std::unique_ptr<Cursor> cursor, const std::string &folder,
+               std::shared_ptr<ConnectionLease> lease, std::function<void()> interrupt);
+    ~GridLoader() override;
+
+    // The result's columns, as the cursor gave them.
+    const std::vector<std::string> &fieldNames() const { return m_names; }
+    const std::vector<FieldKind> &fieldKinds() const { return m_kinds; }
+
+    // The rows read so far; read them on one thread only.
+    RowStore &spool() { return m_spool; }
+    // After `finished`: why reading stopped short; empty when every row was read.
+    const std::string &error() const { return m_error; }
+
+    // Stops reading for good, waits for the thread and drops the cursor, so
+    // its connection may close afterwards; the rows read stay.
+    void stop();
+
+private:
+    void work() override;
+    void interruptWork() override;
+    // Reads one batch of at most `rows` records; false at the result's end.
+    bool readBatch(std::int64_t rows);
+
+    std::unique_ptr<Cursor> m_cursor; // dropped once every row is read
+    std::vector<std::string> m_names;
+    std::vector<FieldKind> m_kinds;
+    RowStore m_spool;
+    std::shared_ptr<ConnectionLease> m_lease;
+    std::function<void()> m_interrupt;
+    std::string m_error; // written by the thread before `finished`
+};

@@ -1,0 +1,324 @@
+// The workbench's commands, and the news of its tasks taken over on its own
+// thread.
+#include "control/workbench.h"
+
+#include "control/connectionlease.h"
+#include "control/exporttask.h"
+#include "control/gridloader.h"
+#include "control/querytask.h"
+#include "control/schematask.h"
+#include "control/uithreadlogin.h"
+#include "query/querydataset.h"
+#include "query/queryerror.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace {
+
+// The engine counts bytes of the UTF-8 text; the editor counts characters.
+int characterPosition(const std::string &statement, int byteOffset)
+{
+    if (byteOffset < 0)
+        return -1;
+    const QByteArray text = statement.c_str();
+    return int(QString::fromUtf8(text.left(byteOffset)).size());
+}
+
+} // namespace
+
+Workbench::Workbench(QObject *parent)
+    : QObject(parent), m_dataset(std::make_shared<QueryDataset>()),
+      m_lease(std::make_shared<ConnectionLease>()),
+      m_loginPrompt(std::make_shared<UiThreadLoginPrompt>()), m_format(CellFormat::system()),
+      m_spoolFolder(QDir::tempPath())
+{
+    m_dataset->setLoginPrompt(m_loginPrompt.get());
+}
+
+Workbench::~Workbench()
+{
+    // An export reads the dataset: it ends first. A run or a schema read
+    // still going is left to end on its own, and its login question goes
+    // nowhere.
+    if (m_export)
+        m_export->stop();
+    if (m_run) {
+        m_run->abandon();
+        m_run->cancel();
+    }
+    if (m_schema)
+        m_schema->abandon();
+    m_loginPrompt->setTarget(nullptr);
+    stopGridLoader();
+}
+
+void Workbench::setLoginPrompt(LoginPrompt *prompt)
+{
+    m_loginPrompt->setTarget(prompt);
+}
+
+bool Workbench::isRunning() const
+{
+    return m_run || m_waiting.kind == Waiting::Run;
+}
+
+bool Workbench::isExporting() const
+{
+    return m_export || m_waiting.kind == Waiting::Export;
+}
+
+bool Workbench::hasResult() const
+{
+    return !m_closeAfterSchema && m_dataset->isOpen();
+}
+
+void Workbench::requireResult() const
+{
+    if (!hasResult())
+        throw QueryError(kClosedDatasetMessage);
+}
+
+void Workbench::stopGridLoader()
+{
+    if (m_rows)
+        m_rows->stop();
+}
+
+void Workbench::run(const std::string &database, const std::string &statement)
+{
+    if (isRunning() || isExporting())
+        return;
+    if (m_schema) {
+        m_waiting = {Waiting::Run, database, statement, {}};
+        return;
+    }
+    startRun(database, statement);
+}
+
+void Workbench::startRun(const std::string &database, const std::string &statement)
+{
+    // The grid keeps showing the rows it has while the new result opens, but
+    // lets go of the old result's connection, whose read transaction would
+    // hold back a statement that writes to the same file.
+    stopGridLoader();
+    // A server's connection (and its login) goes on to the run while the
+    // database string stays the same; a different string drops it here.
+    m_dataset->setDatabase(database);
+    m_dataset->setStatement(statement);
+    m_run = std::make_shared<QueryTask>(m_dataset->database(), m_dataset->statement(),
+                                        m_loginPrompt, m_dataset->takeKeptConnection());
+    m_run->start({}, [this] {
+        QMetaObject::invokeMethod(this, &Workbench::finishRun, Qt::QueuedConnection);
+    });
+}
+
+void Workbench::finishRun()
+{
+    if (!m_run)
+        return;
+    QueryTask::Outcome outcome = m_run->take();
+    m_run.reset();
+    RunReport report;
+    try {
+        if (outcome.status == QueryTask::Outcome::Opened) {
+            m_dataset->adopt(std::move(outcome.connection), std::move(outcome.cursor));
+            // A kept connection serves the next run: stopping the grid's
+            // loader must not cancel what the server is doing in its
+            // transaction. A connection of its own may be interrupted.
+            std::function<void()> interrupt;
+            if (!m_dataset->keepsConnection())
+                interrupt = [dataset = std::weak_ptr(m_dataset)] {
+                    if (auto open = dataset.lock())
+                        open->interrupt();
+                };
+            m_rows = std::make_shared<GridLoader>(std::move(outcome.gridCursor),
+                                                  m_spoolFolder.toStdString(), m_lease,
+                                                  std::move(interrupt));
+            report.status = RunReport::Opened;
+            report.rows = m_rows;
+            report.records = outcome.records;
+            report.fields = m_dataset->fieldCount();
+            report.changed = std::max<std::int64_t>(0, m_dataset->changedRows());
+        } else {
+            m_rows.reset();
+            // A failed statement keeps a server's connection, and its login.
+            m_dataset->adopt(outcome.status == QueryTask::Outcome::Failed
+                                 ? std::move(outcome.connection)
+                                 : nullptr,
+                             nullptr);
+            report.status = outcome.status == QueryTask::Outcome::Stopped ? RunReport::Stopped
+                                                                          : RunReport::Failed;
+            report.message = QString::fromStdString(outcome.message);
+            report.position = characterPosition(m_dataset->statement(), outcome.offset);
+        }
+    } catch (const std::exception &e) {
+        m_rows.reset();
+        m_dataset->close();
+        report = RunReport();
+        report.message = QString::fromUtf8(e.what());
+    }
+    emit runFinished(report);
+    if (report.status == RunReport::Opened) {
+        if (outcome.schemaProblem.empty())
+            emit schemaRead(outcome.schema);
+        else
+            emit schemaFailed(QString::fromStdString(outcome.schemaProblem));
+    }
+}
+
+void Workbench::readSchema(const std::string &database)
+{
+    if (m_run || m_export || m_waiting.kind != Waiting::None)
+        return;
+    if (m_schema) {
+        m_schemaAgain = true;
+        m_schemaDatabase = database;
+        return;
+    }
+    startSchemaRead(database);
+}
+
+void Workbench::startSchemaRead(const std::string &database)
+{
+    m_schemaAgain = false;
+    m_schema = std::make_shared<SchemaTask>(m_dataset, m_lease, m_loginPrompt, database);
+    m_schema->start({}, [this] {
+        QMetaObject::invokeMethod(this, &Workbench::finishSchemaRead, Qt::QueuedConnection);
+    });
+}
+
+void Workbench::finishSchemaRead()
+{
+    if (!m_schema)
+        return;
+    const std::shared_ptr<SchemaTask> read = std::move(m_schema);
+    if (std::exchange(m_closeAfterSchema, false)) {
+        stopGridLoader();
+        m_rows.reset();
+        m_dataset->adopt(nullptr, nullptr);
+    }
+    if (read->problem().empty())
+        emit schemaRead(read->tables());
+    else
+        emit schemaFailed(QString::fromStdString(read->problem()));
+    startWaitingWork();
+}
+
+void Workbench::startWaitingWork()
+{
+    if (m_schemaAgain) {
+        startSchemaRead(m_schemaDatabase);
+        return;
+    }
+    const Waiting waiting = std::exchange(m_waiting, Waiting());
+    if (waiting.kind == Waiting::Run)
+        startRun(waiting.database, waiting.statement);
+    else if (waiting.kind == Waiting::Export)
+        startExport(waiting.path);
+}
+
+void Workbench::exportTo(const std::string &path)
+{
+    if (isRunning() || isExporting())
+        return;
+    if (m_schema) {
+        m_waiting = {Waiting::Export, {}, {}, path};
+        return;
+    }
+    startExport(path);
+}
+
+void Workbench::startExport(const std::string &path)
+{
+    m_export = std::make_shared<ExportTask>(*m_dataset, m_lease, path, m_format);
+    const ExportTask *task = m_export.get();
+    // The task's news comes over as queued calls, in the order sent, each
+    // with what was new when it was sent.
+    m_export->start(
+        [this, task] {
+            const int percent = task->percent();
+            QMetaObject::invokeMethod(
+                this, [this, task, percent] { showExportProgress(task, percent); },
+                Qt::QueuedConnection);
+        },
+        [this] {
+            QMetaObject::invokeMethod(this, &Workbench::finishExport, Qt::QueuedConnection);
+        });
+}
+
+void Workbench::showExportProgress(const ExportTask *task, int percent)
+{
+    if (m_export.get() != task)
+        return;
+    if (percent < 0)
+        emit exportStarted(task->counts().fields, task->counts().records);
+    else
+        emit exportProgressed(percent);
+}
+
+void Workbench::finishExport()
+{
+    if (!m_export)
+        return;
+    m_export->wait();
+    const std::shared_ptr<ExportTask> task = std::move(m_export);
+    QString failure;
+    if (const std::exception_ptr thrown = task->failure()) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    }
+    emit exportFinished(task->wasCancelled(), QString::fromStdString(task->path()), failure);
+}
+
+void Workbench::stop()
+{
+    if (m_waiting.kind == Waiting::Run) {
+        m_waiting = Waiting();
+        m_closeAfterSchema = true;
+        RunReport report;
+        report.status = RunReport::Stopped;
+        emit runFinished(report);
+    } else if (m_waiting.kind == Waiting::Export) {
+        const std::string path = std::exchange(m_waiting, Waiting()).path;
+        emit exportFinished(true, QString::fromStdString(path), {});
+    }
+    if (m_run)
+        m_run->cancel();
+    if (m_export)
+        m_export->cancel();
+}
+
+void Workbench::cancelExportNow()
+{
+    if (m_waiting.kind == Waiting::Export) {
+        stop();
+        return;
+    }
+    if (!m_export)
+        return;
+    m_export->cancel();
+    finishExport();
+}
+
+void Workbench::disconnect()
+{
+    stopGridLoader();
+    m_rows.reset();
+    if (m_schema) {
+        // The read has the dataset: it goes with the read's thread.
+        m_schema->abandon();
+        m_schema.reset();
+        m_closeAfterSchema = false;
+        m_dataset = std::make_shared<QueryDataset>();
+        m_dataset->setLoginPrompt(m_loginPrompt.get());
+    } else {
+        m_dataset->disconnect();
+    }
+}

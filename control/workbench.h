@@ -1,0 +1,147 @@
+// The window's work without its widgets: the dataset and its connection, the
+// statement's run, the grid's loading, the schema reads and the export, all
+// off the window's thread. The window hands it commands and shows what its
+// signals report; every signal comes on the thread the workbench lives on.
+//
+// The dataset's connection has one user at a time: the workbench hands it
+// out through its ConnectionLease, to the grid's loader batch by batch and
+// to an export or a schema read for the whole of their work. A run takes the
+// connection over (a server's is kept from run to run) and gives it back
+// with its result. A run or an export asked for while a schema read is under
+// way starts when the read has finished; until then it counts as running.
+#pragma once
+
+#include "export/celltext.h"
+#include "query/schema.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class ConnectionLease;
+class ExportTask;
+class GridLoader;
+class LoginPrompt;
+class QueryDataset;
+class QueryTask;
+class SchemaTask;
+class UiThreadLoginPrompt;
+
+// How a run ended, for the window to show.
+struct RunReport
+{
+    enum Status
+    {
+        Opened,
+        Failed,
+        Stopped
+    } status = Failed;
+    QString message;    // the failure, whole
+    int position = -1;  // where in the statement it failed, in characters; -1 unknown
+    qint64 records = 0; // Opened: the result's rows
+    int fields = 0;     // Opened: 0 for a statement without rows
+    qint64 changed = 0; // Opened without fields: the rows it changed
+    // Opened: the loader of the grid's rows (not started yet).
+    std::shared_ptr<GridLoader> rows;
+};
+
+class Workbench : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Workbench(QObject *parent = nullptr);
+    ~Workbench() override;
+
+    // Where a server's login is asked (not owned; null: no login). Questions
+    // from the work's threads come over to this object's thread.
+    void setLoginPrompt(LoginPrompt *prompt);
+    // Where the grid's spool files go (the system's temporary folder by default).
+    void setSpoolFolder(const QString &folder) { m_spoolFolder = folder; }
+
+    // Runs `statement` against `database` (a server's connection and login
+    // go on to the run while the database string stays the same); ends with
+    // runFinished(). Does nothing while a run or an export works.
+    void run(const std::string &database, const std::string &statement);
+    // Reads the schema of `database` for schemaRead() or schemaFailed().
+    // Skipped while a run or an export works (a run reads it itself).
+    void readSchema(const std::string &database);
+    // Throws "Cannot perform this operation on a closed dataset" when no
+    // result is open (nothing has run, or the last run failed).
+    void requireResult() const;
+    // Writes the result into `path`; ends with exportFinished(). Does nothing
+    // while a run or an export works.
+    void exportTo(const std::string &path);
+    // Stops the run, or cancels the export.
+    void stop();
+    // Cancels the export and waits for it: exportFinished() comes before
+    // this returns.
+    void cancelExportNow();
+    // Drops the result and the connection, and with it any login it holds.
+    void disconnect();
+
+    bool isRunning() const;
+    bool isExporting() const;
+    bool isReadingSchema() const { return m_schema != nullptr; }
+    // True while a run's result is open (what an export would write).
+    bool hasResult() const;
+
+signals:
+    void runFinished(const RunReport &report);
+    // The tables after a run or a change of database, or why they could not
+    // be read.
+    void schemaRead(const std::vector<SchemaTable> &tables);
+    void schemaFailed(const QString &problem);
+    // The export knows the result's size; before any progress.
+    void exportStarted(int fields, qint64 records);
+    void exportProgressed(int percent);
+    // `failure` is empty unless the export failed; a cancelled one left the
+    // file at `path` as it was.
+    void exportFinished(bool cancelled, const QString &path, const QString &failure);
+
+private:
+    void startRun(const std::string &database, const std::string &statement);
+    void finishRun();
+    void startSchemaRead(const std::string &database);
+    void finishSchemaRead();
+    void startExport(const std::string &path);
+    // `percent` is -1 for the news that the counts are known.
+    void showExportProgress(const ExportTask *task, int percent);
+    void finishExport();
+    // What waited for a schema read: another read, a run or an export.
+    void startWaitingWork();
+    void stopGridLoader();
+
+    std::shared_ptr<QueryDataset> m_dataset;
+    std::shared_ptr<ConnectionLease> m_lease;
+    std::shared_ptr<UiThreadLoginPrompt> m_loginPrompt;
+    CellFormat m_format;
+    QString m_spoolFolder;
+
+    std::shared_ptr<QueryTask> m_run;     // while a statement runs
+    std::shared_ptr<GridLoader> m_rows;   // the grid's rows of the open result
+    std::shared_ptr<SchemaTask> m_schema; // while a schema read works
+    std::shared_ptr<ExportTask> m_export; // while an export writes
+
+    // Work asked for during a schema read, started when it has finished.
+    struct Waiting
+    {
+        enum Kind
+        {
+            None,
+            Run,
+            Export,
+        } kind = None;
+        std::string database;  // Run
+        std::string statement; // Run
+        std::string path;      // Export
+    } m_waiting;
+    bool m_schemaAgain = false; // the database changed again during a read
+    // A run that waited for a schema read was stopped: its result is closed
+    // once the read gives the dataset back, as a stopped run's is.
+    bool m_closeAfterSchema = false;
+    std::string m_schemaDatabase;
+};

@@ -1,0 +1,95 @@
+// Kept results: a RowStore and a reader of it, with the store's failures
+// given as the query layer's own.
+#include "query/keptcursor.h"
+
+#include "base/temporaryfiles.h"
+#include "query/queryerror.h"
+
+std::shared_ptr<KeptCursor::Result> KeptCursor::start(std::vector<std::string> names,
+                                                      std::vector<FieldKind> kinds)
+{
+    auto result = std::make_shared<Result>();
+    result->names = std::move(names);
+    result->kinds = std::move(kinds);
+    try {
+        result->rows = std::make_unique<RowStore>(temporaryFolder(), int(result->names.size()),
+                                                  RowStore::FileOpening::WhenNeeded);
+    } catch (const std::runtime_error &e) {
+        throw QueryError(e.what());
+    }
+    return result;
+}
+
+void KeptCursor::append(Result &result, const Cell *cells)
+{
+    try {
+        for (std::size_t i = 0; i < result.names.size(); ++i)
+            result.rows->appendCell(cells[i]);
+        result.rows->endRow();
+    } catch (const std::runtime_error &e) {
+        throw QueryError(e.what());
+    }
+}
+
+std::unique_ptr<KeptCursor> KeptCursor::finish(std::shared_ptr<Result> result)
+{
+    try {
+        result->rows->publish();
+    } catch (const std::runtime_error &e) {
+        throw QueryError(e.what());
+    }
+    return std::make_unique<KeptCursor>(std::move(result));
+}
+
+KeptCursor::KeptCursor(std::shared_ptr<const Result> result)
+    : m_result(std::move(result)), m_reader(*m_result->rows)
+{
+    load();
+}
+
+const std::string &KeptCursor::fieldName(int field) const
+{
+    return m_result->names.at(static_cast<std::size_t>(field));
+}
+
+FieldKind KeptCursor::fieldKind(int field) const
+{
+    return m_result->kinds.at(static_cast<std::size_t>(field));
+}
+
+void KeptCursor::first()
+{
+    m_row = 0;
+    load();
+}
+
+void KeptCursor::next()
+{
+    if (eof())
+        return;
+    ++m_row;
+    load();
+}
+
+void KeptCursor::load()
+{
+    if (eof())
+        return;
+    try {
+        m_reader.readRow(m_row, m_cells);
+    } catch (const std::runtime_error &e) {
+        throw QueryError(e.what());
+    }
+}
+
+Cell KeptCursor::cell(int field) const
+{
+    if (eof())
+        throw QueryError("No current record");
+    return m_cells.at(static_cast<std::size_t>(field));
+}
+
+std::unique_ptr<Cursor> KeptCursor::clone()
+{
+    return std::make_unique<KeptCursor>(m_result);
+}

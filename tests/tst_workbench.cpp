@@ -1,0 +1,134 @@
+// The workbench without a window: a schema read of a server that does not
+// answer leaves the caller's thread free, a run asked for during a schema
+// read starts once the read is over, and Stop ends such a waiting run at
+// once.
+#include "control/workbench.h"
+#include "loopbackservers.h"
+#include "testsupport.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
+#include <vector>
+
+class TestWorkbench : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void schemaReadLeavesThreadFree();
+    void runWaitsForSchemaRead();
+    void stopEndsWaitingRun();
+
+private:
+    // Notes every report of the workbench.
+    void follow();
+    // An address of the silent server that nothing would ever answer.
+    std::string silentAddress() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::optional<loopback::SilentServer> m_silent;
+    std::unique_ptr<Workbench> m_workbench;
+    std::vector<RunReport> m_runs;
+    int m_schemaReads = 0;
+    QStringList m_schemaProblems;
+};
+
+void TestWorkbench::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_silent.emplace();
+    QVERIFY2(m_silent->port() > 0, "cannot listen on loopback");
+    m_workbench = std::make_unique<Workbench>();
+    m_workbench->setSpoolFolder(m_dir->path());
+    m_runs.clear();
+    m_schemaReads = 0;
+    m_schemaProblems.clear();
+    follow();
+}
+
+void TestWorkbench::cleanup()
+{
+    m_workbench.reset();
+    m_silent.reset();
+    m_dir.reset();
+}
+
+void TestWorkbench::follow()
+{
+    connect(m_workbench.get(), &Workbench::runFinished, this,
+            [this](const RunReport &report) { m_runs.push_back(report); });
+    connect(m_workbench.get(), &Workbench::schemaRead, this,
+            [this](const std::vector<SchemaTable> &) { ++m_schemaReads; });
+    connect(m_workbench.get(), &Workbench::schemaFailed, this,
+            [this](const QString &problem) { m_schemaProblems << problem; });
+}
+
+std::string TestWorkbench::silentAddress() const
+{
+    return "host=127.0.0.1 port=" + std::to_string(m_silent->port()) +
+           " dbname=x user=x sslmode=disable connect_timeout=10";
+}
+
+// Regression: a change of database read a server's schema on the window's
+// thread, which waited for as long as connecting took.
+void TestWorkbench::schemaReadLeavesThreadFree()
+{
+    m_workbench->readSchema(silentAddress());
+    QVERIFY2(m_workbench->isReadingSchema(), "the schema was read on the caller's thread");
+    bool fired = false;
+    QTimer::singleShot(0, this, [&fired] { fired = true; });
+    QTRY_VERIFY2(fired, "no event was handled while the schema was read");
+    QVERIFY2(m_workbench->isReadingSchema(), "the silent server answered");
+
+    // The server goes away: the read fails, and says so.
+    m_silent.reset();
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_workbench->isReadingSchema(), "the schema read did not end",
+                              30000);
+    QCOMPARE(m_schemaReads, 0);
+    QCOMPARE(m_schemaProblems.size(), 1);
+    QVERIFY2(!m_schemaProblems[0].isEmpty(), "a failed read gave no reason");
+}
+
+void TestWorkbench::runWaitsForSchemaRead()
+{
+    const QString file = m_dir->filePath("t.sqlite");
+    QVERIFY(testsupport::makeSqliteFile(file, "CREATE TABLE t(x); INSERT INTO t VALUES (1), (2)"));
+    m_workbench->readSchema(file.toStdString());
+    m_workbench->run(file.toStdString(), "SELECT x FROM t");
+    QVERIFY2(m_workbench->isRunning(), "a run asked for during a schema read was dropped");
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_workbench->isRunning(), "the run did not end", 30000);
+    QCOMPARE(m_runs.size(), std::size_t(1));
+    QCOMPARE(m_runs[0].status, RunReport::Opened);
+    QCOMPARE(m_runs[0].records, 2);
+    QVERIFY(m_workbench->hasResult());
+    // The read's tables, then the run's.
+    QCOMPARE(m_schemaReads, 2);
+    QVERIFY2(m_schemaProblems.isEmpty(), qPrintable(m_schemaProblems.join('\n')));
+}
+
+void TestWorkbench::stopEndsWaitingRun()
+{
+    m_workbench->readSchema(silentAddress());
+    m_workbench->run(silentAddress(), "SELECT 1");
+    QVERIFY(m_workbench->isRunning());
+    m_workbench->stop();
+    QCOMPARE(m_runs.size(), std::size_t(1));
+    QCOMPARE(m_runs[0].status, RunReport::Stopped);
+    QVERIFY2(!m_workbench->isRunning(), "the run waited on after Stop");
+    QVERIFY(!m_workbench->hasResult());
+
+    // Once the read is over, the run it held back does not start after all.
+    m_silent.reset();
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_workbench->isReadingSchema(), "the schema read did not end",
+                              30000);
+    QVERIFY(!m_workbench->isRunning());
+    QCOMPARE(m_runs.size(), std::size_t(1));
+}
+
+QTEST_GUILESS_MAIN(TestWorkbench)
+#include "tst_workbench.moc"
