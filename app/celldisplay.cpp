@@ -1,6 +1,8 @@
 // Turning cells into the grid's texts.
 #include "app/celldisplay.h"
 
+#include <QTextDocument>
+
 #include <algorithm>
 
 namespace {
@@ -123,6 +125,11 @@ QString CellDisplay::toolTip(const Cell &cell, FieldKind fieldKind) const
     }
     if (cut)
         tip += QStringLiteral(" …");
+    // A tooltip that starts like a tag is laid out as rich text: a value
+    // such as "<b>x</b>" must still show as written.
+    if (Qt::mightBeRichText(tip))
+        return QStringLiteral("<p style=\"white-space:pre\">") + tip.toHtmlEscaped() +
+               QStringLiteral("</p>");
     return tip;
 }
 

@@ -140,6 +140,9 @@ void TestResultGrid::cellTexts_data()
         << QByteArray("CLOB")
         << QByteArray("replace(printf('%.20c', 'x'), 'x', 'line' || char(13) || char(10))")
         << "line …" << QStringList(8, "line").join('\n') + " …";
+    QTest::newRow("text that looks like HTML")
+        << QByteArray("TEXT") << QByteArray("'<b>bold</b> & more'") << "<b>bold</b> & more"
+        << "<p style=\"white-space:pre\">&lt;b&gt;bold&lt;/b&gt; &amp; more</p>";
     QTest::newRow("PNG header")
         << QByteArray("BLOB") << QByteArray("x'89504E470D0A1A0A0000000D'")
         << "12 bytes: 89 50 4E 47 …"
