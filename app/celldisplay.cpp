@@ -1,13 +1,21 @@
 // Turning cells into the grid's texts.
 #include "app/celldisplay.h"
 
+#include <QTextDocument>
+
+#include <algorithm>
+
 namespace {
 
-// Past this many characters a grid cell or a tooltip stops: a view cannot
-// show more on one line, and a tooltip of a megabyte takes seconds to lay out.
+// Past this many characters a grid cell stops: a view cannot show more on
+// one line.
 constexpr qsizetype kShortLength = 200;
-constexpr qsizetype kToolTipLength = 4000;
-constexpr int kToolTipBytes = 512;
+// A tooltip is a glance, not a reader (the cell viewer holds the whole
+// value): a few lines of a readable width, so a long value neither fills the
+// screen nor runs off its edge. A long line is broken into several.
+constexpr qsizetype kToolTipWidth = 100;
+constexpr qsizetype kToolTipLines = 8;
+constexpr int kToolTipBytes = 8 * 16; // eight lines of the hex view
 
 QString fromUtf8(std::string_view bytes)
 {
@@ -70,20 +78,59 @@ QString CellDisplay::toolTip(const Cell &cell, FieldKind fieldKind) const
     if (cell.isNull)
         return {};
     if (cell.kind == FieldKind::Binary) {
+        // Rich text, so that the dump's columns line up in a fixed-width font.
+        QString tip = QStringLiteral("<p>") +
+                      describeBytes(cell.bytes).section(QLatin1Char(':'), 0, 0) +
+                      QStringLiteral("</p>");
+        if (cell.bytes.empty())
+            return tip;
         const std::string_view shown = cell.bytes.substr(0, kToolTipBytes);
-        QString tip = describeBytes(cell.bytes).section(QLatin1Char(':'), 0, 0) +
-                      QLatin1Char('\n') +
-                      hexView(QByteArray(shown.data(), qsizetype(shown.size())));
+        tip += QStringLiteral("<pre>") +
+               hexView(QByteArray(shown.data(), qsizetype(shown.size()))).toHtmlEscaped();
         if (shown.size() < cell.bytes.size())
             tip += QStringLiteral("\n…");
-        return tip;
+        return tip + QStringLiteral("</pre>");
     }
-    QString text = fullValue(cell, fieldKind).toString();
-    if (text.size() > kToolTipLength) {
-        text.truncate(kToolTipLength);
-        text += QStringLiteral(" …");
+    // Only as much of a long text as the tooltip can show is decoded; every
+    // UTF-8 character takes at most four bytes.
+    constexpr std::size_t kMaxBytes = std::size_t(kToolTipWidth * kToolTipLines * 4);
+    QString text;
+    bool cut = false;
+    if (cell.kind == FieldKind::Text || cell.kind == FieldKind::Memo) {
+        const std::string_view whole = textPart(cell);
+        text = fromUtf8(whole.substr(0, kMaxBytes));
+        cut = whole.size() > kMaxBytes;
+    } else {
+        text = fullValue(cell, fieldKind).toString();
     }
-    return text;
+    QString tip;
+    qsizetype lines = 0, at = 0;
+    while (at < text.size()) {
+        if (lines == kToolTipLines) {
+            cut = true;
+            break;
+        }
+        qsizetype end = text.indexOf(QLatin1Char('\n'), at);
+        const bool lineEnds = end >= 0 && end - at <= kToolTipWidth;
+        if (!lineEnds)
+            end = std::min(at + kToolTipWidth, text.size());
+        QStringView line = QStringView(text).sliced(at, end - at);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (lines > 0)
+            tip += QLatin1Char('\n');
+        tip += line;
+        ++lines;
+        at = lineEnds ? end + 1 : end;
+    }
+    if (cut)
+        tip += QStringLiteral(" …");
+    // A tooltip that starts like a tag is laid out as rich text: a value
+    // such as "<b>x</b>" must still show as written.
+    if (Qt::mightBeRichText(tip))
+        return QStringLiteral("<p style=\"white-space:pre\">") + tip.toHtmlEscaped() +
+               QStringLiteral("</p>");
+    return tip;
 }
 
 QVariant CellDisplay::fullValue(const Cell &cell, FieldKind fieldKind) const

@@ -22,7 +22,9 @@ public:
 
     // `fieldKind` is the field's kind; a non-null cell carries its own.
     QString shortText(const Cell &cell, FieldKind fieldKind) const;
-    // The whole value for a tooltip; a very long one is cut.
+    // A glance at the value for a tooltip: at most eight lines of at most a
+    // hundred characters (a longer line is broken), then " …"; bytes as rich
+    // text, their size and a hex dump of the first 128 in a <pre> block.
     QString toolTip(const Cell &cell, FieldKind fieldKind) const;
     // The whole value: a QByteArray for bytes, a QString otherwise.
     QVariant fullValue(const Cell &cell, FieldKind fieldKind) const;

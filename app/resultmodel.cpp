@@ -1,7 +1,11 @@
 // The grid's model over a spool that fills in the background.
 #include "app/resultmodel.h"
 
+#include "app/contrast.h"
 #include "control/gridloader.h"
+
+#include <QGuiApplication>
+#include <QPalette>
 
 #include <algorithm>
 #include <climits>
@@ -11,9 +15,27 @@ namespace {
 constexpr std::int64_t kBlockRows = 64;
 // About three screens of a tall window on either side of the view.
 constexpr std::size_t kMaxBlocks = 48;
+
+bool isNumber(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Integer:
+    case FieldKind::Unsigned:
+    case FieldKind::Float:
+    case FieldKind::Money:
+    case FieldKind::Decimal:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
-ResultModel::ResultModel(QObject *parent) : QAbstractTableModel(parent) {}
+ResultModel::ResultModel(QObject *parent) : QAbstractTableModel(parent)
+{
+    m_nullFont.setItalic(true);
+}
 
 ResultModel::~ResultModel()
 {
@@ -136,11 +158,18 @@ void ResultModel::fill(Block &block, std::int64_t first) const
     block.first = first;
     block.rows = 0;
     block.cells.clear();
+    block.marks.clear();
     const std::int64_t end = std::min(first + kBlockRows, rowsRead());
     for (std::int64_t row = first; row < end; ++row) {
         readRow(row);
-        for (std::size_t i = 0; i < m_kinds.size(); ++i)
-            block.cells.push_back(m_display.shortText(m_rowCells[i], m_kinds[i]));
+        for (std::size_t i = 0; i < m_kinds.size(); ++i) {
+            const Cell &cell = m_rowCells[i];
+            block.cells.push_back(cell.isNull ? m_nullText : m_display.shortText(cell, m_kinds[i]));
+            // A Variant field's cells carry their own kind, so each cell
+            // decides, and a column of mixed values aligns cell by cell.
+            block.marks.push_back(std::uint8_t((cell.isNull ? NullCell : 0) |
+                                               (isNumber(cell.kind) ? NumberCell : 0)));
+        }
         ++block.rows;
     }
 }
@@ -164,6 +193,25 @@ const ResultModel::Block *ResultModel::blockFor(std::int64_t row) const
     return &*found;
 }
 
+std::uint8_t ResultModel::marksOf(std::int64_t row, std::size_t column) const
+{
+    if (row >= rowsRead())
+        return 0;
+    const Block *block = blockFor(row);
+    return block->marks[std::size_t(row - block->first) * m_kinds.size() + column];
+}
+
+QColor ResultModel::nullColour() const
+{
+    const QPalette palette = QGuiApplication::palette();
+    if (palette.cacheKey() != m_paletteKey) {
+        m_paletteKey = palette.cacheKey();
+        const QColor base = palette.color(QPalette::Base);
+        m_nullColour = withContrast(mixedColour(palette.color(QPalette::Text), base, 0.45), base);
+    }
+    return m_nullColour;
+}
+
 QVariant ResultModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
@@ -178,6 +226,16 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
         }
         const Block *block = blockFor(row);
         return block->cells[std::size_t(row - block->first) * m_kinds.size() + column];
+    }
+    if (role == Qt::TextAlignmentRole) {
+        if (isNumber(m_kinds[column]) || (marksOf(row, column) & NumberCell))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
+    if (role == Qt::FontRole || role == Qt::ForegroundRole) {
+        if (!(marksOf(row, column) & NullCell))
+            return {};
+        return role == Qt::FontRole ? QVariant(m_nullFont) : QVariant(nullColour());
     }
     if (role == Qt::ToolTipRole || role == FullValueRole) {
         if (!readRow(row))

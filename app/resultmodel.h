@@ -12,8 +12,11 @@
 #include "query/cursor.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -61,10 +64,21 @@ private:
         std::int64_t first = -1;
         int rows = 0; // fewer than kBlockRows while the rest is unread
         std::vector<QString> cells;
+        std::vector<std::uint8_t> marks; // CellMark bits, one entry per cell
         quint64 lastUse = 0;
     };
 
+    enum CellMark : std::uint8_t
+    {
+        NullCell = 1,
+        NumberCell = 2,
+    };
+
     const Block *blockFor(std::int64_t row) const;
+    // The CellMark bits of a cell; 0 while its row is not read.
+    std::uint8_t marksOf(std::int64_t row, std::size_t column) const;
+    // NULL's colour, readable but quieter than the values around it.
+    QColor nullColour() const;
     void fill(Block &block, std::int64_t first) const;
     // Fetches the cells of `row` into m_rowCells; false when not read yet.
     bool readRow(std::int64_t row) const;
@@ -74,6 +88,12 @@ private:
     void dropRows();
 
     CellDisplay m_display;
+    // Shown for NULL, so that it differs from empty text; copying and the
+    // export still give NULL as no text at all.
+    const QString m_nullText = QStringLiteral("NULL");
+    QFont m_nullFont; // italic only; the view's font gives the rest
+    mutable qint64 m_paletteKey = -1;
+    mutable QColor m_nullColour;
     QStringList m_headers;
     std::vector<FieldKind> m_kinds;
     std::int64_t m_records = 0;

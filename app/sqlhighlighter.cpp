@@ -2,6 +2,8 @@
 // grammar, which is all colouring needs.
 #include "app/sqlhighlighter.h"
 
+#include "app/contrast.h"
+
 #include <QPalette>
 #include <QSet>
 
@@ -31,14 +33,6 @@ const QSet<QString> &keywords()
     return words;
 }
 
-// `base` moved `share` of the way to `towards`.
-QColor mixed(const QColor &base, const QColor &towards, double share)
-{
-    return QColor::fromRgbF(base.redF() + (towards.redF() - base.redF()) * share,
-                            base.greenF() + (towards.greenF() - base.greenF()) * share,
-                            base.blueF() + (towards.blueF() - base.blueF()) * share);
-}
-
 bool isWordStart(QChar c)
 {
     return c.isLetter() || c == u'_';
@@ -60,12 +54,17 @@ SqlHighlighter::SqlHighlighter(QTextDocument *document, const QPalette &palette)
 void SqlHighlighter::setPalette(const QPalette &palette)
 {
     const QColor text = palette.color(QPalette::Text);
-    m_keyword.setForeground(palette.color(QPalette::Link));
+    // A theme's link and disabled colours are meant for its window, not
+    // always for the editor's base: each is darkened or lightened as far as
+    // it takes to stay readable there.
+    const QColor base = palette.color(QPalette::Base);
+    auto readable = [&base](const QColor &colour) { return withContrast(colour, base); };
+    m_keyword.setForeground(readable(palette.color(QPalette::Link)));
     m_keyword.setFontWeight(QFont::Bold);
-    m_string.setForeground(mixed(palette.color(QPalette::LinkVisited), text, 0.25));
-    m_quotedName.setForeground(mixed(palette.color(QPalette::Link), text, 0.5));
-    m_number.setForeground(mixed(palette.color(QPalette::LinkVisited), text, 0.5));
-    m_comment.setForeground(palette.color(QPalette::Disabled, QPalette::Text));
+    m_string.setForeground(readable(mixedColour(palette.color(QPalette::LinkVisited), text, 0.25)));
+    m_quotedName.setForeground(readable(mixedColour(palette.color(QPalette::Link), text, 0.5)));
+    m_number.setForeground(readable(mixedColour(palette.color(QPalette::LinkVisited), text, 0.5)));
+    m_comment.setForeground(readable(palette.color(QPalette::Disabled, QPalette::Text)));
     m_comment.setFontItalic(true);
     rehighlight();
 }

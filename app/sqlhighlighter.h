@@ -2,7 +2,8 @@
 // names, numbers and comments.
 //
 // The colours are taken from the palette (link colours, the disabled text
-// colour, mixes of the text colour), so they stay readable in a dark theme.
+// colour, mixes of the text colour) and brought to at least 4.5:1 against
+// the editor's base, so they stay readable in a light and in a dark theme.
 #pragma once
 
 #include <QSyntaxHighlighter>

@@ -1,6 +1,7 @@
 // Building the SQL page and reading its fields.
 #include "app/sqlpage.h"
 
+#include "app/contrast.h"
 #include "app/pagehelpers.h"
 #include "app/schemapanel.h"
 #include "app/sqlhighlighter.h"
@@ -8,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,11 +23,24 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 // The least the database box shrinks to; it takes all the width the row has.
 constexpr int kDatabaseChars = 12;
+
+// The failure strip's text and background: dark red on pale red under a
+// light theme, light red on dark red under a dark one, both from the editor's
+// base so they sit with the theme, and the text at least 4.5:1.
+std::pair<QColor, QColor> failureColours(const QPalette &palette)
+{
+    const QColor base = palette.color(QPalette::Base);
+    const bool dark = relativeLuminance(base) < 0.18;
+    const QColor background = mixedColour(base, QColor(0xd0, 0, 0), dark ? 0.30 : 0.12);
+    const QColor text = dark ? QColor(0xff, 0xb4, 0xb4) : QColor(0x9b, 0, 0);
+    return {withContrast(text, background), background};
+}
 
 } // namespace
 
@@ -35,7 +50,7 @@ SqlPage::SqlPage(QWidget *parent) : QWidget(parent)
     m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    new SqlHighlighter(m_editor->document(), m_editor->palette());
+    m_highlighter = new SqlHighlighter(m_editor->document(), m_editor->palette());
     // A mark belongs to the text it was made for.
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { markPosition(-1); });
 
@@ -44,9 +59,10 @@ SqlPage::SqlPage(QWidget *parent) : QWidget(parent)
     m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_failure->setTextFormat(Qt::PlainText);
     m_failure->setContentsMargins(4, 2, 4, 2);
-    m_failure->setForegroundRole(QPalette::BrightText);
-    m_failure->setBackgroundRole(QPalette::Dark);
+    m_failure->setForegroundRole(QPalette::WindowText);
+    m_failure->setBackgroundRole(QPalette::Window);
     m_failure->setAutoFillBackground(true);
+    applyColours();
     m_failure->hide();
 
     auto *editorPane = new QWidget(this);
@@ -220,6 +236,25 @@ void SqlPage::clearFailure()
     m_failure->clear();
     m_failure->hide();
     markPosition(-1);
+}
+
+void SqlPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_failure)
+        applyColours();
+}
+
+void SqlPage::applyColours()
+{
+    // The page's own palette: the editor inherits it, but is told of a change
+    // only after the page.
+    m_highlighter->setPalette(palette());
+    const auto [text, background] = failureColours(palette());
+    QPalette strip = m_failure->palette();
+    strip.setColor(QPalette::WindowText, text);
+    strip.setColor(QPalette::Window, background);
+    m_failure->setPalette(strip);
 }
 
 QString SqlPage::failureText() const

@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class SchemaPanel;
+class SqlHighlighter;
 
 class SqlPage : public QWidget
 {
@@ -66,13 +67,19 @@ signals:
     // "Show rows" on a table of the schema panel.
     void showRowsRequested(const QString &table);
 
+protected:
+    // A changed theme recolours the statement and the failure strip.
+    void changeEvent(QEvent *event) override;
+
 private:
     QWidget *createDatabaseRow();
+    void applyColours();
     QWidget *createToolBar();
     void markPosition(int position);
 
     QPlainTextEdit *m_editor;
-    QLabel *m_failure;
+    SqlHighlighter *m_highlighter = nullptr;
+    QLabel *m_failure = nullptr;
     QComboBox *m_database;
     SchemaPanel *m_schema;
     QString m_confirmedDatabase; // the box's text when databaseChanged() was last due

@@ -37,7 +37,8 @@ TablePage::TablePage(QWidget *parent) : QWidget(parent)
     // Fixed row heights: with a million rows the view must not measure each.
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
-    m_grid->verticalHeader()->hide();
+    // Row numbers from 1, as the cell viewer's title counts them.
+    m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto *copyAction = new QAction(QStringLiteral("Copy"), m_grid);
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setShortcutContext(Qt::WidgetShortcut);

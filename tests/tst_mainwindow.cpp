@@ -236,7 +236,8 @@ void TestMainWindow::gridCells()
     QAbstractItemModel *grid = tablePage()->model();
     QCOMPARE(grid->rowCount(), 2);
     const QStringList first = {"long text", "2 bytes: 00 01", "it's", "-9223372036854775808"};
-    const QStringList second = {"", "", "", ""};
+    // NULL is shown as such; copying it still gives no text.
+    const QStringList second = {"NULL", "NULL", "NULL", "NULL"};
     for (int column = 0; column < 4; ++column) {
         QCOMPARE(grid->index(0, column).data().toString(), first[column]);
         QCOMPARE(grid->index(1, column).data().toString(), second[column]);

@@ -1,6 +1,7 @@
 // The data grid on the offscreen platform over real SQLite results: the whole
 // result's row count at once, the last row reached at once, cell texts and
-// tooltips, the cell viewer, and copying cells.
+// tooltips, NULL against empty text, alignment and row numbers, the cell
+// viewer, and copying cells.
 #include "app/cellviewer.h"
 #include "app/resultmodel.h"
 #include "app/tablepage.h"
@@ -11,8 +12,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
+#include <QFont>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +32,9 @@ private slots:
     void rowCountIsRecordCountAtOnce();
     void cellTexts_data();
     void cellTexts();
+    void nullDiffersFromEmptyText();
+    void alignmentAndRowNumbers_data();
+    void alignmentAndRowNumbers();
     void cellViewer_data();
     void cellViewer();
     void copyAsTabSeparatedText();
@@ -121,17 +129,46 @@ void TestResultGrid::cellTexts_data()
         << "first line …"
         << "first line\nsecond";
     QTest::newRow("long text") << QByteArray("TEXT") << QByteArray("printf('%.300c', 'a')")
-                               << QString(200, 'a') + " …" << QString(300, 'a');
-    QTest::newRow("PNG header") << QByteArray("BLOB") << QByteArray("x'89504E470D0A1A0A0000000D'")
-                                << "12 bytes: 89 50 4E 47 …"
-                                << "12 bytes\n00000000  89 50 4E 47 0D 0A 1A 0A 00 00 00 0D"
-                                   "              .PNG........";
+                               << QString(200, 'a') + " …"
+                               << QString(100, 'a') + "\n" + QString(100, 'a') + "\n" +
+                                      QString(100, 'a');
+    // A 100 KB value once made a tooltip taller than the screen.
+    QTest::newRow("100 KB of text")
+        << QByteArray("TEXT") << QByteArray("printf('%.102400c', 'b')") << QString(200, 'b') + " …"
+        << QStringList(8, QString(100, 'b')).join('\n') + " …";
+    QTest::newRow("many short lines")
+        << QByteArray("CLOB")
+        << QByteArray("replace(printf('%.20c', 'x'), 'x', 'line' || char(13) || char(10))")
+        << "line …" << QStringList(8, "line").join('\n') + " …";
+    QTest::newRow("text that looks like HTML")
+        << QByteArray("TEXT") << QByteArray("'<b>bold</b> & more'") << "<b>bold</b> & more"
+        << "<p style=\"white-space:pre\">&lt;b&gt;bold&lt;/b&gt; &amp; more</p>";
+    QTest::newRow("PNG header")
+        << QByteArray("BLOB") << QByteArray("x'89504E470D0A1A0A0000000D'")
+        << "12 bytes: 89 50 4E 47 …"
+        << "<p>12 bytes</p><pre>00000000  89 50 4E 47 0D 0A 1A 0A 00 00 00 0D"
+           "              .PNG........</pre>";
     QTest::newRow("one byte") << QByteArray("BLOB") << QByteArray("x'00'") << "1 byte: 00"
-                              << "1 byte\n00000000  00"
-                                 "                                               .";
+                              << "<p>1 byte</p><pre>00000000  00"
+                                 "                                               .</pre>";
     QTest::newRow("no bytes") << QByteArray("BLOB") << QByteArray("x''") << "0 bytes"
-                              << "0 bytes\n";
-    QTest::newRow("null memo") << QByteArray("CLOB") << QByteArray("NULL") << ""
+                              << "<p>0 bytes</p>";
+    QTest::newRow("bytes that HTML would read")
+        << QByteArray("BLOB") << QByteArray("CAST('<b>&' AS BLOB)") << "4 bytes: 3C 62 3E 26"
+        << "<p>4 bytes</p><pre>00000000  3C 62 3E 26"
+           "                                      &lt;b&gt;&amp;</pre>";
+    QTest::newRow("long bytes") << QByteArray("BLOB") << QByteArray("zeroblob(200)")
+                                << "200 bytes: 00 00 00 00 …"
+                                << "<p>200 bytes</p><pre>" +
+                                       QStringList{"00000000", "00000010", "00000020", "00000030",
+                                                   "00000040", "00000050", "00000060", "00000070"}
+                                           .replaceInStrings(
+                                               QRegularExpression("$"),
+                                               "  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  "
+                                               "................")
+                                           .join('\n') +
+                                       "\n…</pre>";
+    QTest::newRow("null memo") << QByteArray("CLOB") << QByteArray("NULL") << "NULL"
                                << "";
 }
 
@@ -147,6 +184,62 @@ void TestResultGrid::cellTexts()
     const QModelIndex cell = m_model->index(0, 0);
     QCOMPARE(cell.data().toString(), shown);
     QCOMPARE(cell.data(Qt::ToolTipRole).toString(), toolTip);
+}
+
+void TestResultGrid::nullDiffersFromEmptyText()
+{
+    show("CREATE TABLE t(id INTEGER, s TEXT); INSERT INTO t VALUES (1, NULL), (2, ''), "
+         "(3, 'NULL')",
+         "SELECT id, s FROM t ORDER BY id", 3);
+    const QModelIndex null = m_model->index(0, 1), empty = m_model->index(1, 1),
+                      word = m_model->index(2, 1);
+    QCOMPARE(null.data().toString(), "NULL");
+    QCOMPARE(empty.data().toString(), "");
+    QVERIFY2(null.data(Qt::FontRole).value<QFont>().italic(), "NULL is not set apart");
+    QVERIFY2(null.data(Qt::ForegroundRole).canConvert<QColor>(), "NULL has no colour");
+    // The text "NULL" reads as text, not as a NULL.
+    for (const QModelIndex &text : {empty, word}) {
+        QVERIFY2(!text.data(Qt::FontRole).isValid(), qPrintable(text.data().toString()));
+        QVERIFY2(!text.data(Qt::ForegroundRole).isValid(), qPrintable(text.data().toString()));
+    }
+
+    // Copying gives NULL as no text, as it always did.
+    QTableView *grid = m_page->grid();
+    grid->setFocus();
+    grid->selectionModel()->select(QItemSelection(m_model->index(0, 1), m_model->index(2, 1)),
+                                   QItemSelectionModel::Select);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), "\n\nNULL\n");
+    QCOMPARE(null.data(ResultModel::FullValueRole).toString(), "");
+}
+
+void TestResultGrid::alignmentAndRowNumbers_data()
+{
+    QTest::addColumn<QByteArray>("expression");
+    QTest::addColumn<bool>("right");
+    QTest::newRow("integer column") << QByteArray("i") << true;
+    QTest::newRow("real column") << QByteArray("r") << true;
+    QTest::newRow("decimal column") << QByteArray("d") << true;
+    QTest::newRow("number without a declared type") << QByteArray("i * 2") << true;
+    QTest::newRow("text of digits") << QByteArray("s") << false;
+    QTest::newRow("bytes") << QByteArray("b") << false;
+}
+
+void TestResultGrid::alignmentAndRowNumbers()
+{
+    QFETCH(QByteArray, expression);
+    QFETCH(bool, right);
+    show("CREATE TABLE t(i INTEGER, r REAL, d DECIMAL(10,2), s TEXT, b BLOB);"
+         "INSERT INTO t VALUES (7, 2.5, 3.25, '42', x'01'), (8, 1, 1, '1', x'02')",
+         ("SELECT " + expression + " FROM t").constData(), 2);
+    const int alignment = m_model->index(1, 0).data(Qt::TextAlignmentRole).toInt();
+    QCOMPARE(bool(alignment & Qt::AlignRight), right);
+
+    QHeaderView *rows = m_page->grid()->verticalHeader();
+    QVERIFY2(rows->isVisible(), "the row numbers are hidden");
+    QCOMPARE(m_model->headerData(0, Qt::Vertical).toString(), "1");
+    QCOMPARE(m_model->headerData(1, Qt::Vertical).toString(), "2");
 }
 
 void TestResultGrid::cellViewer_data()
