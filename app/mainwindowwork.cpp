@@ -90,7 +90,9 @@ void MainWindow::showRows(const QString &table)
 {
     if (m_workbench->isRunning() || m_workbench->isExporting())
         return;
-    m_sqlPage->setStatement(QStringLiteral("SELECT * FROM ") + table);
+    // The statement runs from the editor, so a failure's position points into
+    // what the user sees; the text it replaces stays one Ctrl+Z away.
+    m_sqlPage->replaceStatement(QStringLiteral("SELECT * FROM ") + table);
     runStatement();
 }
 

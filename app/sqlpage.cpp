@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -155,6 +156,16 @@ QString SqlPage::statement() const
 void SqlPage::setStatement(const QString &text)
 {
     m_editor->setPlainText(text);
+}
+
+void SqlPage::replaceStatement(const QString &text)
+{
+    QTextCursor cursor(m_editor->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    m_editor->setTextCursor(cursor);
 }
 
 void SqlPage::insertAtCursor(const QString &text)

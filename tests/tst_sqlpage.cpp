@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -350,6 +351,13 @@ void TestSqlPage::insertNameFromSchema()
 void TestSqlPage::showRowsFromSchema()
 {
     waitForSchema();
+    // Regression: "Show rows" once replaced the typed statement beyond undo.
+    const QString typed = "SELECT name FROM customers WHERE id = 2";
+    auto *editor = sqlPage()->findChild<QPlainTextEdit *>();
+    QVERIFY(editor);
+    sqlPage()->setStatement(QString());
+    QTest::keyClicks(editor, typed);
+    QCOMPARE(sqlPage()->statement(), typed);
     QTreeWidgetItem *customers = findItem(sqlPage()->schemaPanel(), "customers");
     QVERIFY(customers);
     std::unique_ptr<QMenu> menu = sqlPage()->schemaPanel()->createContextMenu(customers);
@@ -364,6 +372,8 @@ void TestSqlPage::showRowsFromSchema()
     QCOMPARE(sqlPage()->statement(), "SELECT * FROM customers");
     QVERIFY2(workbench()->hasResult(), qPrintable(statusText()));
     QCOMPARE(tablePage()->model()->headerData(0, Qt::Horizontal).toString(), "id");
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(sqlPage()->statement(), typed);
     // A column offers no menu. (The run read the schema again: find it anew.)
     customers = findItem(sqlPage()->schemaPanel(), "customers");
     QVERIFY2(customers, "the table is gone from the panel after the run");
