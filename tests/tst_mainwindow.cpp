@@ -355,7 +355,9 @@ void TestMainWindow::exportWritesFile()
 
     QCOMPARE(infoPage()->fieldsText(), "2");
     QCOMPARE(infoPage()->rowsText(), "2");
-    QCOMPARE(statuses, (QStringList{" Writing " + path + " file", ""}));
+    QCOMPARE(statuses.size(), 2);
+    QCOMPARE(statuses[0], " Writing " + path + " file");
+    QVERIFY2(statuses[1].startsWith("Wrote 2 rows to " + path + " in "), qPrintable(statuses[1]));
     QList<int> values;
     for (const QList<QVariant> &args : progress)
         values << args[0].toInt();
