@@ -60,6 +60,7 @@ void MainWindow::createWorkControls()
     connect(m_workbench, &Workbench::schemaRead, m_sqlPage->schemaPanel(), &SchemaPanel::setTables);
     connect(m_workbench, &Workbench::schemaFailed, m_sqlPage->schemaPanel(),
             &SchemaPanel::showProblem);
+    connect(m_workbench, &Workbench::schemaFailed, this, &MainWindow::showSchemaFailure);
     connect(m_workbench, &Workbench::exportStarted, m_infoPage, &InfoPage::setCounts);
     connect(m_workbench, &Workbench::exportStarted, this,
             [this](int, qint64 records) { m_exportRecords = records; });
@@ -96,6 +97,7 @@ void MainWindow::runStatement()
         return;
     statusBar()->setToolTip(QString());
     m_sqlPage->clearFailure();
+    m_reportSchemaFailure = false;
     m_workbench->run(databaseString(), m_sqlPage->statement().toStdString());
     m_runClock.start();
     showRunning();
@@ -148,6 +150,12 @@ void MainWindow::reportFailure(const QString &message, int position)
     statusBar()->showMessage(message);
     statusBar()->setToolTip(message);
     m_sqlPage->showFailure(message, position);
+}
+
+void MainWindow::showSchemaFailure(const QString &problem)
+{
+    if (m_reportSchemaFailure)
+        reportFailure(problem, -1);
 }
 
 void MainWindow::exportJavaScript()

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -93,6 +94,7 @@ private slots:
     void serverSchemaPanel();
     void serverErrorPosition();
     void serverLoginOncePerDatabase();
+    void serverWrongPasswordSaid();
 
 private:
     MainWindow *window();
@@ -461,6 +463,27 @@ void TestSqlPage::serverLoginOncePerDatabase()
     run("SELECT 1", database + " application_name=refused");
     QVERIFY2(m_prompt.asked == 3, qPrintable(QString::number(m_prompt.asked)));
     QVERIFY2(statusText().contains("no password supplied"), qPrintable(statusText()));
+}
+
+void TestSqlPage::serverWrongPasswordSaid()
+{
+    // Regression: a refused login on choosing a database showed only as a
+    // greyed line in the panel, cut short, with the status line empty.
+    const QString database = serverDatabase();
+    m_prompt.answer->password = "not the password";
+    waitForSchema();
+    auto *box = sqlPage()->findChild<QComboBox *>();
+    QVERIFY(box && box->lineEdit());
+    box->setEditText(database);
+    emit box->lineEdit()->editingFinished();
+    waitForSchema();
+    QVERIFY2(m_prompt.asked == 1, qPrintable(QString::number(m_prompt.asked)));
+    const QString said = sqlPage()->failureText();
+    QVERIFY2(said.contains("FATAL:") && said.contains("password authentication failed"),
+             qPrintable(said));
+    QCOMPARE(statusText(), said);
+    QCOMPARE(window()->statusBar()->toolTip(), said);
+    QVERIFY(!workbench()->hasResult());
 }
 
 QTEST_MAIN(TestSqlPage)
