@@ -114,8 +114,9 @@ QWidget *SqlPage::createDatabaseRow()
             emit databaseChanged();
         }
     });
-    auto *browse = createToolButton(row, QString(), QStringLiteral("Open SQLite Database"),
-                                    IconKind::Browse, true);
+    // The caption is not shown beside the image; it carries the Alt key.
+    auto *browse = createToolButton(row, QStringLiteral("&Browse…"),
+                                    QStringLiteral("Open SQLite Database"), IconKind::Browse, true);
     browse->setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(browse, &QToolButton::clicked, this, &SqlPage::browseRequested);
     m_commands << m_database << browse;

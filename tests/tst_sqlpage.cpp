@@ -366,9 +366,16 @@ void TestSqlPage::showRowsFromSchema()
     QVERIFY2(menu, "no menu on a table");
     QAction *showRows = nullptr;
     for (QAction *action : menu->actions())
-        if (action->text() == "Show rows")
+        if (action->text() == "&Show rows")
             showRows = action;
     QVERIFY2(showRows, "no \"Show rows\" entry");
+    QStringList keys;
+    for (QAction *action : menu->actions()) {
+        const QString key = QKeySequence::mnemonic(action->text()).toString();
+        QVERIFY2(!key.isEmpty() && !keys.contains(key),
+                 qPrintable(action->text() + ": no Alt key of its own in the menu"));
+        keys << key;
+    }
     showRows->trigger();
     waitForRun();
     QCOMPARE(sqlPage()->statement(), "SELECT * FROM customers");
