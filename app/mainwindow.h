@@ -173,7 +173,7 @@ private:
 
     QElapsedTimer m_runClock;
     QElapsedTimer m_exportClock;
-    qint64 m_exportRecords = 0; // the rows the export writes, once it knows them
+    qint64 m_exportRecords = 0;    // the rows the export writes, once it knows them
     QTimer *m_runTicker = nullptr; // updates "Running…" with the time taken
     QToolButton *m_stopButton = nullptr;
     QShortcut *m_stopShortcut = nullptr; // Escape

@@ -23,8 +23,8 @@ namespace {
 QString exportSummary(qint64 records, const QString &path, qint64 milliseconds)
 {
     const QLocale locale;
-    const QString rows = records == 1 ? QStringLiteral("1 row")
-                                      : locale.toString(records) + QStringLiteral(" rows");
+    const QString rows =
+        records == 1 ? QStringLiteral("1 row") : locale.toString(records) + QStringLiteral(" rows");
     return QStringLiteral("Wrote %1 to %2 in %3 s")
         .arg(rows, path, locale.toString(double(milliseconds) / 1000.0, 'f', 1));
 }

@@ -376,8 +376,10 @@ void TestWindowWork::exportSaysWhatItWrote_data()
 {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("rows");
-    QTest::newRow("thousands grouped") << "SELECT id, name FROM t WHERE id <= 1234" << "1,234 rows";
-    QTest::newRow("one row") << "SELECT id, name FROM t WHERE id = 7" << "1 row";
+    QTest::newRow("thousands grouped") << "SELECT id, name FROM t WHERE id <= 1234"
+                                       << "1,234 rows";
+    QTest::newRow("one row") << "SELECT id, name FROM t WHERE id = 7"
+                             << "1 row";
 }
 
 void TestWindowWork::exportSaysWhatItWrote()
