@@ -52,10 +52,22 @@ void WidgetDialogs::showInformation(QWidget *parent, const QString &message)
 
 bool WidgetDialogs::askYesNo(QWidget *parent, const QString &question)
 {
-    QMessageBox box(QMessageBox::Question, applicationTitle(), question,
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return createQuestionBox(parent, question)->exec() == QMessageBox::Yes;
+}
+
+std::unique_ptr<QMessageBox> createQuestionBox(QWidget *parent, const QString &question)
+{
+    // Not applicationTitle(): that follows the executable's file name, which
+    // on this platform is in lower case.
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, programName(), question,
+                                             QMessageBox::Yes | QMessageBox::No, parent);
+    box->setDefaultButton(QMessageBox::No);
+    return box;
+}
+
+QString programName()
+{
+    return QStringLiteral("Zarno");
 }
 
 std::unique_ptr<QMessageBox> createErrorBox(QWidget *parent, const QString &message)

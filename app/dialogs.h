@@ -37,7 +37,7 @@ public:
     virtual void showError(QWidget *parent, const QString &message) = 0;
     // The information box: "Information", information icon, one OK button.
     virtual void showInformation(QWidget *parent, const QString &message) = 0;
-    // A yes/no question captioned with the application title; true for yes.
+    // A yes/no question captioned with programName(); true for yes.
     virtual bool askYesNo(QWidget *parent, const QString &question) = 0;
 };
 
@@ -54,6 +54,11 @@ public:
 // The boxes WidgetDialogs shows, built but not shown.
 std::unique_ptr<QMessageBox> createErrorBox(QWidget *parent, const QString &message);
 std::unique_ptr<QMessageBox> createInformationBox(QWidget *parent, const QString &message);
+// The yes/no question, captioned with programName(); No is the default.
+std::unique_ptr<QMessageBox> createQuestionBox(QWidget *parent, const QString &question);
+
+// The program's name as people write it, for the titles of its own boxes.
+QString programName();
 
 // `message` with a period appended when its last byte (UTF-8) is above '.',
 // so "name" and a path get one, "done." "oops!" and "x " do not.

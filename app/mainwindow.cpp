@@ -45,8 +45,10 @@ MainWindow::MainWindow(const QString &settingsPath, Dialogs *dialogs, QWidget *p
     m_aboutDialog->setObjectName(QStringLiteral("aboutDialog"));
     // An SQLite file's tables are there at once; a server waits for the first
     // run or a change of database, so that starting never asks for a login.
+    // Not refreshSchema(): no one chose this database just now, so a failure
+    // shows in the panel alone.
     if (!isServerDatabase(databaseString()))
-        refreshSchema();
+        m_workbench->readSchema(databaseString());
 }
 
 MainWindow::~MainWindow()

@@ -130,6 +130,7 @@ private:
     // The status line and the SQL page after a run: counts, or the failure.
     void showRun(const RunReport &report);
     void reportFailure(const QString &message, int position);
+    void showSchemaFailure(const QString &problem);
 
     // Wires the views to the workbench's news.
     void createWorkControls();
@@ -171,8 +172,14 @@ private:
     FileDialogState m_databaseDialog;
 
     QElapsedTimer m_runClock;
+    QElapsedTimer m_exportClock;
+    qint64 m_exportRecords = 0;    // the rows the export writes, once it knows them
     QTimer *m_runTicker = nullptr; // updates "Running…" with the time taken
     QToolButton *m_stopButton = nullptr;
     QShortcut *m_stopShortcut = nullptr; // Escape
     bool m_fitColumns = false;           // fit the grid's columns when its first rows come
+    // The database was chosen since the last run: a schema read that fails
+    // (a refused login) is said as a failed run is, since nothing else would
+    // say it. After a run the run's own report stands.
+    bool m_reportSchemaFailure = false;
 };

@@ -39,6 +39,7 @@ void MainWindow::saveStatementFile()
 
 void MainWindow::refreshSchema()
 {
+    m_reportSchemaFailure = true;
     m_workbench->readSchema(databaseString());
 }
 

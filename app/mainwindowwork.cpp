@@ -11,10 +11,25 @@
 #include "app/tablepage.h"
 #include "control/workbench.h"
 
+#include <QLocale>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+
+namespace {
+
+// "Wrote 1,000,000 rows to PATH in 1.4 s", in the user's locale.
+QString exportSummary(qint64 records, const QString &path, qint64 milliseconds)
+{
+    const QLocale locale;
+    const QString rows =
+        records == 1 ? QStringLiteral("1 row") : locale.toString(records) + QStringLiteral(" rows");
+    return QStringLiteral("Wrote %1 to %2 in %3 s")
+        .arg(rows, path, locale.toString(double(milliseconds) / 1000.0, 'f', 1));
+}
+
+} // namespace
 
 void MainWindow::createWorkControls()
 {
@@ -45,7 +60,10 @@ void MainWindow::createWorkControls()
     connect(m_workbench, &Workbench::schemaRead, m_sqlPage->schemaPanel(), &SchemaPanel::setTables);
     connect(m_workbench, &Workbench::schemaFailed, m_sqlPage->schemaPanel(),
             &SchemaPanel::showProblem);
+    connect(m_workbench, &Workbench::schemaFailed, this, &MainWindow::showSchemaFailure);
     connect(m_workbench, &Workbench::exportStarted, m_infoPage, &InfoPage::setCounts);
+    connect(m_workbench, &Workbench::exportStarted, this,
+            [this](int, qint64 records) { m_exportRecords = records; });
     connect(m_workbench, &Workbench::exportProgressed, m_tablePage, &TablePage::setProgress);
     connect(m_workbench, &Workbench::exportFinished, this, &MainWindow::showExportFinished);
 }
@@ -79,6 +97,7 @@ void MainWindow::runStatement()
         return;
     statusBar()->setToolTip(QString());
     m_sqlPage->clearFailure();
+    m_reportSchemaFailure = false;
     m_workbench->run(databaseString(), m_sqlPage->statement().toStdString());
     m_runClock.start();
     showRunning();
@@ -90,7 +109,9 @@ void MainWindow::showRows(const QString &table)
 {
     if (m_workbench->isRunning() || m_workbench->isExporting())
         return;
-    m_sqlPage->setStatement(QStringLiteral("SELECT * FROM ") + table);
+    // The statement runs from the editor, so a failure's position points into
+    // what the user sees; the text it replaces stays one Ctrl+Z away.
+    m_sqlPage->replaceStatement(QStringLiteral("SELECT * FROM ") + table);
     runStatement();
 }
 
@@ -131,6 +152,12 @@ void MainWindow::reportFailure(const QString &message, int position)
     m_sqlPage->showFailure(message, position);
 }
 
+void MainWindow::showSchemaFailure(const QString &problem)
+{
+    if (m_reportSchemaFailure)
+        reportFailure(problem, -1);
+}
+
 void MainWindow::exportJavaScript()
 {
     if (m_workbench->isRunning() || m_workbench->isExporting())
@@ -149,9 +176,11 @@ void MainWindow::exportJavaScript()
         return;
     }
     // The bar, the status line and the counters follow the export;
-    // showExportFinished() clears them when it ends.
+    // showExportFinished() says how it ended.
     const QString path = m_exportDialog.fileName;
     statusBar()->showMessage(QStringLiteral(" Writing ") + path + QStringLiteral(" file"));
+    m_exportRecords = 0;
+    m_exportClock.start();
     m_workbench->exportTo(path.toStdString());
     updateCommands();
 }
@@ -163,6 +192,9 @@ void MainWindow::showExportFinished(bool cancelled, const QString &path, const Q
     if (cancelled)
         statusBar()->showMessage(QStringLiteral("Export cancelled; ") + path +
                                  QStringLiteral(" was left as it was"));
+    else if (failure.isEmpty())
+        // The grid's row count would otherwise be gone from the status line.
+        statusBar()->showMessage(exportSummary(m_exportRecords, path, m_exportClock.elapsed()));
     else
         statusBar()->clearMessage();
     if (!failure.isEmpty())

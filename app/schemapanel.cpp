@@ -78,9 +78,9 @@ std::unique_ptr<QMenu> SchemaPanel::createContextMenu(QTreeWidgetItem *item)
         return nullptr;
     auto menu = std::make_unique<QMenu>(this);
     const QString table = item->data(0, kTableRole).toString();
-    connect(menu->addAction(QStringLiteral("Show rows")), &QAction::triggered, this,
+    connect(menu->addAction(QStringLiteral("&Show rows")), &QAction::triggered, this,
             [this, table] { emit showRowsRequested(table); });
-    connect(menu->addAction(QStringLiteral("Insert name")), &QAction::triggered, this,
+    connect(menu->addAction(QStringLiteral("&Insert name")), &QAction::triggered, this,
             [this, item] { chooseItem(item); });
     return menu;
 }

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -129,8 +130,9 @@ QWidget *SqlPage::createDatabaseRow()
             emit databaseChanged();
         }
     });
-    auto *browse = createToolButton(row, QString(), QStringLiteral("Open SQLite Database"),
-                                    IconKind::Browse, true);
+    // The caption is not shown beside the image; it carries the Alt key.
+    auto *browse = createToolButton(row, QStringLiteral("&Browse…"),
+                                    QStringLiteral("Open SQLite Database"), IconKind::Browse, true);
     browse->setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(browse, &QToolButton::clicked, this, &SqlPage::browseRequested);
     m_commands << m_database << browse;
@@ -171,6 +173,16 @@ QString SqlPage::statement() const
 void SqlPage::setStatement(const QString &text)
 {
     m_editor->setPlainText(text);
+}
+
+void SqlPage::replaceStatement(const QString &text)
+{
+    QTextCursor cursor(m_editor->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    m_editor->setTextCursor(cursor);
 }
 
 void SqlPage::insertAtCursor(const QString &text)

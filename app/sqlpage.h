@@ -28,6 +28,9 @@ public:
     // The editor's whole text, line breaks as LF.
     QString statement() const;
     void setStatement(const QString &text);
+    // Replaces the whole text as one edit the user can undo (Ctrl+Z brings
+    // the text before back), unlike setStatement(), which starts afresh.
+    void replaceStatement(const QString &text);
     // Puts `text` at the editor's cursor, as if typed.
     void insertAtCursor(const QString &text);
     int cursorPosition() const;

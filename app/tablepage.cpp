@@ -52,6 +52,8 @@ TablePage::TablePage(QWidget *parent) : QWidget(parent)
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(16);
+    // Empty and idle, the bar looks like a text field waiting for input.
+    m_progress->hide();
     m_cancelButton = new QToolButton(this);
     m_cancelButton->setText(QStringLiteral("&Cancel"));
     m_cancelButton->setToolTip(QStringLiteral("Stop writing the JavaScript file (Esc)"));
@@ -109,6 +111,7 @@ int TablePage::progress() const
 void TablePage::setExporting(bool exporting)
 {
     m_exportButton->setEnabled(!exporting);
+    m_progress->setVisible(exporting);
     m_cancelButton->setVisible(exporting);
 }
 

@@ -32,7 +32,8 @@ public:
     void setProgress(int percent);
     int progress() const;
 
-    // While an export runs: the export button is off and Cancel is shown.
+    // While an export runs: the export button is off, and the progress bar
+    // and Cancel are shown (both hidden while idle).
     void setExporting(bool exporting);
     // Enables "Create JavaScript File" (off while a statement runs).
     void setExportEnabled(bool enabled);

@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -356,7 +358,9 @@ void TestMainWindow::exportWritesFile()
 
     QCOMPARE(infoPage()->fieldsText(), "2");
     QCOMPARE(infoPage()->rowsText(), "2");
-    QCOMPARE(statuses, (QStringList{" Writing " + path + " file", ""}));
+    QCOMPARE(statuses.size(), 2);
+    QCOMPARE(statuses[0], " Writing " + path + " file");
+    QVERIFY2(statuses[1].startsWith("Wrote 2 rows to " + path + " in "), qPrintable(statuses[1]));
     QList<int> values;
     for (const QList<QVariant> &args : progress)
         values << args[0].toInt();
@@ -637,6 +641,12 @@ void TestMainWindow::messageBoxes()
     QCOMPARE(error->text(), "Cannot perform this operation on a closed dataset.");
     QCOMPARE(error->buttons().size(), 1);
 
+    // Regression: the close-during-export question was titled "zarno".
+    const auto question = createQuestionBox(nullptr, "Stop the export and close?");
+    QCOMPARE(question->windowTitle(), "Zarno");
+    QCOMPARE(question->icon(), QMessageBox::Question);
+    QCOMPARE(question->defaultButton(), question->button(QMessageBox::No));
+
     const auto notice = createInformationBox(nullptr, "Table is empty!");
     QCOMPARE(notice->windowTitle(), "Information");
     QCOMPARE(notice->icon(), QMessageBox::Information);
@@ -699,13 +709,33 @@ void TestMainWindow::accelerators()
         if (!button->text().isEmpty())
             captions << button->text();
     captions.sort();
-    QCOMPARE(captions, (QStringList{"&Cancel", "&Open SQL", "&Run SQL", "&Save SQL",
+    QCOMPARE(captions, (QStringList{"&Browse…", "&Cancel", "&Open SQL", "&Run SQL", "&Save SQL",
                                     "Create &JavaScript File", "Sto&p"}));
     auto *pages = qobject_cast<QTabWidget *>(window()->centralWidget());
     QCOMPARE((QStringList{pages->tabText(0), pages->tabText(1), pages->tabText(2)}),
              (QStringList{"&Table", "SQL State&ment", "&Info"}));
     QCOMPARE(window()->menuBar()->actions().first()->text(), "&About");
     QCOMPARE(window()->findChild<QAction *>("aboutAction")->text(), "&Zarno 1.0");
+
+    // What Alt reaches while the SQL page is shown: no key may do two things.
+    QStringList reachable = {pages->tabText(0), pages->tabText(1), pages->tabText(2),
+                             window()->menuBar()->actions().first()->text()};
+    for (QToolButton *button : sqlPage()->findChildren<QToolButton *>())
+        if (button->objectName() != "qt_toolbar_ext_button") // the toolbar's own overflow
+            reachable << button->text();
+    for (QLabel *label : sqlPage()->findChildren<QLabel *>())
+        if (label->buddy())
+            reachable << label->text();
+    for (QToolButton *button : window()->statusBar()->findChildren<QToolButton *>())
+        reachable << button->text();
+    QMap<QString, QString> byKey;
+    for (const QString &caption : reachable) {
+        const QString key = QKeySequence::mnemonic(caption).toString();
+        QVERIFY2(!key.isEmpty(), qPrintable(caption + " has no Alt key"));
+        QVERIFY2(!byKey.contains(key),
+                 qPrintable(key + " is both " + byKey.value(key) + " and " + caption));
+        byKey.insert(key, caption);
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

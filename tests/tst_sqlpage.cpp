@@ -15,7 +15,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -92,6 +94,7 @@ private slots:
     void serverSchemaPanel();
     void serverErrorPosition();
     void serverLoginOncePerDatabase();
+    void serverWrongPasswordSaid();
 
 private:
     MainWindow *window();
@@ -350,20 +353,36 @@ void TestSqlPage::insertNameFromSchema()
 void TestSqlPage::showRowsFromSchema()
 {
     waitForSchema();
+    // Regression: "Show rows" once replaced the typed statement beyond undo.
+    const QString typed = "SELECT name FROM customers WHERE id = 2";
+    auto *editor = sqlPage()->findChild<QPlainTextEdit *>();
+    QVERIFY(editor);
+    sqlPage()->setStatement(QString());
+    QTest::keyClicks(editor, typed);
+    QCOMPARE(sqlPage()->statement(), typed);
     QTreeWidgetItem *customers = findItem(sqlPage()->schemaPanel(), "customers");
     QVERIFY(customers);
     std::unique_ptr<QMenu> menu = sqlPage()->schemaPanel()->createContextMenu(customers);
     QVERIFY2(menu, "no menu on a table");
     QAction *showRows = nullptr;
     for (QAction *action : menu->actions())
-        if (action->text() == "Show rows")
+        if (action->text() == "&Show rows")
             showRows = action;
     QVERIFY2(showRows, "no \"Show rows\" entry");
+    QStringList keys;
+    for (QAction *action : menu->actions()) {
+        const QString key = QKeySequence::mnemonic(action->text()).toString();
+        QVERIFY2(!key.isEmpty() && !keys.contains(key),
+                 qPrintable(action->text() + ": no Alt key of its own in the menu"));
+        keys << key;
+    }
     showRows->trigger();
     waitForRun();
     QCOMPARE(sqlPage()->statement(), "SELECT * FROM customers");
     QVERIFY2(workbench()->hasResult(), qPrintable(statusText()));
     QCOMPARE(tablePage()->model()->headerData(0, Qt::Horizontal).toString(), "id");
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(sqlPage()->statement(), typed);
     // A column offers no menu. (The run read the schema again: find it anew.)
     customers = findItem(sqlPage()->schemaPanel(), "customers");
     QVERIFY2(customers, "the table is gone from the panel after the run");
@@ -451,6 +470,27 @@ void TestSqlPage::serverLoginOncePerDatabase()
     run("SELECT 1", database + " application_name=refused");
     QVERIFY2(m_prompt.asked == 3, qPrintable(QString::number(m_prompt.asked)));
     QVERIFY2(statusText().contains("no password supplied"), qPrintable(statusText()));
+}
+
+void TestSqlPage::serverWrongPasswordSaid()
+{
+    // Regression: a refused login on choosing a database showed only as a
+    // greyed line in the panel, cut short, with the status line empty.
+    const QString database = serverDatabase();
+    m_prompt.answer->password = "not the password";
+    waitForSchema();
+    auto *box = sqlPage()->findChild<QComboBox *>();
+    QVERIFY(box && box->lineEdit());
+    box->setEditText(database);
+    emit box->lineEdit()->editingFinished();
+    waitForSchema();
+    QVERIFY2(m_prompt.asked == 1, qPrintable(QString::number(m_prompt.asked)));
+    const QString said = sqlPage()->failureText();
+    QVERIFY2(said.contains("FATAL:") && said.contains("password authentication failed"),
+             qPrintable(said));
+    QCOMPARE(statusText(), said);
+    QCOMPARE(window()->statusBar()->toolTip(), said);
+    QVERIFY(!workbench()->hasResult());
 }
 
 QTEST_MAIN(TestSqlPage)

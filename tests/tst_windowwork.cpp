@@ -18,7 +18,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,6 +126,8 @@ private slots:
     void serverSchemaLeavesWindowFree();
     void loginAskedOnWindowThread();
     void cancelledExportKeepsPreviousFile();
+    void exportSaysWhatItWrote_data();
+    void exportSaysWhatItWrote();
     void exportWhileGridReads_data();
     void exportWhileGridReads();
     void closeDuringExport_data();
@@ -365,6 +370,40 @@ void TestWindowWork::cancelledExportKeepsPreviousFile()
     QCOMPARE(infoPage()->rowsText(), "1000000");
     QCOMPARE(tablePage()->progress(), 0);
     QVERIFY2(!cancel->isVisible(), "Cancel stayed after the export");
+}
+
+void TestWindowWork::exportSaysWhatItWrote_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("rows");
+    QTest::newRow("thousands grouped") << "SELECT id, name FROM t WHERE id <= 1234"
+                                       << "1,234 rows";
+    QTest::newRow("one row") << "SELECT id, name FROM t WHERE id = 7"
+                             << "1 row";
+}
+
+void TestWindowWork::exportSaysWhatItWrote()
+{
+    // Regression: a written export blanked the status line, row count and all;
+    // and the idle progress bar looked like an empty text field.
+    QFETCH(QString, statement);
+    QFETCH(QString, rows);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(before); });
+    run(statement, m_bigFile);
+    QProgressBar *bar = tablePage()->findChild<QProgressBar *>();
+    QVERIFY(bar);
+    QVERIFY2(bar->isHidden(), "the progress bar shows while idle");
+    const QString path = m_dir->filePath("out.js");
+    startExport(path);
+    QVERIFY2(!bar->isHidden(), "the progress bar is hidden during the export");
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isExporting(), "the export did not end", 30000);
+    QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+    QVERIFY2(bar->isHidden(), "the progress bar stayed after the export");
+    const QRegularExpression said("^Wrote " + QRegularExpression::escape(rows) + " to " +
+                                  QRegularExpression::escape(path) + " in \\d+\\.\\d s$");
+    QVERIFY2(said.match(statusText()).hasMatch(), qPrintable(statusText()));
 }
 
 void TestWindowWork::exportWhileGridReads_data()
