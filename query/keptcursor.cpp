@@ -5,39 +5,45 @@
 #include "base/temporaryfiles.h"
 #include "query/queryerror.h"
 
+namespace {
+
+// A full disk or a folder that will not take the rows reaches the engines'
+// callers as the query layer's own failure.
+template <typename Work> void asQueryError(Work &&work)
+{
+    try {
+        work();
+    } catch (const std::runtime_error &e) {
+        throw QueryError(e.what());
+    }
+}
+
+} // namespace
+
 std::shared_ptr<KeptCursor::Result> KeptCursor::start(std::vector<std::string> names,
                                                       std::vector<FieldKind> kinds)
 {
     auto result = std::make_shared<Result>();
     result->names = std::move(names);
     result->kinds = std::move(kinds);
-    try {
-        result->rows = std::make_unique<RowStore>(temporaryFolder(), int(result->names.size()),
-                                                  RowStore::FileOpening::WhenNeeded);
-    } catch (const std::runtime_error &e) {
-        throw QueryError(e.what());
-    }
+    // Nothing to fail here: the store opens its file only when rows need it.
+    result->rows = std::make_unique<RowStore>(temporaryFolder(), int(result->names.size()),
+                                              RowStore::FileOpening::WhenNeeded);
     return result;
 }
 
 void KeptCursor::append(Result &result, const Cell *cells)
 {
-    try {
+    asQueryError([&] {
         for (std::size_t i = 0; i < result.names.size(); ++i)
             result.rows->appendCell(cells[i]);
         result.rows->endRow();
-    } catch (const std::runtime_error &e) {
-        throw QueryError(e.what());
-    }
+    });
 }
 
 std::unique_ptr<KeptCursor> KeptCursor::finish(std::shared_ptr<Result> result)
 {
-    try {
-        result->rows->publish();
-    } catch (const std::runtime_error &e) {
-        throw QueryError(e.what());
-    }
+    asQueryError([&] { result->rows->publish(); });
     return std::make_unique<KeptCursor>(std::move(result));
 }
 
@@ -75,11 +81,7 @@ void KeptCursor::load()
 {
     if (eof())
         return;
-    try {
-        m_reader.readRow(m_row, m_cells);
-    } catch (const std::runtime_error &e) {
-        throw QueryError(e.what());
-    }
+    asQueryError([&] { m_reader.readRow(m_row, m_cells); });
 }
 
 Cell KeptCursor::cell(int field) const

@@ -1,6 +1,8 @@
 // Shared helpers of the test programs.
 #include "testsupport.h"
 
+#include "control/connectionlease.h"
+#include "control/exporttask.h"
 #include "export/celltext.h"
 #include "export/exportjob.h"
 #include "query/querydataset.h"
@@ -44,6 +46,20 @@ QByteArray exportToFile(QueryDataset &dataset, const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+std::shared_ptr<ExportTask> cancelExportWhileServerIsSilent(QueryDataset &dataset,
+                                                            const QString &path)
+{
+    auto run = std::make_shared<ExportTask>(dataset, std::make_shared<ConnectionLease>(),
+                                            path.toStdString(), CellFormat(QLocale::c()));
+    run->start({}, {});
+    // Long enough for the export to be through whatever the sockets held
+    // and waiting on the server.
+    QTest::qWait(500);
+    run->cancel();
+    run->wait();
+    return run;
 }
 
 QByteArray runNode(const QString &script, const QStringList &arguments, bool *ok,

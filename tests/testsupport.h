@@ -5,8 +5,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <string>
 
+class ExportTask;
 class QueryDataset;
 
 namespace testsupport {
@@ -26,6 +28,11 @@ inline constexpr const char *kCorruptSchemaScript =
 // Exports `dataset` into `path` with the C.UTF-8 cell format rules of en_US
 // and returns the file's bytes.
 QByteArray exportToFile(QueryDataset &dataset, const QString &path);
+
+// Starts the window's background export of `dataset` into `path`, cancels
+// it once it waits on a server that sends nothing, and waits for it to end.
+std::shared_ptr<ExportTask> cancelExportWhileServerIsSilent(QueryDataset &dataset,
+                                                            const QString &path);
 
 // Runs `node` with `script` (given on the command line) and `arguments`;
 // returns its standard output. `ok` tells whether it exited 0.

@@ -5,7 +5,6 @@
 #include "mariatestserver.h"
 #include "testsupport.h"
 
-#include "control/connectionlease.h"
 #include "control/exporttask.h"
 #include "export/celltext.h"
 #include "export/exportjob.h"
@@ -435,14 +434,7 @@ void TestMariaExport::cancelWhileServerSilent()
     dataset.open();
     proxy.goSilent();
 
-    auto run = std::make_shared<ExportTask>(dataset, std::make_shared<ConnectionLease>(),
-                                            target.toStdString(), CellFormat(QLocale::c()));
-    run->start({}, {});
-    // Long enough for the export to be through the rows the sockets held
-    // and waiting for more.
-    QTest::qWait(500);
-    run->cancel();
-    run->wait();
+    const auto run = testsupport::cancelExportWhileServerIsSilent(dataset, target);
     QVERIFY(run->wasCancelled());
     QVERIFY(!run->failure());
     QCOMPARE(testsupport::readAll(target), QByteArray("previous export\n"));

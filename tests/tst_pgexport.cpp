@@ -4,7 +4,6 @@
 #include "pgtestserver.h"
 #include "testsupport.h"
 
-#include "control/connectionlease.h"
 #include "control/exporttask.h"
 #include "control/querytask.h"
 #include "export/celltext.h"
@@ -500,13 +499,7 @@ void TestPgExport::cancelEndsExportOnStoppedBackend()
     QVERIFY(stopped.count() > 0);
 
     // The export counts the rows first, which the stopped server never does.
-    auto run = std::make_shared<ExportTask>(dataset, std::make_shared<ConnectionLease>(),
-                                            target.toStdString(), CellFormat(QLocale::c()));
-    run->start({}, {});
-    // Long enough for the export to be waiting on the server.
-    QTest::qWait(500);
-    run->cancel();
-    run->wait();
+    const auto run = testsupport::cancelExportWhileServerIsSilent(dataset, target);
     QVERIFY(run->wasCancelled());
     QVERIFY(!run->failure());
     QCOMPARE(testsupport::readAll(target), QByteArray("previous export\n"));
