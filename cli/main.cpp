@@ -113,7 +113,7 @@ int main(int argc, char *argv[])
         ProgressBar bar;
         if (isatty(STDERR_FILENO))
             job.onProgress = [&bar](int percent) { bar.show(percent); };
-        job.run(CellFormat::system());
+        job.run(CellFormat::system(), ExportStyle{.format = formatForPath(options.output)});
         bar.finish();
         return 0;
     } catch (const std::exception &error) {

@@ -2,6 +2,8 @@
 #include "export/exportjob.h"
 
 #include "export/backgroundsink.h"
+#include "export/csvwriter.h"
+#include "export/jsonwriter.h"
 #include "export/outputtarget.h"
 #include "export/readahead.h"
 #include "query/querydataset.h"
@@ -26,7 +28,7 @@ bool ExportJob::stopRequested() const
     return stopFlag && stopFlag->load(std::memory_order_relaxed);
 }
 
-ExportCounts ExportJob::run(const CellFormat &format)
+ExportCounts ExportJob::run(const CellFormat &format, const ExportStyle &style)
 {
     if (stopRequested())
         return ExportCounts{.stopped = true};
@@ -48,14 +50,26 @@ ExportCounts ExportJob::run(const CellFormat &format)
     BackgroundSink background(m_target->sink());
     OutputBuffer out(background, 1 << 18);
     Cursor &cursor = m_dataset.cursor();
+    const auto write = [&](Cursor &records) {
+        switch (style.format) {
+        case ExportFormat::Json:
+        case ExportFormat::Module:
+            return writeJson(out, records, counts.records, style.format == ExportFormat::Module,
+                             onProgress, stopFlag);
+        case ExportFormat::Csv:
+            return writeCsv(out, records, counts.records, onProgress, stopFlag);
+        case ExportFormat::JavaScript:
+            break;
+        }
+        return writeJavaScript(out, records, counts.fields, counts.records, format, onProgress,
+                               stopFlag);
+    };
     bool complete;
     if (cursor.benefitsFromReadAhead()) {
         ReadAheadCursor records(cursor, counts.records);
-        complete = writeJavaScript(out, records, counts.fields, counts.records, format, onProgress,
-                                   stopFlag);
+        complete = write(records);
     } else {
-        complete = writeJavaScript(out, cursor, counts.fields, counts.records, format, onProgress,
-                                   stopFlag);
+        complete = write(cursor);
     }
     // What was written stays uncommitted: the background sink drops its
     // blocks and the target its temporary file as they go.

@@ -7,6 +7,7 @@
 // outputtarget.h).
 #pragma once
 
+#include "export/exportformat.h"
 #include "export/jswriter.h"
 
 #include <atomic>
@@ -51,7 +52,8 @@ public:
     // export" when the result has no field, and a refusal when the target is
     // a file the dataset's connection reads (the database, an attached one,
     // a journal or write-ahead log), whatever path names it.
-    ExportCounts run(const CellFormat &format);
+    // `style` picks the file format and the .js file's options.
+    ExportCounts run(const CellFormat &format, const ExportStyle &style = {});
 
 private:
     bool stopRequested() const;
