@@ -24,6 +24,7 @@ public:
             return std::nullopt;
         return m_prompt.askLogin(database, user);
     }
+    void loginFailed(const std::string &database) override { m_prompt.loginFailed(database); }
 
 private:
     LoginPrompt &m_prompt;

@@ -53,6 +53,7 @@ Workbench::~Workbench()
     if (m_schema)
         m_schema->abandon();
     m_loginPrompt->setTarget(nullptr);
+    m_loginPrompt->forget();
     stopGridLoader();
 }
 
@@ -88,6 +89,14 @@ void Workbench::stopGridLoader()
         m_rows->stop();
 }
 
+void Workbench::useDatabase(const std::string &database)
+{
+    if (database == m_loginDatabase)
+        return;
+    m_loginPrompt->forget();
+    m_loginDatabase = database;
+}
+
 void Workbench::run(const std::string &database, const std::string &statement)
 {
     if (isRunning() || isExporting())
@@ -107,6 +116,7 @@ void Workbench::startRun(const std::string &database, const std::string &stateme
     stopGridLoader();
     // A server's connection (and its login) goes on to the run while the
     // database string stays the same; a different string drops it here.
+    useDatabase(database);
     m_dataset->setDatabase(database);
     m_dataset->setStatement(statement);
     m_run = std::make_shared<QueryTask>(m_dataset->database(), m_dataset->statement(),
@@ -185,6 +195,7 @@ void Workbench::readSchema(const std::string &database)
 void Workbench::startSchemaRead(const std::string &database)
 {
     m_schemaAgain = false;
+    useDatabase(database);
     m_schema = std::make_shared<SchemaTask>(m_dataset, m_lease, m_loginPrompt, database);
     m_schema->start({}, [this] {
         QMetaObject::invokeMethod(this, &Workbench::finishSchemaRead, Qt::QueuedConnection);
@@ -309,6 +320,8 @@ void Workbench::cancelExportNow()
 
 void Workbench::disconnect()
 {
+    m_loginPrompt->forget();
+    m_loginDatabase.clear();
     stopGridLoader();
     m_rows.reset();
     if (m_schema) {

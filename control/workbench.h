@@ -57,7 +57,10 @@ public:
     ~Workbench() override;
 
     // Where a server's login is asked (not owned; null: no login). Questions
-    // from the work's threads come over to this object's thread.
+    // from the work's threads come over to this object's thread. The login
+    // given is kept in memory until the database string changes, the server
+    // refuses it, or disconnect(): a server that restarted, or a connection
+    // that broke, is connected to again without asking.
     void setLoginPrompt(LoginPrompt *prompt);
     // Where the grid's spool files go (the system's temporary folder by default).
     void setSpoolFolder(const QString &folder) { m_spoolFolder = folder; }
@@ -80,7 +83,7 @@ public:
     // Cancels the export and waits for it: exportFinished() comes before
     // this returns.
     void cancelExportNow();
-    // Drops the result and the connection, and with it any login it holds.
+    // Drops the result and the connection, and with them any login kept.
     void disconnect();
 
     bool isRunning() const;
@@ -114,6 +117,8 @@ private:
     // What waited for a schema read: another read, a run or an export.
     void startWaitingWork();
     void stopGridLoader();
+    // Work on `database` starts: a login kept for another one is dropped.
+    void useDatabase(const std::string &database);
 
     std::shared_ptr<QueryDataset> m_dataset;
     std::shared_ptr<ConnectionLease> m_lease;
@@ -144,4 +149,5 @@ private:
     // once the read gives the dataset back, as a stopped run's is.
     bool m_closeAfterSchema = false;
     std::string m_schemaDatabase;
+    std::string m_loginDatabase; // the database of the login m_loginPrompt keeps
 };

@@ -2,7 +2,8 @@
 // platform: a run and an export leave the window responsive, Stop and Escape
 // end a slow statement on both engines and abandon a connection attempt,
 // Cancel leaves the previous file as it was, closing during an export asks
-// first, and a text with bodies runs in the window as in zarno-export.
+// first, a text with bodies runs in the window as in zarno-export, and a
+// login outlives a server's restart.
 #include "app/dialogs.h"
 #include "app/infopage.h"
 #include "app/mainwindow.h"
@@ -97,15 +98,17 @@ private:
 };
 
 // Answers a login with the fixture server's user and password, and notes the
-// thread it was asked on.
+// thread it was asked on and how often it was asked.
 class ThreadNotingPrompt : public LoginPrompt
 {
 public:
     Login login;
     QThread *askedOn = nullptr;
+    int asked = 0;
     std::optional<Login> askLogin(const std::string &, const std::string &) override
     {
         askedOn = QThread::currentThread();
+        ++asked;
         return login;
     }
 };
@@ -125,6 +128,7 @@ private slots:
     void stopAbandonsConnectionAttempt();
     void serverSchemaLeavesWindowFree();
     void loginAskedOnWindowThread();
+    void loginKeptAcrossServerRestart();
     void cancelledExportKeepsPreviousFile();
     void exportSaysWhatItWrote_data();
     void exportSaysWhatItWrote();
@@ -329,6 +333,57 @@ void TestWindowWork::loginAskedOnWindowThread()
     QCOMPARE(prompt.askedOn, QApplication::instance()->thread());
     QTRY_COMPARE(tablePage()->model()->index(0, 0).data().toString(), m_server.user);
     window()->setLoginPrompt(nullptr);
+}
+
+// Regression: after the server restarted, the next run asked for the login
+// again, with the same database string.
+void TestWindowWork::loginKeptAcrossServerRestart()
+{
+    QTemporaryDir state;
+    QVERIFY(pgtest::controlServer(QStringLiteral("start"), state.path()));
+    auto stopServer =
+        qScopeGuard([&] { pgtest::controlServer(QStringLiteral("stop"), state.path()); });
+    const pgtest::Server server = pgtest::readServer(state.path());
+    ThreadNotingPrompt prompt;
+    prompt.login = Login{server.user.toStdString(), server.password.toStdString()};
+    window()->setLoginPrompt(&prompt);
+    auto unsetPrompt = qScopeGuard([this] { window()->setLoginPrompt(nullptr); });
+    const QString database = QString::fromStdString(pgtest::database(server, false));
+    QAbstractItemModel *grid = tablePage()->model();
+    const QString statement = "SELECT pg_backend_pid() AS pid";
+
+    run(statement, database);
+    QCOMPARE(statusText(), "1 row");
+    QCOMPARE(prompt.asked, 1);
+    QTRY_VERIFY(!grid->index(0, 0).data().toString().isEmpty());
+    const QString firstSession = grid->index(0, 0).data().toString();
+
+    QVERIFY(pgtest::controlServer(QStringLiteral("restart"), state.path()));
+    run(statement, database);
+    QCOMPARE(statusText(), "1 row");
+    QCOMPARE(prompt.asked, 1);
+    // A session of the restarted server answered.
+    QTRY_VERIFY(!grid->index(0, 0).data().toString().isEmpty());
+    QVERIFY(grid->index(0, 0).data().toString() != firstSession);
+
+    // A login the server refuses from now on is forgotten: the run says why,
+    // and the next one asks again.
+    QVERIFY(pgtest::runSql(server, "ALTER ROLE " + server.user.toStdString() +
+                                       " PASSWORD 'changed password'"));
+    QVERIFY(pgtest::controlServer(QStringLiteral("restart"), state.path()));
+    run(statement, database);
+    QVERIFY2(statusText().contains("password authentication failed"), qPrintable(statusText()));
+    QCOMPARE(prompt.asked, 1);
+    prompt.login.password = "changed password";
+    run(statement, database);
+    QCOMPARE(statusText(), "1 row");
+    QCOMPARE(prompt.asked, 2);
+
+    // Closing the window drops the login.
+    QVERIFY(window()->close());
+    run(statement, database);
+    QCOMPARE(statusText(), "1 row");
+    QCOMPARE(prompt.asked, 3);
 }
 
 void TestWindowWork::cancelledExportKeepsPreviousFile()
