@@ -2,8 +2,9 @@
 // platform: a run and an export leave the window responsive, Stop and Escape
 // end a slow statement on both engines and abandon a connection attempt,
 // Cancel leaves the previous file as it was, closing during an export asks
-// first, a text with bodies runs in the window as in zarno-export, and a
-// login outlives a server's restart.
+// first, a text with bodies runs in the window as in zarno-export, a login
+// outlives a server's restart, and the rows of a server that died mid-result
+// end at the last one read.
 #include "app/dialogs.h"
 #include "app/infopage.h"
 #include "app/mainwindow.h"
@@ -34,6 +35,7 @@
 #include <deque>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -129,6 +131,7 @@ private slots:
     void serverSchemaLeavesWindowFree();
     void loginAskedOnWindowThread();
     void loginKeptAcrossServerRestart();
+    void deadServerRowsEndAtLastRead();
     void cancelledExportKeepsPreviousFile();
     void exportSaysWhatItWrote_data();
     void exportSaysWhatItWrote();
@@ -384,6 +387,53 @@ void TestWindowWork::loginKeptAcrossServerRestart()
     run(statement, database);
     QCOMPARE(statusText(), "1 row");
     QCOMPARE(prompt.asked, 3);
+}
+
+// Regression: a server that died mid-result left the rows not read as empty
+// rows that looked like data, and the status line said only why.
+void TestWindowWork::deadServerRowsEndAtLastRead()
+{
+    const QString database = QString::fromStdString(pgtest::database(m_server));
+    constexpr int records = 1000000;
+    auto *grid = qobject_cast<ResultModel *>(tablePage()->model());
+    QVERIFY(grid);
+    // The first cell names the server process that sends the rows: it is
+    // ended as soon as the first rows are in, as an administrator would.
+    bool ended = false;
+    const QMetaObject::Connection watch = connect(grid, &ResultModel::rowsArrived, this, [&] {
+        const qint64 pid = grid->index(0, 0).data().toString().toLongLong();
+        if (!ended && pid > 0)
+            ended = ::kill(pid_t(pid), SIGTERM) == 0;
+    });
+    auto unwatch = qScopeGuard([&] { disconnect(watch); });
+    run(QStringLiteral("SELECT pg_backend_pid() AS pid, g FROM generate_series(1, %1) g")
+            .arg(records),
+        database);
+    QTRY_VERIFY2_WITH_TIMEOUT(statusText().contains(" read; "), qPrintable(statusText()), 30000);
+    QVERIFY(ended);
+
+    // The grid ends at the last row read, which is whole.
+    const int rows = grid->rowCount();
+    QVERIFY2(rows > 0 && rows < records, qPrintable(QString::number(rows)));
+    QCOMPARE(grid->rowsRead(), std::int64_t(rows));
+    QVERIFY(!grid->isComplete());
+    QCOMPARE(grid->index(rows - 1, 1).data().toString(), QString::number(rows));
+    // The status line says how many rows came and why the rest did not.
+    const QLocale locale;
+    const QString said = statusText();
+    QVERIFY2(said.startsWith(locale.toString(rows) + " of " + locale.toString(records) +
+                             " rows read; the rest are missing: "),
+             qPrintable(said));
+    // libpq gives the server's last words, or what it saw of the connection.
+    QVERIFY2(said.contains("terminating connection due to administrator command") ||
+                 said.contains("server closed the connection unexpectedly"),
+             qPrintable(said));
+    QCOMPARE(window()->statusBar()->toolTip(), said);
+
+    // The next run connects again.
+    run("SELECT 'after' AS a", database);
+    QCOMPARE(statusText(), "1 row");
+    QTRY_COMPARE(grid->index(0, 0).data().toString(), "after");
 }
 
 void TestWindowWork::cancelledExportKeepsPreviousFile()
