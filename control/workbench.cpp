@@ -8,6 +8,7 @@
 #include "control/querytask.h"
 #include "control/schematask.h"
 #include "control/uithreadlogin.h"
+#include "query/databasestring.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
 
@@ -172,7 +173,10 @@ void Workbench::finishRun()
         report.message = QString::fromUtf8(e.what());
     }
     emit runFinished(report);
-    if (report.status == RunReport::Opened) {
+    // A run that failed still says what it found out about the tables: they
+    // are there (the statement was wrong), or the database could not be
+    // reached, and why.
+    if (report.status != RunReport::Stopped && outcome.schemaKnown) {
         if (outcome.schemaProblem.empty())
             emit schemaRead(outcome.schema);
         else
@@ -192,10 +196,21 @@ void Workbench::readSchema(const std::string &database)
     startSchemaRead(database);
 }
 
+void Workbench::openDatabase(const std::string &database)
+{
+    if (isServerDatabase(database))
+        emit schemaNotRead(QStringLiteral("The tables of a server are read when a statement "
+                                          "first runs, so that opening it never asks for a "
+                                          "login."));
+    else
+        readSchema(database);
+}
+
 void Workbench::startSchemaRead(const std::string &database)
 {
     m_schemaAgain = false;
     useDatabase(database);
+    emit schemaReadStarted();
     m_schema = std::make_shared<SchemaTask>(m_dataset, m_lease, m_loginPrompt, database);
     m_schema->start({}, [this] {
         QMetaObject::invokeMethod(this, &Workbench::finishSchemaRead, Qt::QueuedConnection);

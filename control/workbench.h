@@ -69,9 +69,15 @@ public:
     // go on to the run while the database string stays the same); ends with
     // runFinished(). Does nothing while a run or an export works.
     void run(const std::string &database, const std::string &statement);
-    // Reads the schema of `database` for schemaRead() or schemaFailed().
-    // Skipped while a run or an export works (a run reads it itself).
+    // Reads the schema of `database` for schemaRead() or schemaFailed(),
+    // after schemaReadStarted(). Skipped while a run or an export works (a
+    // run reads it itself, also when its statement fails).
     void readSchema(const std::string &database);
+    // A database chosen without anyone asking for its tables (at start, or
+    // given on the command line): a file's are read as readSchema() does; a
+    // server's wait for the first run or readSchema(), so that opening it
+    // never asks for a login, and schemaNotRead() says so.
+    void openDatabase(const std::string &database);
     // Throws "Cannot perform this operation on a closed dataset" when no
     // result is open (nothing has run, or the last run failed).
     void requireResult() const;
@@ -95,9 +101,13 @@ public:
 signals:
     void runFinished(const RunReport &report);
     // The tables after a run or a change of database, or why they could not
-    // be read.
+    // be read (the whole message: a refused login, a server not there).
     void schemaRead(const std::vector<SchemaTable> &tables);
     void schemaFailed(const QString &problem);
+    // readSchema() has started reading; the tables or the failure follow.
+    void schemaReadStarted();
+    // The tables of the database chosen are not read yet, and why.
+    void schemaNotRead(const QString &reason);
     // The export knows the result's size; before any progress.
     void exportStarted(int fields, qint64 records);
     void exportProgressed(int percent);

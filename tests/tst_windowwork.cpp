@@ -9,6 +9,7 @@
 #include "app/infopage.h"
 #include "app/mainwindow.h"
 #include "app/resultmodel.h"
+#include "app/schemapanel.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
 #include "control/workbench.h"
@@ -30,7 +31,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 
 #include <deque>
 
@@ -319,9 +319,11 @@ void TestWindowWork::serverSchemaLeavesWindowFree()
     silent.reset();
     QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isReadingSchema(), "the schema read did not end",
                               30000);
-    auto *panel = sqlPage()->findChild<QTreeWidget *>();
-    QCOMPARE(panel->topLevelItemCount(), 1);
-    QVERIFY2(!panel->topLevelItem(0)->text(0).isEmpty(), "the panel shows no reason");
+    SchemaPanel *panel = sqlPage()->schemaPanel();
+    QCOMPARE(panel->topLevelItemCount(), 0);
+    QVERIFY2(panel->noticeText().startsWith("The tables could not be read:\n") &&
+                 panel->noticeText().size() > 40,
+             qPrintable(panel->noticeText()));
 }
 
 void TestWindowWork::loginAskedOnWindowThread()
