@@ -8,7 +8,6 @@
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
 #include "control/workbench.h"
-#include "query/databasestring.h"
 #include "settings/inifile.h"
 #include "settings/windowplacement.h"
 #include "settings/windowsettings.h"
@@ -47,8 +46,7 @@ MainWindow::MainWindow(const QString &settingsPath, Dialogs *dialogs, QWidget *p
     // run or a change of database, so that starting never asks for a login.
     // Not refreshSchema(): no one chose this database just now, so a failure
     // shows in the panel alone.
-    if (!isServerDatabase(databaseString()))
-        m_workbench->readSchema(databaseString());
+    m_workbench->openDatabase(databaseString());
 }
 
 MainWindow::~MainWindow()

@@ -61,6 +61,12 @@ void MainWindow::createWorkControls()
     connect(m_workbench, &Workbench::schemaFailed, m_sqlPage->schemaPanel(),
             &SchemaPanel::showProblem);
     connect(m_workbench, &Workbench::schemaFailed, this, &MainWindow::showSchemaFailure);
+    connect(m_workbench, &Workbench::schemaReadStarted, m_sqlPage->schemaPanel(),
+            &SchemaPanel::showReading);
+    connect(m_workbench, &Workbench::schemaNotRead, m_sqlPage->schemaPanel(),
+            &SchemaPanel::showNotRead);
+    connect(m_sqlPage->schemaPanel(), &SchemaPanel::readRequested, this,
+            &MainWindow::refreshSchema);
     connect(m_workbench, &Workbench::exportStarted, m_infoPage, &InfoPage::setCounts);
     connect(m_workbench, &Workbench::exportStarted, this,
             [this](int, qint64 records) { m_exportRecords = records; });

@@ -728,6 +728,14 @@ void TestMainWindow::accelerators()
             reachable << label->text();
     for (QToolButton *button : window()->statusBar()->findChildren<QToolButton *>())
         reachable << button->text();
+    // The schema panel's button, in each of its captions.
+    SchemaPanel *panel = sqlPage()->schemaPanel();
+    auto *readAgain = panel->findChild<QPushButton *>("schemaNoticeButton");
+    QVERIFY(readAgain);
+    panel->showProblem("refused");
+    reachable << readAgain->text();
+    panel->showNotRead("not yet");
+    reachable << readAgain->text();
     QMap<QString, QString> byKey;
     for (const QString &caption : reachable) {
         const QString key = QKeySequence::mnemonic(caption).toString();
