@@ -51,6 +51,9 @@ TablePage::TablePage(QWidget *parent) : QWidget(parent)
     prefixLabel->setBuddy(m_prefix);
     toolBar->addWidget(prefixLabel);
     toolBar->addWidget(m_prefix);
+    auto *gap = new QWidget(toolBar);
+    gap->setFixedWidth(6);
+    toolBar->addWidget(gap);
     m_isoValues = new QCheckBox(QStringLiteral("ISO &values"), toolBar);
     m_isoValues->setObjectName(QStringLiteral("isoValuesBox"));
     m_isoValues->setToolTip(

@@ -202,6 +202,14 @@ void TestMainWindow::layout()
         labels << shown(label->text());
     QVERIFY2(labels.contains("Database:"), qPrintable(labels.join(", ")));
 
+    // The .js file's options fit beside the export button at the designed
+    // width (a toolbar hides what it cannot show).
+    for (const char *option : {"fieldNamesBox", "prefixEdit", "isoValuesBox"}) {
+        auto *widget = tablePage()->findChild<QWidget *>(option);
+        QVERIFY2(widget && widget->isVisibleTo(tablePage()), option);
+        QVERIFY2(widget->geometry().right() < tablePage()->width(), option);
+    }
+
     QCOMPARE(infoPage()->fieldsText(), "0");
     QCOMPARE(infoPage()->rowsText(), "0");
     QCOMPARE(tablePage()->progress(), 0);
