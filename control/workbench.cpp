@@ -103,7 +103,7 @@ void Workbench::run(const std::string &database, const std::string &statement)
     if (isRunning() || isExporting())
         return;
     if (m_schema) {
-        m_waiting = {Waiting::Run, database, statement, {}};
+        m_waiting = {Waiting::Run, database, statement, {}, {}};
         return;
     }
     startRun(database, statement);
@@ -244,23 +244,23 @@ void Workbench::startWaitingWork()
     if (waiting.kind == Waiting::Run)
         startRun(waiting.database, waiting.statement);
     else if (waiting.kind == Waiting::Export)
-        startExport(waiting.path);
+        startExport(waiting.path, waiting.style);
 }
 
-void Workbench::exportTo(const std::string &path)
+void Workbench::exportTo(const std::string &path, const ExportStyle &style)
 {
     if (isRunning() || isExporting())
         return;
     if (m_schema) {
-        m_waiting = {Waiting::Export, {}, {}, path};
+        m_waiting = {Waiting::Export, {}, {}, path, style};
         return;
     }
-    startExport(path);
+    startExport(path, style);
 }
 
-void Workbench::startExport(const std::string &path)
+void Workbench::startExport(const std::string &path, const ExportStyle &style)
 {
-    m_export = std::make_shared<ExportTask>(*m_dataset, m_lease, path, m_format);
+    m_export = std::make_shared<ExportTask>(*m_dataset, m_lease, path, m_format, style);
     const ExportTask *task = m_export.get();
     // The task's news comes over as queued calls, in the order sent, each
     // with what was new when it was sent.

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "export/celltext.h"
+#include "export/exportformat.h"
 #include "query/schema.h"
 
 #include <QObject>
@@ -81,9 +82,10 @@ public:
     // Throws "Cannot perform this operation on a closed dataset" when no
     // result is open (nothing has run, or the last run failed).
     void requireResult() const;
-    // Writes the result into `path`; ends with exportFinished(). Does nothing
-    // while a run or an export works.
-    void exportTo(const std::string &path);
+    // Writes the result into `path` in the format and with the options of
+    // `style`; ends with exportFinished(). Does nothing while a run or an
+    // export works.
+    void exportTo(const std::string &path, const ExportStyle &style = {});
     // Stops the run, or cancels the export.
     void stop();
     // Cancels the export and waits for it: exportFinished() comes before
@@ -120,7 +122,7 @@ private:
     void finishRun();
     void startSchemaRead(const std::string &database);
     void finishSchemaRead();
-    void startExport(const std::string &path);
+    void startExport(const std::string &path, const ExportStyle &style);
     // `percent` is -1 for the news that the counts are known.
     void showExportProgress(const ExportTask *task, int percent);
     void finishExport();
@@ -153,6 +155,7 @@ private:
         std::string database;  // Run
         std::string statement; // Run
         std::string path;      // Export
+        ExportStyle style;     // Export
     } m_waiting;
     bool m_schemaAgain = false; // the database changed again during a read
     // A run that waited for a schema read was stopped: its result is closed
