@@ -31,6 +31,9 @@ struct DateTimeParts
 {
     int year = 0, month = 0, day = 0;
     int hour = 0, minute = 0, second = 0;
+    // The fraction of `second` in millionths, where the engine gives one.
+    // Only ISO text shows it; the regional layouts stop at whole seconds.
+    int microsecond = 0;
 };
 
 // One cell of the current record, as a view: the text and bytes it points to

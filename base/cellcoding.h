@@ -38,7 +38,7 @@ inline constexpr unsigned char kKindBits = 0x0F;
 
 // The most a cell takes besides its bytes: a tag, a number, a wide date and
 // a length.
-inline constexpr std::size_t kMaxHeader = 1 + 8 + 1 + 6 * 4 + 10;
+inline constexpr std::size_t kMaxHeader = 1 + 8 + 1 + 7 * 4 + 10;
 
 inline std::uint64_t numberOf(const Cell &cell)
 {
@@ -92,10 +92,12 @@ inline std::uint64_t takeVarint(const char *&at)
     }
 }
 
+// The first byte says whether the parts after the year take one byte each
+// (bit 0 clear) or four, and whether a fraction of a second follows (bit 1).
 inline char *putDate(char *out, const DateTimeParts &w)
 {
     const bool compact = ((w.month | w.day | w.hour | w.minute | w.second) & ~0xFF) == 0;
-    *out++ = compact ? 0 : 1;
+    *out++ = static_cast<char>((compact ? 0 : 1) | (w.microsecond ? 2 : 0));
     std::memcpy(out, &w.year, 4);
     out += 4;
     for (int part : {w.month, w.day, w.hour, w.minute, w.second}) {
@@ -106,12 +108,17 @@ inline char *putDate(char *out, const DateTimeParts &w)
             out += 4;
         }
     }
+    if (w.microsecond) {
+        std::memcpy(out, &w.microsecond, 4);
+        out += 4;
+    }
     return out;
 }
 
 inline const char *takeDate(const char *at, DateTimeParts &w)
 {
-    const bool compact = *at++ == 0;
+    const auto layout = static_cast<unsigned char>(*at++);
+    const bool compact = (layout & 1) == 0;
     std::memcpy(&w.year, at, 4);
     at += 4;
     for (int *part : {&w.month, &w.day, &w.hour, &w.minute, &w.second}) {
@@ -122,12 +129,16 @@ inline const char *takeDate(const char *at, DateTimeParts &w)
             at += 4;
         }
     }
+    if (layout & 2) {
+        std::memcpy(&w.microsecond, at, 4);
+        at += 4;
+    }
     return at;
 }
 
 inline bool hasDate(const DateTimeParts &w)
 {
-    return (w.year | w.month | w.day | w.hour | w.minute | w.second) != 0;
+    return (w.year | w.month | w.day | w.hour | w.minute | w.second | w.microsecond) != 0;
 }
 
 // Encoded cells, one after another. Cells are written straight into its
@@ -224,8 +235,10 @@ inline const char *skip(const char *at)
     const auto tag = static_cast<unsigned char>(*at++);
     if (tag & kHasNumber)
         at += 8;
-    if (tag & kHasDate)
-        at += *at == 0 ? 1 + 4 + 5 : 1 + 6 * 4;
+    if (tag & kHasDate) {
+        const auto layout = static_cast<unsigned char>(*at);
+        at += ((layout & 1) ? 1 + 6 * 4 : 1 + 4 + 5) + ((layout & 2) ? 4 : 0);
+    }
     if (tag & kHasBytes) {
         const auto size = static_cast<std::size_t>(takeVarint(at));
         at += size;

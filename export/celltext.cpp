@@ -107,6 +107,19 @@ int roundedDigits(double value, char (&digits)[16], int &exponent)
     return count;
 }
 
+// ".5" for 500000 millionths: the digits a reader needs, no trailing zeros.
+void appendFraction(std::string &out, int microsecond)
+{
+    char digits[7] = {'.', '0', '0', '0', '0', '0', '0'};
+    int length = 0;
+    for (int i = 6; i >= 1; --i, microsecond /= 10) {
+        digits[i] = static_cast<char>('0' + microsecond % 10);
+        if (length == 0 && digits[i] != '0')
+            length = i + 1;
+    }
+    out.append(digits, static_cast<std::size_t>(length));
+}
+
 } // namespace
 
 CellFormat::CellFormat(const QLocale &locale)
@@ -163,6 +176,7 @@ CellFormat CellFormat::iso()
     format.m_markerFirst = false;
     format.m_timestampSeparator = 'T';
     format.m_timeAtMidnight = true;
+    format.m_fraction = true;
     return format;
 }
 
@@ -408,6 +422,8 @@ void CellFormat::appendTime(std::string &out, const DateTimeParts &when) const
     appendTwoDigits(out, when.minute);
     out += ':';
     appendTwoDigits(out, when.second);
+    if (m_fraction && when.microsecond > 0)
+        appendFraction(out, when.microsecond);
     if (marker && !m_markerFirst) {
         out += ' ';
         out.append(*marker);

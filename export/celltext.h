@@ -72,5 +72,6 @@ private:
     std::string m_am, m_pm;
     char m_timestampSeparator = ' '; // between a timestamp's date and time
     bool m_timeAtMidnight = false;   // a timestamp at 00:00:00 still writes its time
+    bool m_fraction = false;         // a fraction of a second is written
     std::string m_dayNames[7], m_dayNamesLong[7], m_monthNames[12], m_monthNamesLong[12];
 };

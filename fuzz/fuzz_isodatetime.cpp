@@ -12,13 +12,13 @@ namespace {
 bool sameParts(const DateTimeParts &a, const DateTimeParts &b)
 {
     return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
-           a.minute == b.minute && a.second == b.second;
+           a.minute == b.minute && a.second == b.second && a.microsecond == b.microsecond;
 }
 
 void checkTime(const DateTimeParts &when)
 {
     if (when.hour < 0 || when.hour > 23 || when.minute < 0 || when.minute > 59 || when.second < 0 ||
-        when.second > 59)
+        when.second > 59 || when.microsecond < 0 || when.microsecond > 999999)
         std::abort();
 }
 
@@ -35,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         checkTime(when);
         char again[64];
         const int length =
-            std::snprintf(again, sizeof again, "%04d-%02d-%02d %02d:%02d:%02d", when.year,
-                          when.month, when.day, when.hour, when.minute, when.second);
+            std::snprintf(again, sizeof again, "%04d-%02d-%02d %02d:%02d:%02d.%06d", when.year,
+                          when.month, when.day, when.hour, when.minute, when.second,
+                          when.microsecond);
         DateTimeParts back;
         bool backHasTime = false;
         if (!parseIsoDateTime(std::string_view(again, length), back, backHasTime) ||

@@ -51,12 +51,12 @@ Cell bytes(FieldKind kind, std::string_view text)
 }
 
 Cell when(FieldKind kind, int year, int month, int day, int hour = 0, int minute = 0,
-          int second = 0)
+          int second = 0, int microsecond = 0)
 {
     Cell cell;
     cell.isNull = false;
     cell.kind = kind;
-    cell.when = {year, month, day, hour, minute, second};
+    cell.when = {year, month, day, hour, minute, second, microsecond};
     return cell;
 }
 
@@ -191,6 +191,18 @@ void TestCellText::cellText_data()
         "2024-03-05T14:07:09");
     row("iso timestamp keeps midnight", "iso", when(FieldKind::DateTime, 2024, 1, 31),
         "2024-01-31T00:00:00");
+    row("iso time tenth", "iso", when(FieldKind::Time, 0, 0, 0, 14, 7, 9, 500000), "14:07:09.5");
+    row("iso time microsecond", "iso", when(FieldKind::Time, 0, 0, 0, 0, 0, 0, 1),
+        "00:00:00.000001");
+    row("iso timestamp fraction", "iso", when(FieldKind::DateTime, 2024, 3, 5, 14, 7, 9, 123450),
+        "2024-03-05T14:07:09.12345");
+    row("iso midnight fraction", "iso", when(FieldKind::DateTime, 2024, 3, 5, 0, 0, 0, 999999),
+        "2024-03-05T00:00:00.999999");
+    // The regional layouts stop at whole seconds, as the JavaScript file always has.
+    row("regional time drops fraction", "de_DE", when(FieldKind::Time, 0, 0, 0, 7, 5, 9, 500000),
+        "07:05:09");
+    row("regional midnight with fraction shows date only", "en_US",
+        when(FieldKind::DateTime, 2024, 1, 31, 0, 0, 0, 500000), "1/31/24");
     row("iso float", "iso", real(-1.5e-5), "-1.5E-5");
     row("iso float fixed", "iso", real(1234.5678), "1234.5678");
     row("iso float not a number", "iso", real(std::nan("")), "NAN");

@@ -95,7 +95,7 @@ const char *const kFloats =
 
 // With ISO values: the server's rendering of each column of `everything`, by
 // name. A time outside a day and a zero date stay as the server sends them;
-// DATETIME(3) loses its fraction (the engine reads whole seconds).
+// a fraction of a second is written without trailing zeros.
 const std::map<QString, const char *> kIsoExpected = {
     {"id", "CAST(id AS CHAR)"},
     {"ti", "COALESCE(CAST(ti AS CHAR), '')"},
@@ -108,8 +108,9 @@ const std::map<QString, const char *> kIsoExpected = {
     {"yr", "COALESCE(CAST(yr AS CHAR), '')"},
     {"d", "COALESCE(DATE_FORMAT(d, '%Y-%m-%d'), '')"},
     {"t", "COALESCE(IF(t < '00:00:00' OR t >= '24:00:00', CAST(t AS CHAR), "
-          "TIME_FORMAT(t, '%H:%i:%s')), '')"},
-    {"dt", "COALESCE(DATE_FORMAT(dt, '%Y-%m-%dT%H:%i:%s'), '')"},
+          "TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM TIME_FORMAT(t, '%H:%i:%s.%f')))), '')"},
+    {"dt", "COALESCE(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM "
+           "DATE_FORMAT(dt, '%Y-%m-%dT%H:%i:%s.%f'))), '')"},
     {"zd", "COALESCE(IF(MONTH(zd) = 0, CAST(zd AS CHAR), DATE_FORMAT(zd, '%Y-%m-%d')), '')"},
     {"ch", "COALESCE(ch, '')"},
     {"vc", "COALESCE(vc, '')"},

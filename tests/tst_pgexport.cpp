@@ -140,8 +140,8 @@ const char *const kSpread =
     "    UNION ALL SELECT date '0001-01-01' + g FROM generate_series(-800, 800) g) days) numbered";
 
 // With ISO values: the server's rendering of each column of `everything`, by
-// name. Timestamps lose their fraction of a second (the engine reads whole
-// seconds), as to_char's SS does; numbers have '.' whatever the region.
+// name. Times keep their fraction of a second without trailing zeros
+// (to_char's microseconds, trimmed); numbers have '.' whatever the region.
 const std::map<QString, const char *> kIsoExpected = {
     {"id", "id::text"},
     {"i2", "coalesce(i2::text, '')"},
@@ -153,9 +153,9 @@ const std::map<QString, const char *> kIsoExpected = {
     {"m", "coalesce(trim_scale(m::numeric)::text, '')"},
     {"b", "coalesce(CASE WHEN b THEN 'True' WHEN NOT b THEN 'False' END, '')"},
     {"d", "coalesce(to_char(d, 'YYYY-MM-DD'), '')"},
-    {"t", "coalesce(to_char('2000-01-01'::date + t, 'HH24:MI:SS'), '')"},
-    {"ts", "coalesce(to_char(ts, 'YYYY-MM-DD\"T\"HH24:MI:SS'), '')"},
-    {"tz", "coalesce(to_char(tz, 'YYYY-MM-DD\"T\"HH24:MI:SS'), '')"},
+    {"t", "coalesce(rtrim(rtrim(to_char('2000-01-01'::date + t, 'HH24:MI:SS.US'), '0'), '.'), '')"},
+    {"ts", "coalesce(rtrim(rtrim(to_char(ts, 'YYYY-MM-DD\"T\"HH24:MI:SS.US'), '0'), '.'), '')"},
+    {"tz", "coalesce(rtrim(rtrim(to_char(tz, 'YYYY-MM-DD\"T\"HH24:MI:SS.US'), '0'), '.'), '')"},
     {"txt", "coalesce(txt, '')"},
     {"vc", "coalesce(vc::text, '')"},
     {"bp", "coalesce(format('%s', bp), '')"},

@@ -48,7 +48,7 @@ Cell dateCell(FieldKind kind, DateTimeParts when)
 QString describe(const Cell &cell)
 {
     return QStringLiteral("null %1 kind %2 integer %3 unsigned %4 real %5 bytes %6 (%7) when "
-                          "%8-%9-%10 %11:%12:%13")
+                          "%8-%9-%10 %11:%12:%13.%14")
         .arg(cell.isNull)
         .arg(int(cell.kind))
         .arg(qlonglong(cell.integer))
@@ -62,7 +62,8 @@ QString describe(const Cell &cell)
         .arg(cell.when.day)
         .arg(cell.when.hour)
         .arg(cell.when.minute)
-        .arg(cell.when.second);
+        .arg(cell.when.second)
+        .arg(cell.when.microsecond);
 }
 
 // Equal in everything a reader of the cell's kind looks at: the number its
@@ -173,6 +174,12 @@ void TestRowStore::everyCellComesBack_data()
     QTest::newRow("false") << makeCell(FieldKind::Boolean);
     QTest::newRow("date") << dateCell(FieldKind::Date, {2024, 2, 29, 0, 0, 0});
     QTest::newRow("time of 24 hours") << dateCell(FieldKind::Time, {0, 0, 0, 24, 0, 0});
+    QTest::newRow("timestamp with microseconds")
+        << dateCell(FieldKind::DateTime, {2024, 3, 5, 14, 7, 9, 500001});
+    QTest::newRow("midnight and one microsecond")
+        << dateCell(FieldKind::Time, {0, 0, 0, 0, 0, 0, 1});
+    QTest::newRow("wide parts with microseconds")
+        << dateCell(FieldKind::DateTime, {294276, 12, 31, 23, 59, 300, 999999});
     QTest::newRow("date and time before the common era")
         << dateCell(FieldKind::DateTime, {-4713, 11, 24, 23, 59, 58});
     QTest::newRow("parts out of any range")

@@ -277,7 +277,8 @@ Cell MariaBinaryCursor::cell(int field) const
     case FieldKind::DateTime: {
         const MYSQL_TIME &when = value.when;
         cell.when = {int(when.year), int(when.month),  int(when.day),
-                     int(when.hour), int(when.minute), int(when.second)};
+                     int(when.hour), int(when.minute), int(when.second),
+                     int(when.second_part)};
         if (when.month >= 1 && when.month <= 12 && when.day >= 1)
             return cell;
         // A zero date ("0000-00-00", a zero month or day) is no date: the
@@ -295,7 +296,8 @@ Cell MariaBinaryCursor::cell(int field) const
     case FieldKind::Time: {
         const MYSQL_TIME &when = value.when;
         const unsigned long hours = when.day * 24UL + when.hour;
-        cell.when = {0, 0, 0, int(hours), int(when.minute), int(when.second)};
+        cell.when = {0, 0, 0, int(hours), int(when.minute), int(when.second),
+                     int(when.second_part)};
         if (!when.neg && hours < 24)
             return cell;
         // Negative, or a day and more: the server's words, as the text

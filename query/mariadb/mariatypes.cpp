@@ -65,16 +65,22 @@ bool readDate(std::string_view &text, DateTimeParts &when)
            readDigits(text, 2, when.day) && when.month >= 1 && when.month <= 12 && when.day >= 1;
 }
 
-// "HH:MM:SS" within one day, and an optional fraction, which is dropped.
+// "HH:MM:SS" within one day, and an optional fraction of up to six digits.
 bool readTime(std::string_view &text, DateTimeParts &when)
 {
     if (!(readDigits(text, 2, when.hour) && skipChar(text, ':') &&
           readDigits(text, 2, when.minute) && skipChar(text, ':') &&
           readDigits(text, 2, when.second) && when.hour < 24))
         return false;
-    if (skipChar(text, '.'))
-        while (!text.empty() && text.front() >= '0' && text.front() <= '9')
+    when.microsecond = 0;
+    if (skipChar(text, '.')) {
+        int scale = 100000;
+        while (!text.empty() && text.front() >= '0' && text.front() <= '9') {
+            when.microsecond += (text.front() - '0') * scale;
+            scale /= 10;
             text.remove_prefix(1);
+        }
+    }
     return true;
 }
 

@@ -121,6 +121,7 @@ void splitTimeOfDay(std::int64_t micros, DateTimeParts &when)
     when.hour = int(seconds / 3600);
     when.minute = int(seconds / 60 % 60);
     when.second = int(seconds % 60);
+    when.microsecond = int(micros % 1000000);
 }
 
 bool decodeTimestamp(Cell &cell, std::int64_t micros, std::string &scratch)

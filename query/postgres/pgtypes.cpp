@@ -10,7 +10,7 @@
 //   money                              Money (lc_monetary C: "-$1,234.50")
 //   bool                               Boolean
 //   date                               Date
-//   time                               Time (fractions of a second dropped)
+//   time                               Time (microseconds kept)
 //   timestamp, timestamptz             DateTime, in the session's time zone;
 //                                      infinity and BC dates: Text
 //   text, varchar, bpchar, name,       Text (char(n) keeps its blanks)
@@ -45,16 +45,23 @@ bool readDate(std::string_view &text, DateTimeParts &when)
            readDigits(text, 2, when.month) && skipChar(text, '-') && readDigits(text, 2, when.day);
 }
 
-// "HH:MM:SS" and an optional fraction, which is dropped.
+// "HH:MM:SS" and an optional fraction of up to six digits (the server's
+// microseconds).
 bool readTime(std::string_view &text, DateTimeParts &when)
 {
     if (!(readDigits(text, 2, when.hour) && skipChar(text, ':') &&
           readDigits(text, 2, when.minute) && skipChar(text, ':') &&
           readDigits(text, 2, when.second)))
         return false;
-    if (skipChar(text, '.'))
-        while (!text.empty() && text.front() >= '0' && text.front() <= '9')
+    when.microsecond = 0;
+    if (skipChar(text, '.')) {
+        int scale = 100000;
+        while (!text.empty() && text.front() >= '0' && text.front() <= '9') {
+            when.microsecond += (text.front() - '0') * scale;
+            scale /= 10;
             text.remove_prefix(1);
+        }
+    }
     return true;
 }
 

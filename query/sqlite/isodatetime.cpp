@@ -29,15 +29,21 @@ int daysInMonth(int year, int month)
 }
 
 // The rest after a time: nothing, fraction of a second (only after the
-// seconds), and/or a zone of at most 14 hours.
-bool timeSuffix(std::string_view rest, bool hasSeconds)
+// seconds; its first six digits kept in `microsecond`), and/or a zone of at
+// most 14 hours.
+bool timeSuffix(std::string_view rest, bool hasSeconds, int &microsecond)
 {
     std::size_t i = 0;
+    microsecond = 0;
     if (hasSeconds && i < rest.size() && rest[i] == '.') {
         ++i;
         std::size_t start = i;
-        while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9')
+        int scale = 100000;
+        while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9') {
+            microsecond += (rest[i] - '0') * scale;
+            scale /= 10;
             ++i;
+        }
         if (i == start)
             return false;
     }
@@ -62,7 +68,7 @@ bool timeSuffix(std::string_view rest, bool hasSeconds)
 
 bool parseIsoTime(std::string_view text, DateTimeParts &when)
 {
-    int hour = 0, minute = 0, second = 0;
+    int hour = 0, minute = 0, second = 0, microsecond = 0;
     if (!digits(text, 0, 2, hour) || text.size() < 5 || text[2] != ':' ||
         !digits(text, 3, 2, minute))
         return false;
@@ -74,11 +80,13 @@ bool parseIsoTime(std::string_view text, DateTimeParts &when)
         end = 8;
     }
     // A leap second (60) cannot be written in any time layout: such text stays text.
-    if (hour > 23 || minute > 59 || second > 59 || !timeSuffix(text.substr(end), hasSeconds))
+    if (hour > 23 || minute > 59 || second > 59 ||
+        !timeSuffix(text.substr(end), hasSeconds, microsecond))
         return false;
     when.hour = hour;
     when.minute = minute;
     when.second = second;
+    when.microsecond = microsecond;
     return true;
 }
 
