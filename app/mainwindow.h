@@ -177,7 +177,6 @@ private:
     QTimer *m_runTicker = nullptr; // updates "Running…" with the time taken
     QToolButton *m_stopButton = nullptr;
     QShortcut *m_stopShortcut = nullptr; // Escape
-    bool m_fitColumns = false;           // fit the grid's columns when its first rows come
     // The database was chosen since the last run: a schema read that fails
     // (a refused login) is said as a failed run is, since nothing else would
     // say it. After a run the run's own report stands.
