@@ -3,6 +3,7 @@
 
 #include "app/contrast.h"
 #include "app/pagehelpers.h"
+#include "app/resultgrid.h"
 #include "app/schemapanel.h"
 #include "app/sqlhighlighter.h"
 
@@ -30,6 +31,9 @@ namespace {
 
 // The least the database box shrinks to; it takes all the width the row has.
 constexpr int kDatabaseChars = 12;
+// How the editor and the result grid share the height at first.
+constexpr int kEditorShare = 2;
+constexpr int kGridShare = 3;
 
 // The failure strip's text and background: dark red on pale red under a
 // light theme, light red on dark red under a dark one, both from the editor's
@@ -77,8 +81,19 @@ SqlPage::SqlPage(QWidget *parent) : QWidget(parent)
     connect(m_schema, &SchemaPanel::insertRequested, this, &SqlPage::insertAtCursor);
     connect(m_schema, &SchemaPanel::showRowsRequested, this, &SqlPage::showRowsRequested);
 
+    m_grid = new ResultGrid(this);
+    m_grid->setObjectName(QStringLiteral("sqlResultGrid"));
+    m_resultSplit = new QSplitter(Qt::Vertical, this);
+    m_resultSplit->setObjectName(QStringLiteral("resultSplitter"));
+    m_resultSplit->addWidget(editorPane);
+    m_resultSplit->addWidget(m_grid);
+    m_resultSplit->setStretchFactor(0, kEditorShare);
+    m_resultSplit->setStretchFactor(1, kGridShare);
+    m_resultSplit->setSizes({kEditorShare * 100, kGridShare * 100});
+    m_resultSplit->setChildrenCollapsible(false);
+
     auto *splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->addWidget(editorPane);
+    splitter->addWidget(m_resultSplit);
     splitter->addWidget(m_schema);
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 1);
@@ -299,4 +314,30 @@ void SqlPage::setCommandsEnabled(bool enabled)
 {
     for (QWidget *command : m_commands)
         command->setEnabled(enabled);
+}
+
+void SqlPage::setResultModel(ResultModel *model)
+{
+    m_grid->setResultModel(model);
+}
+
+QList<int> SqlPage::resultSplit() const
+{
+    // A page never shown has no heights of its own yet: it keeps what it
+    // was asked for (nothing, for the designed split).
+    return m_shown ? m_resultSplit->sizes() : m_askedSplit;
+}
+
+void SqlPage::setResultSplit(const QList<int> &heights)
+{
+    if (heights.size() != 2 || heights[0] <= 0 || heights[1] <= 0)
+        return;
+    m_askedSplit = heights;
+    m_resultSplit->setSizes(heights);
+}
+
+void SqlPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_shown = true;
 }

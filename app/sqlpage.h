@@ -1,6 +1,7 @@
 // The "SQL Statement" page: the database the statement runs against at the
-// top, the statement editor with the database's tables beside it, and the
-// statement's toolbar at the bottom.
+// top, the statement editor over the result grid (a splitter between them)
+// with the database's tables beside both, and the statement's toolbar at the
+// bottom.
 //
 // The page owns its widgets; the main window reads and sets the statement
 // and the database through this interface and answers the page's requests.
@@ -15,6 +16,9 @@
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
+class QSplitter;
+class ResultGrid;
+class ResultModel;
 class SchemaPanel;
 class SqlHighlighter;
 
@@ -45,6 +49,16 @@ public:
     // The schema panel beside the editor.
     SchemaPanel *schemaPanel() const { return m_schema; }
 
+    // The result grid under the editor, over `model` (not owned), the model
+    // the Table page shows.
+    void setResultModel(ResultModel *model);
+    ResultGrid *resultGrid() const { return m_grid; }
+    // The heights of the editor and the grid; setResultSplit() takes what
+    // resultSplit() gave (fitted to the page's height), and ignores a list
+    // that is not two positive heights.
+    QList<int> resultSplit() const;
+    void setResultSplit(const QList<int> &heights);
+
     // Shows a failed run's whole message under the editor; when `position`
     // (a character index into the statement) is not -1, the editor's cursor
     // goes there and the spot is marked. Stays until clearFailure().
@@ -73,6 +87,7 @@ signals:
 protected:
     // A changed theme recolours the statement and the failure strip.
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *createDatabaseRow();
@@ -85,6 +100,12 @@ private:
     QLabel *m_failure = nullptr;
     QComboBox *m_database;
     SchemaPanel *m_schema;
+    ResultGrid *m_grid;
+    QSplitter *m_resultSplit;
+    // The heights asked for, which stand until the page is first shown and
+    // the splitter has heights of its own.
+    QList<int> m_askedSplit;
+    bool m_shown = false;
     QString m_confirmedDatabase; // the box's text when databaseChanged() was last due
     int m_markedPosition = -1;
     QList<QWidget *> m_commands;

@@ -17,6 +17,29 @@ QString redacted(const QString &database)
 {
     return QString::fromStdString(redactedDatabase(database.toStdString()));
 }
+
+// "120,180" as two heights; anything else (a damaged or foreign value) as none.
+QList<int> splitFromText(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    QList<int> heights;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int height = part.trimmed().toInt(&ok);
+        if (!ok || height <= 0)
+            return {};
+        heights << height;
+    }
+    return heights.size() == 2 ? heights : QList<int>();
+}
+
+QString splitToText(const QList<int> &heights)
+{
+    QStringList parts;
+    for (int height : heights)
+        parts << QString::number(height);
+    return parts.join(QLatin1Char(','));
+}
 } // namespace
 
 WindowSettings loadWindowSettings(const IniFile &ini, const WindowSettings &defaults)
@@ -38,6 +61,8 @@ WindowSettings loadWindowSettings(const IniFile &ini, const WindowSettings &defa
     const QString recent = text("RecentDatabases", QString());
     s.recentDatabases = recent.isEmpty() ? defaults.recentDatabases
                                          : recent.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QList<int> split = splitFromText(text("SQLSplit", QString()));
+    s.sqlSplit = split.isEmpty() ? defaults.sqlSplit : split;
     return s;
 }
 
@@ -58,6 +83,7 @@ void saveWindowSettings(IniFile &ini, const WindowSettings &s)
     for (const QString &database : s.recentDatabases)
         recent << redacted(database);
     text("RecentDatabases", recent.join(QLatin1Char('\n')));
+    text("SQLSplit", splitToText(s.sqlSplit));
 }
 
 QString settingsFilePath()

@@ -1,8 +1,10 @@
 // What the main window keeps from one run to the next, and its place in the
 // settings file: section "Form1", the seven keys in a fixed order, then the
-// database the statement runs against and the databases used lately.
+// database the statement runs against, the databases used lately and how the
+// SQL page splits its height between the editor and the result grid.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,9 @@ struct WindowSettings
     QString sqlOpenFile;         // the Open SQL dialog's last file name
     QString database;            // the database string; stored without a password
     QStringList recentDatabases; // newest first; stored without passwords
+    // The heights of the SQL page's editor and result grid ("120,180");
+    // empty, or stored as anything but two positive numbers: as designed.
+    QList<int> sqlSplit;
 };
 
 // Reads every key, each with the matching member of `defaults` as its default.
