@@ -1,5 +1,5 @@
 // Small button images painted with QPainter (a folder, a disk, a run arrow,
-// a script page) and the program's icon from its rendered images.
+// a stop square, a script page) and the program's icon from its rendered images.
 #include "app/icons.h"
 
 #include <QPainter>
@@ -46,6 +46,11 @@ void drawIcon(QPainter &p, IconKind kind)
         p.setPen(QColor(20, 90, 30));
         p.setBrush(QColor(60, 170, 70));
         p.drawPolygon(QPolygon({{3, 1}, {14, 8}, {3, 15}}));
+        break;
+    case IconKind::StopSql:
+        p.setPen(QColor(130, 20, 20));
+        p.setBrush(QColor(210, 50, 50));
+        p.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 2, 2);
         break;
     case IconKind::Export:
         drawPage(p, QColor(255, 240, 120));

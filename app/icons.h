@@ -8,6 +8,7 @@ enum class IconKind
     OpenSql,
     SaveSql,
     RunSql,
+    StopSql,
     Export,
     Browse
 };

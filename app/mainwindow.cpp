@@ -90,6 +90,7 @@ void MainWindow::createPages()
         statusBar()->setToolTip(message);
     });
     connect(m_tablePage, &TablePage::cancelRequested, this, &MainWindow::stopWork);
+    connect(m_sqlPage, &SqlPage::stopRequested, this, &MainWindow::stopWork);
     statusBar()->setSizeGripEnabled(false);
 
     connectGuarded(m_sqlPage, &SqlPage::openRequested, &MainWindow::openStatementFile);

@@ -66,6 +66,7 @@ void MainWindow::updateCommands()
     const bool running = m_workbench->isRunning();
     const bool exporting = m_workbench->isExporting();
     m_sqlPage->setCommandsEnabled(!running && !exporting);
+    m_sqlPage->setRunning(running);
     m_tablePage->setExportEnabled(!running && !exporting);
     m_tablePage->setExporting(exporting);
     m_stopButton->setVisible(running);

@@ -4,6 +4,7 @@
 #include "app/contrast.h"
 #include "app/pagehelpers.h"
 #include "app/resultgrid.h"
+#include "app/runbutton.h"
 #include "app/schemapanel.h"
 #include "app/sqlhighlighter.h"
 
@@ -167,16 +168,17 @@ QWidget *SqlPage::createToolBar()
                                   QStringLiteral("Open SQL File"), IconKind::OpenSql, true);
     auto *save = createToolButton(this, QStringLiteral("&Save SQL"),
                                   QStringLiteral("Save SQL File"), IconKind::SaveSql, true);
-    auto *run = createToolButton(this, QStringLiteral("&Run SQL"), QStringLiteral("Run SQL"),
-                                 IconKind::RunSql, true);
-    for (QToolButton *button : {open, save, run}) {
+    m_run = new RunButton(this);
+    for (QToolButton *button : {open, save}) {
         button->setMinimumWidth(80);
         toolBar->addWidget(button);
     }
+    toolBar->addWidget(m_run);
     connect(open, &QToolButton::clicked, this, &SqlPage::openRequested);
     connect(save, &QToolButton::clicked, this, &SqlPage::saveRequested);
-    connect(run, &QToolButton::clicked, this, &SqlPage::runRequested);
-    m_commands << open << run;
+    connect(m_run, &RunButton::runRequested, this, &SqlPage::runRequested);
+    connect(m_run, &RunButton::stopRequested, this, &SqlPage::stopRequested);
+    m_commands << open;
     return toolBar;
 }
 
@@ -312,8 +314,21 @@ void SqlPage::markPosition(int position)
 
 void SqlPage::setCommandsEnabled(bool enabled)
 {
+    m_commandsEnabled = enabled;
     for (QWidget *command : m_commands)
         command->setEnabled(enabled);
+    updateRunButton();
+}
+
+void SqlPage::setRunning(bool running)
+{
+    m_run->setRunning(running);
+    updateRunButton();
+}
+
+void SqlPage::updateRunButton()
+{
+    m_run->setEnabled(m_commandsEnabled || m_run->isRunning());
 }
 
 void SqlPage::setResultModel(ResultModel *model)

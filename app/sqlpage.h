@@ -1,7 +1,7 @@
 // The "SQL Statement" page: the database the statement runs against at the
 // top, the statement editor over the result grid (a splitter between them)
 // with the database's tables beside both, and the statement's toolbar at the
-// bottom.
+// bottom, whose Run SQL turns into Stop SQL while the statement runs.
 //
 // The page owns its widgets; the main window reads and sets the statement
 // and the database through this interface and answers the page's requests.
@@ -19,6 +19,7 @@ class QPlainTextEdit;
 class QSplitter;
 class ResultGrid;
 class ResultModel;
+class RunButton;
 class SchemaPanel;
 class SqlHighlighter;
 
@@ -70,13 +71,17 @@ public:
     int markedPosition() const { return m_markedPosition; }
 
     // Off while a statement runs or an export writes: Open SQL, Run SQL and
-    // the database box would change what the work reads.
+    // the database box would change what the work reads. Run SQL stays on
+    // while it is Stop SQL.
     void setCommandsEnabled(bool enabled);
+    // While a statement runs, Run SQL is Stop SQL.
+    void setRunning(bool running);
 
 signals:
     void openRequested();   // "Open SQL"
     void saveRequested();   // "Save SQL"
     void runRequested();    // "Run SQL", Ctrl+Enter or F5
+    void stopRequested();   // "Stop SQL", what Run SQL is while a statement runs
     void browseRequested(); // the database box's "…" button
     // The database box holds a different database, confirmed by Enter,
     // leaving the box or choosing from its list.
@@ -93,6 +98,7 @@ private:
     QWidget *createDatabaseRow();
     void applyColours();
     QWidget *createToolBar();
+    void updateRunButton();
     void markPosition(int position);
 
     QPlainTextEdit *m_editor;
@@ -106,6 +112,8 @@ private:
     // the splitter has heights of its own.
     QList<int> m_askedSplit;
     bool m_shown = false;
+    RunButton *m_run = nullptr;
+    bool m_commandsEnabled = true;
     QString m_confirmedDatabase; // the box's text when databaseChanged() was last due
     int m_markedPosition = -1;
     QList<QWidget *> m_commands;

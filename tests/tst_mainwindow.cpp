@@ -78,6 +78,7 @@ private slots:
     void gridCountsEveryRowAtOnce();
     void sqlPageShowsTheResult();
     void resultSplitRemembered();
+    void runTurnsIntoStop();
     void failedRunSaysWhy();
     void failureKeepsItsLines();
     void addressPasswordNeverShownOrStored_data();
@@ -331,6 +332,71 @@ void TestMainWindow::resultSplitRemembered()
     splitter = sqlPage()->findChild<QSplitter *>("resultSplitter");
     QCOMPARE(splitter->sizes(), heights);
     QCOMPARE(window()->height(), 375);
+}
+
+// Run SQL is Stop SQL while the statement runs, and the status line's Stop
+// stays beside it.
+void TestMainWindow::runTurnsIntoStop()
+{
+    auto *pages = qobject_cast<QTabWidget *>(window()->centralWidget());
+    pages->setCurrentWidget(sqlPage());
+    QToolButton *run = buttonShowing(sqlPage(), "Run SQL");
+    const QImage runImage = run->icon().pixmap(16, 16).toImage();
+    QCOMPARE(run->toolTip(), "Run SQL");
+
+    sqlPage()->setStatement("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 2000000000) SELECT count(*) FROM n");
+    run->click();
+    QVERIFY2(workbench()->isRunning(), qPrintable(statusText()));
+    QCOMPARE(shown(run->text()), "Stop SQL");
+    QCOMPARE(run->toolTip(), "Stop the statement (Esc)");
+    QVERIFY2(run->icon().pixmap(16, 16).toImage() != runImage, "Stop SQL shows the run arrow");
+    QVERIFY2(run->isEnabled(), "Stop SQL is off");
+    QToolButton *statusStop = nullptr;
+    for (QToolButton *button : window()->statusBar()->findChildren<QToolButton *>())
+        if (shown(button->text()) == "Stop")
+            statusStop = button;
+    QVERIFY2(statusStop && statusStop->isVisible(), "the status line's Stop is gone");
+    // While it runs, no Alt key does two things either.
+    QMap<QString, QString> byKey;
+    QList<QToolButton *> reachable = sqlPage()->findChildren<QToolButton *>();
+    reachable << statusStop;
+    for (QToolButton *button : reachable) {
+        const QString key = QKeySequence::mnemonic(button->text()).toString();
+        if (key.isEmpty() || !button->isEnabled())
+            continue;
+        QVERIFY2(!byKey.contains(key),
+                 qPrintable(key + " is both " + byKey.value(key) + " and " + button->text()));
+        byKey.insert(key, button->text());
+    }
+    QCOMPARE(QKeySequence::mnemonic(run->text()), QKeySequence(Qt::ALT | Qt::Key_Q));
+
+    // A run asked for again meanwhile (F5) changes nothing.
+    emit sqlPage()->runRequested();
+    QVERIFY(workbench()->isRunning());
+
+    run->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isRunning(), "Stop SQL did not stop", 10000);
+    QCOMPARE(statusText(), "Stopped");
+    QCOMPARE(shown(run->text()), "Run SQL");
+    QCOMPARE(run->toolTip(), "Run SQL");
+    QCOMPARE(run->icon().pixmap(16, 16).toImage(), runImage);
+    QVERIFY(!statusStop->isVisible());
+
+    // Clicked again, it runs.
+    sqlPage()->setStatement("SELECT 'ran' AS a");
+    run->click();
+    waitForRun();
+    QCOMPARE(tablePage()->model()->index(0, 0).data().toString(), "ran");
+
+    // While an export writes, Run SQL is off, and it is no Stop SQL.
+    m_dialogs->saveAnswers.push_back(m_dir->filePath("out.js"));
+    emit tablePage()->exportRequested();
+    QVERIFY(workbench()->isExporting());
+    QVERIFY(!run->isEnabled());
+    QCOMPARE(shown(run->text()), "Run SQL");
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isExporting(), "the export did not end", 30000);
+    QVERIFY(run->isEnabled());
 }
 
 void TestMainWindow::failedRunSaysWhy()
