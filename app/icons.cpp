@@ -24,7 +24,7 @@ void drawPage(QPainter &p, const QColor &fill)
     p.drawPath(page);
 }
 
-void drawIcon(QPainter &p, IconKind kind)
+void drawIcon(QPainter &p, IconKind kind, const QPalette &palette)
 {
     p.setPen(kInk);
     switch (kind) {
@@ -58,7 +58,8 @@ void drawIcon(QPainter &p, IconKind kind)
         p.drawText(QRect(3, 6, 10, 8), Qt::AlignCenter, QStringLiteral("JS"));
         break;
     case IconKind::Browse:
-        p.setBrush(kInk);
+        p.setPen(palette.color(QPalette::ButtonText));
+        p.setBrush(palette.color(QPalette::ButtonText));
         for (int x : {2, 7, 12})
             p.drawEllipse(x, 10, 2, 2);
         break;
@@ -67,13 +68,13 @@ void drawIcon(QPainter &p, IconKind kind)
 
 } // namespace
 
-QIcon buttonIcon(IconKind kind)
+QIcon buttonIcon(IconKind kind, const QPalette &palette)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    drawIcon(painter, kind);
+    drawIcon(painter, kind, palette);
     painter.end();
     return QIcon(pixmap);
 }

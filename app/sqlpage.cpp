@@ -147,17 +147,18 @@ QWidget *SqlPage::createDatabaseRow()
         }
     });
     // The caption is not shown beside the image; it carries the Alt key.
-    auto *browse = createToolButton(row, QStringLiteral("&Browse…"),
-                                    QStringLiteral("Open SQLite Database"), IconKind::Browse, true);
-    browse->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    connect(browse, &QToolButton::clicked, this, &SqlPage::browseRequested);
-    m_commands << m_database << browse;
+    m_browse = createToolButton(row, QStringLiteral("&Browse…"),
+                                QStringLiteral("Open SQLite Database"), IconKind::Browse, true);
+    m_browse->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_browse->setIcon(buttonIcon(IconKind::Browse, palette()));
+    connect(m_browse, &QToolButton::clicked, this, &SqlPage::browseRequested);
+    m_commands << m_database << m_browse;
 
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 2, 2, 2);
     layout->addWidget(label);
     layout->addWidget(m_database, 1);
-    layout->addWidget(browse);
+    layout->addWidget(m_browse);
     return row;
 }
 
@@ -284,6 +285,8 @@ void SqlPage::applyColours()
     strip.setColor(QPalette::WindowText, text);
     strip.setColor(QPalette::Window, background);
     m_failure->setPalette(strip);
+    if (m_browse)
+        m_browse->setIcon(buttonIcon(IconKind::Browse, palette()));
 }
 
 QString SqlPage::failureText() const

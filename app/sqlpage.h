@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QSplitter;
+class QToolButton;
 class ResultGrid;
 class ResultModel;
 class RunButton;
@@ -90,7 +91,8 @@ signals:
     void showRowsRequested(const QString &table);
 
 protected:
-    // A changed theme recolours the statement and the failure strip.
+    // A changed theme recolours the statement, the failure strip and the
+    // Browse button's dots.
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -105,6 +107,7 @@ private:
     SqlHighlighter *m_highlighter = nullptr;
     QLabel *m_failure = nullptr;
     QComboBox *m_database;
+    QToolButton *m_browse = nullptr;
     SchemaPanel *m_schema;
     ResultGrid *m_grid;
     QSplitter *m_resultSplit;
