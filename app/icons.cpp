@@ -1,5 +1,5 @@
 // Small button images painted with QPainter (a folder, a disk, a run arrow,
-// a script page) and the program's icon from its rendered images.
+// a stop square, a script page) and the program's icon from its rendered images.
 #include "app/icons.h"
 
 #include <QPainter>
@@ -24,7 +24,7 @@ void drawPage(QPainter &p, const QColor &fill)
     p.drawPath(page);
 }
 
-void drawIcon(QPainter &p, IconKind kind)
+void drawIcon(QPainter &p, IconKind kind, const QPalette &palette)
 {
     p.setPen(kInk);
     switch (kind) {
@@ -47,13 +47,19 @@ void drawIcon(QPainter &p, IconKind kind)
         p.setBrush(QColor(60, 170, 70));
         p.drawPolygon(QPolygon({{3, 1}, {14, 8}, {3, 15}}));
         break;
+    case IconKind::StopSql:
+        p.setPen(QColor(130, 20, 20));
+        p.setBrush(QColor(210, 50, 50));
+        p.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 2, 2);
+        break;
     case IconKind::Export:
         drawPage(p, QColor(255, 240, 120));
         p.setFont(QFont(QStringLiteral("Sans"), 5, QFont::Bold));
         p.drawText(QRect(3, 6, 10, 8), Qt::AlignCenter, QStringLiteral("JS"));
         break;
     case IconKind::Browse:
-        p.setBrush(kInk);
+        p.setPen(palette.color(QPalette::ButtonText));
+        p.setBrush(palette.color(QPalette::ButtonText));
         for (int x : {2, 7, 12})
             p.drawEllipse(x, 10, 2, 2);
         break;
@@ -62,13 +68,13 @@ void drawIcon(QPainter &p, IconKind kind)
 
 } // namespace
 
-QIcon buttonIcon(IconKind kind)
+QIcon buttonIcon(IconKind kind, const QPalette &palette)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    drawIcon(painter, kind);
+    drawIcon(painter, kind, palette);
     painter.end();
     return QIcon(pixmap);
 }

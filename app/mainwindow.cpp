@@ -80,13 +80,16 @@ void MainWindow::createPages()
     m_pages->addTab(m_infoPage, QStringLiteral("&Info"));
     setCentralWidget(m_pages);
 
+    // One result, shown on the Table page and under the SQL page's editor.
     m_resultModel = new ResultModel(this);
     m_tablePage->setModel(m_resultModel);
+    m_sqlPage->setResultModel(m_resultModel);
     connect(m_resultModel, &ResultModel::fetchFailed, this, [this](const QString &message) {
         statusBar()->showMessage(message);
         statusBar()->setToolTip(message);
     });
     connect(m_tablePage, &TablePage::cancelRequested, this, &MainWindow::stopWork);
+    connect(m_sqlPage, &SqlPage::stopRequested, this, &MainWindow::stopWork);
     statusBar()->setSizeGripEnabled(false);
 
     connectGuarded(m_sqlPage, &SqlPage::openRequested, &MainWindow::openStatementFile);
@@ -166,6 +169,7 @@ void MainWindow::readSettings()
     m_recentDatabases = RecentDatabases(s.recentDatabases);
     m_sqlPage->setRecentDatabases(m_recentDatabases.entries());
     m_sqlPage->setDatabase(s.database);
+    m_sqlPage->setResultSplit(s.sqlSplit);
 }
 
 void MainWindow::placeOnScreen(int left, int top, int width)
@@ -222,6 +226,7 @@ void MainWindow::writeSettings()
     s.sqlOpenFile = m_openDialog.fileName;
     s.database = m_sqlPage->database();
     s.recentDatabases = m_recentDatabases.entries();
+    s.sqlSplit = m_sqlPage->resultSplit();
     IniFile ini(m_settingsPath);
     saveWindowSettings(ini, s);
 }

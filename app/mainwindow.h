@@ -28,9 +28,10 @@
 // The window owns no database work: the Workbench (control/workbench.h) owns
 // the dataset, the run, the grid's loading, the schema reads and the export,
 // all off this thread, and the window only hands it commands and shows its
-// signals. The Stop button on the status line, the Cancel button beside the
-// progress bar, and Escape end the work. While it works, the commands that
-// would change what it reads are off.
+// signals. The Stop button on the status line, Stop SQL (what Run SQL is
+// while a statement runs), the Cancel button beside the progress bar, and
+// Escape end the work. While it works, the commands that would change what
+// it reads are off.
 //
 // Its parts carry object names for a test that looks them up: "workbench",
 // "sqlPage", "tablePage", "infoPage", "aboutDialog" and "aboutAction".
@@ -177,7 +178,6 @@ private:
     QTimer *m_runTicker = nullptr; // updates "Running…" with the time taken
     QToolButton *m_stopButton = nullptr;
     QShortcut *m_stopShortcut = nullptr; // Escape
-    bool m_fitColumns = false;           // fit the grid's columns when its first rows come
     // The database was chosen since the last run: a schema read that fails
     // (a refused login) is said as a failed run is, since nothing else would
     // say it. After a run the run's own report stands.

@@ -53,13 +53,6 @@ void MainWindow::createWorkControls()
     m_runTicker->setInterval(1000);
     connect(m_runTicker, &QTimer::timeout, this, &MainWindow::showRunning);
 
-    connect(m_resultModel, &ResultModel::rowsArrived, this, [this] {
-        if (!m_fitColumns)
-            return;
-        m_fitColumns = false;
-        m_tablePage->fitColumns();
-    });
-
     connect(m_workbench, &Workbench::runFinished, this, &MainWindow::showRun);
     connect(m_workbench, &Workbench::schemaRead, m_sqlPage->schemaPanel(), &SchemaPanel::setTables);
     connect(m_workbench, &Workbench::schemaFailed, m_sqlPage->schemaPanel(),
@@ -83,6 +76,7 @@ void MainWindow::updateCommands()
     const bool running = m_workbench->isRunning();
     const bool exporting = m_workbench->isExporting();
     m_sqlPage->setCommandsEnabled(!running && !exporting);
+    m_sqlPage->setRunning(running);
     m_tablePage->setExportEnabled(!running && !exporting);
     m_tablePage->setExporting(exporting);
     m_stopButton->setVisible(running);
@@ -133,7 +127,6 @@ void MainWindow::showRun(const RunReport &report)
     // next run or export, so the user sees why the grid is empty.
     statusBar()->clearMessage();
     if (report.status == RunReport::Opened) {
-        m_fitColumns = true;
         m_resultModel->setResult(report.rows, report.records);
         m_recentDatabases.remember(m_sqlPage->database());
         m_sqlPage->setRecentDatabases(m_recentDatabases.entries());

@@ -3,6 +3,8 @@
 
 #include "app/contrast.h"
 #include "app/pagehelpers.h"
+#include "app/resultgrid.h"
+#include "app/runbutton.h"
 #include "app/schemapanel.h"
 #include "app/sqlhighlighter.h"
 
@@ -30,6 +32,9 @@ namespace {
 
 // The least the database box shrinks to; it takes all the width the row has.
 constexpr int kDatabaseChars = 12;
+// How the editor and the result grid share the height at first.
+constexpr int kEditorShare = 2;
+constexpr int kGridShare = 3;
 
 // The failure strip's text and background: dark red on pale red under a
 // light theme, light red on dark red under a dark one, both from the editor's
@@ -77,8 +82,19 @@ SqlPage::SqlPage(QWidget *parent) : QWidget(parent)
     connect(m_schema, &SchemaPanel::insertRequested, this, &SqlPage::insertAtCursor);
     connect(m_schema, &SchemaPanel::showRowsRequested, this, &SqlPage::showRowsRequested);
 
+    m_grid = new ResultGrid(this);
+    m_grid->setObjectName(QStringLiteral("sqlResultGrid"));
+    m_resultSplit = new QSplitter(Qt::Vertical, this);
+    m_resultSplit->setObjectName(QStringLiteral("resultSplitter"));
+    m_resultSplit->addWidget(editorPane);
+    m_resultSplit->addWidget(m_grid);
+    m_resultSplit->setStretchFactor(0, kEditorShare);
+    m_resultSplit->setStretchFactor(1, kGridShare);
+    m_resultSplit->setSizes({kEditorShare * 100, kGridShare * 100});
+    m_resultSplit->setChildrenCollapsible(false);
+
     auto *splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->addWidget(editorPane);
+    splitter->addWidget(m_resultSplit);
     splitter->addWidget(m_schema);
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 1);
@@ -131,17 +147,18 @@ QWidget *SqlPage::createDatabaseRow()
         }
     });
     // The caption is not shown beside the image; it carries the Alt key.
-    auto *browse = createToolButton(row, QStringLiteral("&Browse…"),
-                                    QStringLiteral("Open SQLite Database"), IconKind::Browse, true);
-    browse->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    connect(browse, &QToolButton::clicked, this, &SqlPage::browseRequested);
-    m_commands << m_database << browse;
+    m_browse = createToolButton(row, QStringLiteral("&Browse…"),
+                                QStringLiteral("Open SQLite Database"), IconKind::Browse, true);
+    m_browse->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_browse->setIcon(buttonIcon(IconKind::Browse, palette()));
+    connect(m_browse, &QToolButton::clicked, this, &SqlPage::browseRequested);
+    m_commands << m_database << m_browse;
 
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 2, 2, 2);
     layout->addWidget(label);
     layout->addWidget(m_database, 1);
-    layout->addWidget(browse);
+    layout->addWidget(m_browse);
     return row;
 }
 
@@ -152,16 +169,17 @@ QWidget *SqlPage::createToolBar()
                                   QStringLiteral("Open SQL File"), IconKind::OpenSql, true);
     auto *save = createToolButton(this, QStringLiteral("&Save SQL"),
                                   QStringLiteral("Save SQL File"), IconKind::SaveSql, true);
-    auto *run = createToolButton(this, QStringLiteral("&Run SQL"), QStringLiteral("Run SQL"),
-                                 IconKind::RunSql, true);
-    for (QToolButton *button : {open, save, run}) {
+    m_run = new RunButton(this);
+    for (QToolButton *button : {open, save}) {
         button->setMinimumWidth(80);
         toolBar->addWidget(button);
     }
+    toolBar->addWidget(m_run);
     connect(open, &QToolButton::clicked, this, &SqlPage::openRequested);
     connect(save, &QToolButton::clicked, this, &SqlPage::saveRequested);
-    connect(run, &QToolButton::clicked, this, &SqlPage::runRequested);
-    m_commands << open << run;
+    connect(m_run, &RunButton::runRequested, this, &SqlPage::runRequested);
+    connect(m_run, &RunButton::stopRequested, this, &SqlPage::stopRequested);
+    m_commands << open;
     return toolBar;
 }
 
@@ -267,6 +285,8 @@ void SqlPage::applyColours()
     strip.setColor(QPalette::WindowText, text);
     strip.setColor(QPalette::Window, background);
     m_failure->setPalette(strip);
+    if (m_browse)
+        m_browse->setIcon(buttonIcon(IconKind::Browse, palette()));
 }
 
 QString SqlPage::failureText() const
@@ -297,6 +317,45 @@ void SqlPage::markPosition(int position)
 
 void SqlPage::setCommandsEnabled(bool enabled)
 {
+    m_commandsEnabled = enabled;
     for (QWidget *command : m_commands)
         command->setEnabled(enabled);
+    updateRunButton();
+}
+
+void SqlPage::setRunning(bool running)
+{
+    m_run->setRunning(running);
+    updateRunButton();
+}
+
+void SqlPage::updateRunButton()
+{
+    m_run->setEnabled(m_commandsEnabled || m_run->isRunning());
+}
+
+void SqlPage::setResultModel(ResultModel *model)
+{
+    m_grid->setResultModel(model);
+}
+
+QList<int> SqlPage::resultSplit() const
+{
+    // A page never shown has no heights of its own yet: it keeps what it
+    // was asked for (nothing, for the designed split).
+    return m_shown ? m_resultSplit->sizes() : m_askedSplit;
+}
+
+void SqlPage::setResultSplit(const QList<int> &heights)
+{
+    if (heights.size() != 2 || heights[0] <= 0 || heights[1] <= 0)
+        return;
+    m_askedSplit = heights;
+    m_resultSplit->setSizes(heights);
+}
+
+void SqlPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_shown = true;
 }

@@ -1,21 +1,14 @@
 // Building the Table page.
 #include "app/tablepage.h"
 
-#include "app/cellviewer.h"
-#include "app/gridcopy.h"
 #include "app/pagehelpers.h"
-#include "app/resultmodel.h"
+#include "app/resultgrid.h"
 
-#include <QAction>
 #include <QCheckBox>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,22 +54,7 @@ TablePage::TablePage(QWidget *parent) : QWidget(parent)
                        "(2024-03-05T14:07:09), numbers with '.' whatever the region"));
     toolBar->addWidget(m_isoValues);
 
-    m_grid = new QTableView(this);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // Fixed row heights: with a million rows the view must not measure each.
-    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
-    // Row numbers from 1, as the cell viewer's title counts them.
-    m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto *copyAction = new QAction(QStringLiteral("Copy"), m_grid);
-    copyAction->setShortcut(QKeySequence::Copy);
-    copyAction->setShortcutContext(Qt::WidgetShortcut);
-    m_grid->addAction(copyAction);
-    connect(copyAction, &QAction::triggered, this, &TablePage::copySelection);
-    // Double-click and Enter both activate a cell.
-    connect(m_grid, &QTableView::activated, this, &TablePage::viewCell);
+    m_grid = new ResultGrid(this);
 
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 100);
@@ -105,28 +83,14 @@ TablePage::TablePage(QWidget *parent) : QWidget(parent)
     layout->addLayout(bottom);
 }
 
-void TablePage::setModel(QAbstractItemModel *model)
+void TablePage::setModel(ResultModel *model)
 {
-    m_grid->setModel(model);
+    m_grid->setResultModel(model);
 }
 
 QAbstractItemModel *TablePage::model() const
 {
     return m_grid->model();
-}
-
-void TablePage::fitColumns()
-{
-    // Wide enough for the first rows, but a long text must not push the
-    // other columns out of sight. The first rows of a long result often hold
-    // its shortest numbers ("1"), so no column is narrower than eight digits.
-    constexpr int kMaxColumnWidth = 240;
-    const int minColumnWidth = m_grid->fontMetrics().horizontalAdvance(QStringLiteral("00000000"));
-    m_grid->resizeColumnsToContents();
-    const int columns = m_grid->model() ? m_grid->model()->columnCount() : 0;
-    for (int column = 0; column < columns; ++column)
-        m_grid->setColumnWidth(
-            column, std::clamp(m_grid->columnWidth(column), minColumnWidth, kMaxColumnWidth));
 }
 
 void TablePage::setProgress(int percent)
@@ -183,21 +147,15 @@ void TablePage::setIsoValues(bool on)
 
 void TablePage::copySelection()
 {
-    if (!m_grid->model() || !m_grid->selectionModel())
-        return;
-    const QString text =
-        selectionAsText(*m_grid->model(), m_grid->selectionModel()->selectedIndexes());
-    if (!text.isEmpty())
-        QGuiApplication::clipboard()->setText(text);
+    m_grid->copySelection();
 }
 
 void TablePage::viewCell(const QModelIndex &index)
 {
-    if (!index.isValid())
-        return;
-    if (!m_viewer)
-        m_viewer = new CellViewer(this);
-    const QString where = index.model()->headerData(index.column(), Qt::Horizontal).toString() +
-                          QStringLiteral(", row ") + QString::number(index.row() + 1);
-    m_viewer->showValue(where, index.data(ResultModel::FullValueRole));
+    m_grid->viewCell(index);
+}
+
+CellViewer *TablePage::cellViewer() const
+{
+    return m_grid->cellViewer();
 }

@@ -2,9 +2,11 @@
 // the data grid, and the progress bar with the export's Cancel button beside
 // it.
 //
-// The grid copies its selected cells (Ctrl+C) as tab-separated text and
-// opens the cell viewer on a cell by double-click or Enter.
+// The grid is a ResultGrid, as under the SQL page's editor, over the same
+// model.
 #pragma once
+
+#include "app/resultgrid.h"
 
 #include <QWidget>
 
@@ -14,8 +16,8 @@ class QCheckBox;
 class QLineEdit;
 class QModelIndex;
 class QProgressBar;
-class QTableView;
 class QToolButton;
+class ResultModel;
 
 class TablePage : public QWidget
 {
@@ -25,11 +27,9 @@ public:
     explicit TablePage(QWidget *parent = nullptr);
 
     // The grid's model; not owned.
-    void setModel(QAbstractItemModel *model);
+    void setModel(ResultModel *model);
     QAbstractItemModel *model() const;
-    QTableView *grid() const { return m_grid; }
-    // Sizes the columns to the rows shown so far.
-    void fitColumns();
+    ResultGrid *grid() const { return m_grid; }
 
     // The progress bar, 0 to 100.
     void setProgress(int percent);
@@ -55,19 +55,18 @@ public:
     // Opens the cell viewer on `index` (what double-click and Enter do).
     void viewCell(const QModelIndex &index);
     // Null until a cell was viewed.
-    CellViewer *cellViewer() const { return m_viewer; }
+    CellViewer *cellViewer() const;
 
 signals:
     void exportRequested(); // "Create JavaScript File"
     void cancelRequested(); // the export's "Cancel"
 
 private:
-    QTableView *m_grid;
+    ResultGrid *m_grid;
     QProgressBar *m_progress;
     QToolButton *m_exportButton;
     QToolButton *m_cancelButton;
     QCheckBox *m_fieldNames;
     QLineEdit *m_prefix;
     QCheckBox *m_isoValues;
-    CellViewer *m_viewer = nullptr;
 };

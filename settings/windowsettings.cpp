@@ -17,6 +17,29 @@ QString redacted(const QString &database)
 {
     return QString::fromStdString(redactedDatabase(database.toStdString()));
 }
+
+// "120,180" as two heights; anything else (a damaged or foreign value) as none.
+QList<int> splitFromText(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    QList<int> heights;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int height = part.trimmed().toInt(&ok);
+        if (!ok || height <= 0)
+            return {};
+        heights << height;
+    }
+    return heights.size() == 2 ? heights : QList<int>();
+}
+
+QString splitToText(const QList<int> &heights)
+{
+    QStringList parts;
+    for (int height : heights)
+        parts << QString::number(height);
+    return parts.join(QLatin1Char(','));
+}
 } // namespace
 
 WindowSettings loadWindowSettings(const IniFile &ini, const WindowSettings &defaults)
@@ -44,6 +67,8 @@ WindowSettings loadWindowSettings(const IniFile &ini, const WindowSettings &defa
     s.exportPrefix = text("ExportPrefix", defaults.exportPrefix);
     s.exportIsoValues =
         ini.readInteger(kSection, QStringLiteral("ExportIsoValues"), defaults.exportIsoValues) != 0;
+    const QList<int> split = splitFromText(text("SQLSplit", QString()));
+    s.sqlSplit = split.isEmpty() ? defaults.sqlSplit : split;
     return s;
 }
 
@@ -68,6 +93,7 @@ void saveWindowSettings(IniFile &ini, const WindowSettings &s)
     ini.writeInteger(kSection, QStringLiteral("ExportFieldNames"), s.exportFieldNames ? 1 : 0);
     text("ExportPrefix", s.exportPrefix);
     ini.writeInteger(kSection, QStringLiteral("ExportIsoValues"), s.exportIsoValues ? 1 : 0);
+    text("SQLSplit", splitToText(s.sqlSplit));
 }
 
 QString settingsFilePath()

@@ -1,9 +1,11 @@
 // What the main window keeps from one run to the next, and its place in the
 // settings file: section "Form1", the seven keys in a fixed order, then the
-// database the statement runs against and the databases used lately, then
-// the export's file type and the .js file's options.
+// database the statement runs against and the databases used lately, the
+// export's file type and the .js file's options, and how the SQL page splits
+// its height between the editor and the result grid.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,9 @@ struct WindowSettings
     bool exportFieldNames = false;
     QString exportPrefix;
     bool exportIsoValues = false;
+    // The heights of the SQL page's editor and result grid ("120,180");
+    // empty, or stored as anything but two positive numbers: as designed.
+    QList<int> sqlSplit;
 };
 
 // Reads every key, each with the matching member of `defaults` as its default.

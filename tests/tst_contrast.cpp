@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QToolButton>
 
 #include <memory>
 
@@ -57,6 +58,8 @@ private slots:
     void highlighterColours();
     void failureStrip_data();
     void failureStrip();
+    void browseDots_data();
+    void browseDots();
 };
 
 void TestContrast::ratio_data()
@@ -146,6 +149,42 @@ void TestContrast::failureStrip()
     QVERIFY2(background.red() > background.green() && background.red() > background.blue(),
              qPrintable(background.name()));
     QCOMPARE(background.lightness() < 128, dark);
+}
+
+void TestContrast::browseDots_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("Fusion light") << lightPalette();
+    QTest::newRow("Fusion dark") << darkPalette();
+}
+
+// Regression: the "…" of the database box's Browse button was dark ink on a
+// dark theme's button (1.1:1). An image that is the control's only sign needs
+// 3:1 (WCAG 1.4.11).
+void TestContrast::browseDots()
+{
+    QFETCH(QPalette, palette);
+    SqlPage page;
+    page.setPalette(palette);
+    page.show();
+    QToolButton *browse = nullptr;
+    for (QToolButton *button : page.findChildren<QToolButton *>())
+        if (button->text() == "&Browse…")
+            browse = button;
+    QVERIFY(browse);
+    // The dots' most solid pixel, as it shows on the button.
+    const QImage image = browse->icon().pixmap(16, 16).toImage();
+    QColor ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!ink.isValid() || image.pixelColor(x, y).alpha() > ink.alpha())
+                ink = image.pixelColor(x, y);
+    QVERIFY2(ink.alphaF() > 0.5, "the dots are not drawn");
+    const QColor button = palette.color(QPalette::Button);
+    ink = mixedColour(button, QColor(ink.rgb()), ink.alphaF());
+    QVERIFY2(contrastRatio(ink, button) >= 3.0, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                                               .arg(ink.name(), button.name())
+                                                               .arg(contrastRatio(ink, button))));
 }
 
 QTEST_MAIN(TestContrast)

@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "app/infopage.h"
 #include "app/mainwindow.h"
+#include "app/resultgrid.h"
 #include "app/resultmodel.h"
 #include "app/schemapanel.h"
 #include "app/sqlpage.h"
@@ -31,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -77,6 +79,9 @@ private slots:
     void runFillsGrid();
     void gridCells();
     void gridCountsEveryRowAtOnce();
+    void sqlPageShowsTheResult();
+    void resultSplitRemembered();
+    void runTurnsIntoStop();
     void failedRunSaysWhy();
     void failureKeepsItsLines();
     void addressPasswordNeverShownOrStored_data();
@@ -272,6 +277,141 @@ void TestMainWindow::gridCountsEveryRowAtOnce()
     QAbstractItemModel *grid = tablePage()->model();
     QVERIFY2(grid->rowCount() == 1000000, qPrintable(QString::number(grid->rowCount())));
     QVERIFY2(!grid->canFetchMore({}), "the grid still fetches in batches");
+}
+
+// Run, look, edit, Run, all on the SQL page: its grid under the editor shows
+// the Table page's model, and the page stays as it is.
+void TestMainWindow::sqlPageShowsTheResult()
+{
+    auto *pages = qobject_cast<QTabWidget *>(window()->centralWidget());
+    pages->setCurrentWidget(sqlPage());
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    ResultGrid *grid = sqlPage()->resultGrid();
+    QVERIFY2(grid && grid->isVisible(), "no result grid on the SQL page");
+    QCOMPARE(grid->model(), tablePage()->model());
+    QVERIFY2(grid != tablePage()->grid(), "the Table page lost its grid");
+    // Under the editor, beside the schema panel, in a splitter.
+    auto *editor = sqlPage()->findChild<QPlainTextEdit *>();
+    const QRect editorBox(editor->mapTo(sqlPage(), QPoint()), editor->size());
+    const QRect gridBox(grid->mapTo(sqlPage(), QPoint()), grid->size());
+    QVERIFY2(gridBox.top() >= editorBox.bottom(), "the grid is not under the editor");
+    QVERIFY(qobject_cast<QSplitter *>(grid->parentWidget()));
+    QVERIFY2(gridBox.right() < sqlPage()->schemaPanel()->mapTo(sqlPage(), QPoint()).x(),
+             "the grid is not beside the schema panel");
+
+    run("SELECT id, name FROM customers ORDER BY id");
+    QCOMPARE(pages->currentWidget(), sqlPage());
+    QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), "name");
+    const QModelIndex first = grid->model()->index(0, 0);
+    QCOMPARE(first.data().toString(), "1");
+    QVERIFY2(grid->viewport()->rect().contains(grid->visualRect(first)),
+             "the first row is not in view");
+
+    // Edit, Run again: the grid follows.
+    run("SELECT 'again' AS word");
+    QCOMPARE(pages->currentWidget(), sqlPage());
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->model()->index(0, 0).data().toString(), "again");
+}
+
+void TestMainWindow::resultSplitRemembered()
+{
+    const QString ini = m_dir->filePath("settings.ini");
+    auto *pages = qobject_cast<QTabWidget *>(window()->centralWidget());
+    pages->setCurrentWidget(sqlPage());
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    auto *splitter = sqlPage()->findChild<QSplitter *>("resultSplitter");
+    QVERIFY(splitter);
+    // As designed, the grid has more of the height than the editor.
+    QList<int> heights = splitter->sizes();
+    QVERIFY2(heights.size() == 2 && heights[0] > 0 && heights[0] < heights[1],
+             qPrintable(QStringLiteral("%1, %2").arg(heights.value(0)).arg(heights.value(1))));
+    const int total = heights[0] + heights[1];
+    splitter->setSizes({total - 60, 60});
+    heights = splitter->sizes();
+    QVERIFY(window()->close());
+    QVERIFY2(readAll(ini).contains(
+                 QStringLiteral("\r\nSQLSplit=%1,%2\r\n").arg(heights[0]).arg(heights[1]).toUtf8()),
+             readAll(ini).constData());
+
+    // Stored whether or not the page is shown at the next close.
+    m_window.reset();
+    QVERIFY(window()->close());
+    QVERIFY2(readAll(ini).contains(
+                 QStringLiteral("\r\nSQLSplit=%1,%2\r\n").arg(heights[0]).arg(heights[1]).toUtf8()),
+             readAll(ini).constData());
+
+    m_window.reset();
+    qobject_cast<QTabWidget *>(window()->centralWidget())->setCurrentWidget(sqlPage());
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    splitter = sqlPage()->findChild<QSplitter *>("resultSplitter");
+    QCOMPARE(splitter->sizes(), heights);
+    QCOMPARE(window()->height(), 375);
+}
+
+// Run SQL is Stop SQL while the statement runs, and the status line's Stop
+// stays beside it.
+void TestMainWindow::runTurnsIntoStop()
+{
+    auto *pages = qobject_cast<QTabWidget *>(window()->centralWidget());
+    pages->setCurrentWidget(sqlPage());
+    QToolButton *run = buttonShowing(sqlPage(), "Run SQL");
+    const QImage runImage = run->icon().pixmap(16, 16).toImage();
+    QCOMPARE(run->toolTip(), "Run SQL");
+
+    sqlPage()->setStatement("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 2000000000) SELECT count(*) FROM n");
+    run->click();
+    QVERIFY2(workbench()->isRunning(), qPrintable(statusText()));
+    QCOMPARE(shown(run->text()), "Stop SQL");
+    QCOMPARE(run->toolTip(), "Stop the statement (Esc)");
+    QVERIFY2(run->icon().pixmap(16, 16).toImage() != runImage, "Stop SQL shows the run arrow");
+    QVERIFY2(run->isEnabled(), "Stop SQL is off");
+    QToolButton *statusStop = nullptr;
+    for (QToolButton *button : window()->statusBar()->findChildren<QToolButton *>())
+        if (shown(button->text()) == "Stop")
+            statusStop = button;
+    QVERIFY2(statusStop && statusStop->isVisible(), "the status line's Stop is gone");
+    // While it runs, no Alt key does two things either.
+    QMap<QString, QString> byKey;
+    QList<QToolButton *> reachable = sqlPage()->findChildren<QToolButton *>();
+    reachable << statusStop;
+    for (QToolButton *button : reachable) {
+        const QString key = QKeySequence::mnemonic(button->text()).toString();
+        if (key.isEmpty() || !button->isEnabled())
+            continue;
+        QVERIFY2(!byKey.contains(key),
+                 qPrintable(key + " is both " + byKey.value(key) + " and " + button->text()));
+        byKey.insert(key, button->text());
+    }
+    QCOMPARE(QKeySequence::mnemonic(run->text()), QKeySequence(Qt::ALT | Qt::Key_Q));
+
+    // A run asked for again meanwhile (F5) changes nothing.
+    emit sqlPage()->runRequested();
+    QVERIFY(workbench()->isRunning());
+
+    run->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isRunning(), "Stop SQL did not stop", 10000);
+    QCOMPARE(statusText(), "Stopped");
+    QCOMPARE(shown(run->text()), "Run SQL");
+    QCOMPARE(run->toolTip(), "Run SQL");
+    QCOMPARE(run->icon().pixmap(16, 16).toImage(), runImage);
+    QVERIFY(!statusStop->isVisible());
+
+    // Clicked again, it runs.
+    sqlPage()->setStatement("SELECT 'ran' AS a");
+    run->click();
+    waitForRun();
+    QCOMPARE(tablePage()->model()->index(0, 0).data().toString(), "ran");
+
+    // While an export writes, Run SQL is off, and it is no Stop SQL.
+    m_dialogs->saveAnswers.push_back(m_dir->filePath("out.js"));
+    emit tablePage()->exportRequested();
+    QVERIFY(workbench()->isExporting());
+    QVERIFY(!run->isEnabled());
+    QCOMPARE(shown(run->text()), "Run SQL");
+    QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isExporting(), "the export did not end", 30000);
+    QVERIFY(run->isEnabled());
 }
 
 void TestMainWindow::failedRunSaysWhy()
@@ -608,7 +748,8 @@ void TestMainWindow::settingsRoundTrip()
     QCOMPARE(keys, (QList<QByteArray>{"[Other]\r", "Keep", "[Form1]\r", "SQLFile", "Left", "Top",
                                       "Width", "VarFileSave", "SQLFileSave", "SQLFileOpen",
                                       "Database", "RecentDatabases", "ExportFileType",
-                                      "ExportFieldNames", "ExportPrefix", "ExportIsoValues", ""}));
+                                      "ExportFieldNames", "ExportPrefix", "ExportIsoValues",
+                                      "SQLSplit", ""}));
 
     m_window.reset();
     MainWindow *w = window();

@@ -1,8 +1,9 @@
 // The data grid on the offscreen platform over real SQLite results: the whole
 // result's row count at once, the last row reached at once, cell texts and
 // tooltips, NULL against empty text, alignment and row numbers, the cell
-// viewer, and copying cells.
+// viewer, copying cells, and column widths that grow as wider values come.
 #include "app/cellviewer.h"
+#include "app/columnfitter.h"
 #include "app/resultmodel.h"
 #include "app/tablepage.h"
 #include "control/connectionlease.h"
@@ -38,13 +39,17 @@ private slots:
     void cellViewer_data();
     void cellViewer();
     void copyAsTabSeparatedText();
+    void columnsGrowToValuesInView();
+    void columnsGrowAsRowsArrive();
 
 private:
     // Opens `statement` on the test's SQLite file (made by `script`) and shows
     // it in the grid; waits for the grid to read `waitRows` rows.
     void show(const std::string &script, const char *statement, std::int64_t waitRows);
     // A loader of the dataset's result, spooling into the test's folder.
-    std::shared_ptr<GridLoader> rowsOfResult(std::function<void()> interrupt);
+    std::shared_ptr<GridLoader>
+    rowsOfResult(std::function<void()> interrupt,
+                 std::shared_ptr<ConnectionLease> lease = std::make_shared<ConnectionLease>());
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QueryDataset m_dataset;
@@ -85,10 +90,11 @@ void TestResultGrid::show(const std::string &script, const char *statement, std:
                               30000);
 }
 
-std::shared_ptr<GridLoader> TestResultGrid::rowsOfResult(std::function<void()> interrupt)
+std::shared_ptr<GridLoader> TestResultGrid::rowsOfResult(std::function<void()> interrupt,
+                                                         std::shared_ptr<ConnectionLease> lease)
 {
     return std::make_shared<GridLoader>(m_dataset.cloneCursor(), m_dir->path().toStdString(),
-                                        std::make_shared<ConnectionLease>(), std::move(interrupt));
+                                        std::move(lease), std::move(interrupt));
 }
 
 void TestResultGrid::rowCountIsRecordCountAtOnce()
@@ -312,6 +318,105 @@ void TestResultGrid::copyAsTabSeparatedText()
     grid->selectionModel()->select(m_model->index(2, 1), QItemSelectionModel::Select);
     QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), "1\t\n\t\n\t\"two\nlines\"\n");
+}
+
+namespace {
+
+// The width a cell needs to show its whole text, as the grid measures it.
+int neededWidth(QTableView *grid, const QModelIndex &cell)
+{
+    return grid->sizeHintForIndex(cell).width() + (grid->showGrid() ? 1 : 0);
+}
+
+} // namespace
+
+// Regression: the widths came from the first rows alone, so a later, wider
+// value showed cut short ("125000…").
+void TestResultGrid::columnsGrowToValuesInView()
+{
+    // Short values first, wider ones further down: `v` a little wider, `w`
+    // wider than any cap, `u` for a column the user sizes.
+    show("CREATE TABLE t(x)",
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+         "SELECT i, CASE WHEN i < 4000 THEN 'x' ELSE 'a wider value ' || (i * 25) END AS v, "
+         "CASE WHEN i < 4000 THEN 'y' ELSE replace(hex(zeroblob(200)), '00', 'wide ') END AS w, "
+         "CASE WHEN i < 4000 THEN 'z' ELSE 'what the user cut ' || i END AS u FROM n",
+         5000);
+    QTRY_VERIFY2(m_model->isComplete(), "the reader did not finish");
+    ResultGrid *grid = m_page->grid();
+    ColumnFitter *fitter = grid->columnFitter();
+    const ColumnWidths::Limits limits = fitter->limits();
+    QTRY_COMPARE(grid->columnWidth(1), limits.minimum);
+    const int fittedFirst = grid->columnWidth(1);
+    QVERIFY2(neededWidth(grid, m_model->index(4500, 1)) > fittedFirst,
+             "the wider value is not wider than the first ones");
+
+    // The user narrows `u` by dragging the header's edge.
+    QHeaderView *header = grid->horizontalHeader();
+    header->resizeSection(3, 30);
+    QVERIFY(fitter->isSetByUser(3));
+    QVERIFY(!fitter->isSetByUser(1));
+
+    grid->scrollTo(m_model->index(4500, 0), QAbstractItemView::PositionAtTop);
+    const QModelIndex wider = m_model->index(4500, 1);
+    QTRY_VERIFY2(grid->columnWidth(1) >= neededWidth(grid, wider),
+                 qPrintable(QStringLiteral("%1 is %2 wide, needs %3")
+                                .arg(wider.data().toString())
+                                .arg(grid->columnWidth(1))
+                                .arg(neededWidth(grid, wider))));
+    QCOMPARE(grid->columnWidth(2), limits.maximum);
+    QCOMPARE(grid->columnWidth(3), 30);
+
+    // Back at the top, nothing shrinks.
+    const int grown = grid->columnWidth(1);
+    grid->scrollToTop();
+    QTest::qWait(50);
+    QCOMPARE(grid->columnWidth(1), grown);
+    QCOMPARE(grid->columnWidth(2), limits.maximum);
+
+    // A new result starts afresh: narrow again, the user's width forgotten.
+    show("CREATE TABLE t(x)", "SELECT 1 AS i, 'x' AS v, 'y' AS w, 'z' AS u", 1);
+    QTRY_COMPARE(grid->columnWidth(1), limits.minimum);
+    QVERIFY(!fitter->isSetByUser(3));
+    QTRY_COMPARE(grid->columnWidth(3), limits.minimum);
+}
+
+// The view stands on rows not read yet; as they arrive, their columns grow.
+void TestResultGrid::columnsGrowAsRowsArrive()
+{
+    const QString file = m_dir->filePath("grid.sqlite");
+    QVERIFY(testsupport::makeSqliteFile(file, "CREATE TABLE t(x)"));
+    m_dataset.setDatabase(file.toStdString());
+    m_dataset.setStatement(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
+        "SELECT i, CASE WHEN i < 999000 THEN 'v' ELSE 'value ' || i || ' of the last ones' END "
+        "AS v FROM n");
+    m_dataset.open();
+    auto lease = std::make_shared<ConnectionLease>();
+    m_model->setResult(rowsOfResult({}, lease), m_dataset.recordCount());
+    ResultGrid *grid = m_page->grid();
+    const int narrow = grid->columnFitter()->limits().minimum;
+    QTRY_COMPARE(grid->columnWidth(1), narrow);
+    {
+        // Holding the connection pauses the loader between two batches, so
+        // the view reaches the last rows before they are read.
+        const ConnectionLease::Hold paused = lease->take();
+        QVERIFY2(m_model->rowsRead() < 999000, "the rows were read before the view got there");
+        grid->setFocus();
+        grid->setCurrentIndex(m_model->index(0, 0));
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(50);
+        QCOMPARE(grid->columnWidth(1), narrow);
+    }
+    const QModelIndex last = m_model->index(999999, 1);
+    QTRY_VERIFY2_WITH_TIMEOUT(last.data().toString() == "value 1000000 of the last ones",
+                              "the last row was not shown", 30000);
+    QTRY_VERIFY2(grid->columnWidth(1) >= neededWidth(grid, last),
+                 qPrintable(QStringLiteral("%1 wide, needs %2")
+                                .arg(grid->columnWidth(1))
+                                .arg(neededWidth(grid, last))));
+    QVERIFY(grid->columnWidth(1) <= grid->columnFitter()->limits().maximum);
+    QTRY_VERIFY2(m_model->isComplete(), "the reader did not finish");
 }
 
 QTEST_MAIN(TestResultGrid)

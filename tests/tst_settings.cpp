@@ -57,6 +57,8 @@ private slots:
     void firstSaveWritesKeysInOrder();
     void roundTrip();
     void passwordIsNeverStored();
+    void sqlSplitTakesTwoHeights_data();
+    void sqlSplitTakesTwoHeights();
     void valuesComeBackExactly_data();
     void valuesComeBackExactly();
     void foreignBytesKept();
@@ -205,7 +207,8 @@ void TestSettings::firstSaveWritesKeysInOrder()
                                              "Width=544\r\nVarFileSave=\r\nSQLFileSave=\r\n"
                                              "SQLFileOpen=\r\nDatabase=\r\nRecentDatabases=\r\n"
                                              "ExportFileType=js\r\nExportFieldNames=0\r\n"
-                                             "ExportPrefix=\r\nExportIsoValues=0\r\n"));
+                                             "ExportPrefix=\r\nExportIsoValues=0\r\n"
+                                             "SQLSplit=\r\n"));
 }
 
 void TestSettings::roundTrip()
@@ -233,15 +236,17 @@ void TestSettings::roundTrip()
     s.sqlOpenFile = "/tmp/o.sql";
     s.database = "/data/shop.sqlite";
     s.recentDatabases = QStringList{"/data/shop.sqlite", "/data/old.db"};
+    s.sqlSplit = {120, 180};
     s.width = -3;
     s.exportFileType = "json";
     s.exportFieldNames = true;
     s.exportPrefix = "cust_";
     s.exportIsoValues = true;
     saveWindowSettings(ini, s);
-    QVERIFY2(readAll(path).count('\n') == 14, "the statement landed on lines of its own");
+    QVERIFY2(readAll(path).count('\n') == 15, "the statement landed on lines of its own");
     QVERIFY2(readAll(path).contains("\r\nExportFileType=json\r\nExportFieldNames=1\r\n"
-                                    "ExportPrefix=cust_\r\nExportIsoValues=1\r\n"),
+                                    "ExportPrefix=cust_\r\nExportIsoValues=1\r\n"
+                                    "SQLSplit=120,180\r\n"),
              readAll(path).constData());
     const WindowSettings back = loadWindowSettings(ini, defaults);
     QCOMPARE(back.statement, s.statement);
@@ -256,6 +261,7 @@ void TestSettings::roundTrip()
     QVERIFY(back.exportFieldNames);
     QCOMPARE(back.exportPrefix, "cust_");
     QVERIFY(back.exportIsoValues);
+    QCOMPARE(back.sqlSplit, s.sqlSplit);
 }
 
 void TestSettings::passwordIsNeverStored()
@@ -269,6 +275,33 @@ void TestSettings::passwordIsNeverStored()
     const QByteArray stored = readAll(ini.path());
     QVERIFY2(!stored.contains("hunter2"), stored.constData());
     QVERIFY2(stored.contains("127.0.0.1/shop"), stored.constData());
+}
+
+void TestSettings::sqlSplitTakesTwoHeights_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QList<int>>("expected");
+    const QList<int> designed = {2, 3}; // the defaults given to the reader
+    QTest::newRow("two heights") << QByteArray("120,180") << QList<int>{120, 180};
+    QTest::newRow("blanks around") << QByteArray(" 90 , 60") << QList<int>{90, 60};
+    QTest::newRow("missing") << QByteArray() << designed;
+    QTest::newRow("a zero height") << QByteArray("0,180") << designed;
+    QTest::newRow("a negative height") << QByteArray("-5,180") << designed;
+    QTest::newRow("one height") << QByteArray("120") << designed;
+    QTest::newRow("three heights") << QByteArray("1,2,3") << designed;
+    QTest::newRow("no number") << QByteArray("abc,def") << designed;
+}
+
+void TestSettings::sqlSplitTakesTwoHeights()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QList<int>, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    writeAll(path, "[Form1]\r\nSQLSplit=" + stored + "\r\n");
+    WindowSettings defaults;
+    defaults.sqlSplit = {2, 3};
+    QCOMPARE(loadWindowSettings(IniFile(path), defaults).sqlSplit, expected);
 }
 
 void TestSettings::valuesComeBackExactly_data()
@@ -306,7 +339,7 @@ void TestSettings::valuesComeBackExactly()
     s.recentDatabases = QStringList{database, "/data/b.db"};
     s.exportPrefix = fileName; // refused at export, but kept as typed
     saveWindowSettings(ini, s);
-    QVERIFY2(readAll(ini.path()).count('\n') == 14, "a value landed on a line of its own");
+    QVERIFY2(readAll(ini.path()).count('\n') == 15, "a value landed on a line of its own");
     const WindowSettings back = loadWindowSettings(ini, WindowSettings());
     QCOMPARE(back.statement, statement);
     QCOMPARE(back.left, 7);
