@@ -5,10 +5,11 @@
 #include <string_view>
 
 // True when the plan that the server shows for a query (EXPLAIN (VERBOSE,
-// FORMAT JSON), as `explainJson`) is one scan of one table, sequential or by
-// an index, with no filter and with stored columns as its only output: no
-// join, sort, aggregate, subquery or function call. Such a statement costs
-// the server one pass over the table and gives the same rows when the cursor
-// runs it again in the same snapshot. Anything else, or a plan that cannot be
+// FORMAT JSON), as `explainJson`) is one scan of one table, sequential, by
+// an index or of a postgres_fdw foreign table, with no filter and with stored
+// columns as its only output: no join, sort, aggregate, subquery or function
+// call. A partitioned table read whole, each partition so, is plain too.
+// Such a statement costs the server one pass over the table and gives the
+// same rows when the cursor runs it again in the same snapshot. Anything else, or a plan that cannot be
 // read, is not plain.
 bool isPlainPgScan(std::string_view explainJson);
