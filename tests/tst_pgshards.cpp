@@ -13,6 +13,7 @@
 #include "pgtestserver.h"
 #include "testsupport.h"
 
+#include "query/cursor.h"
 #include "query/postgres/pgplainscan.h"
 #include "query/querydataset.h"
 
@@ -278,30 +279,52 @@ void TestPgShards::plainScans_data()
 {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<bool>("plain");
-    QTest::newRow("partitioned table over the shards") << "SELECT * FROM orders" << true;
-    QTest::newRow("one shard's foreign table") << "SELECT id, label FROM orders_1" << true;
-    QTest::newRow("filter sent to the shards") << "SELECT id FROM orders WHERE id < 100" << true;
+    // What zarno-export counts it with, when not count(*) over it.
+    QTest::addColumn<QString>("count");
+    QTest::newRow("partitioned table over the shards")
+        << "SELECT * FROM orders" << true
+        << "SELECT (SELECT count(*) FROM \"public\".\"orders_0\") + (SELECT count(*) FROM "
+           "\"public\".\"orders_1\")";
+    QTest::newRow("one shard's foreign table") << "SELECT id, label FROM orders_1" << true << "";
+    QTest::newRow("filter sent to the shards")
+        << "SELECT id FROM orders WHERE id > 100" << true << "";
     QTest::newRow("volatile filter kept here")
-        << "SELECT id FROM orders WHERE random() < 0.5" << false;
-    QTest::newRow("computed output") << "SELECT id * 2 FROM orders" << false;
+        << "SELECT id FROM orders WHERE random() < 0.5" << false << "";
+    QTest::newRow("computed output") << "SELECT id * 2 FROM orders" << false << "";
     QTest::newRow("join done on one shard")
-        << "SELECT o.id FROM orders_0 o JOIN customers_0 c ON c.id = o.customer" << false;
-    QTest::newRow("aggregate") << "SELECT count(*) FROM orders" << false;
-    QTest::newRow("sort") << "SELECT * FROM orders ORDER BY label" << false;
+        << "SELECT o.id FROM orders_0 o JOIN customers_0 c ON c.id = o.customer" << false << "";
+    QTest::newRow("aggregate") << "SELECT count(*) FROM orders" << false << "";
+    QTest::newRow("sort") << "SELECT * FROM orders ORDER BY label" << false << "";
 }
 
 // A partitioned table whose partitions are foreign tables is a plain scan:
-// the server reads it again in the same snapshot instead of keeping its rows.
+// the server reads it again in the same snapshot instead of keeping its rows,
+// and each shard counts its own part when it is read whole.
 void TestPgShards::plainScans()
 {
     QFETCH(QString, statement);
     QFETCH(bool, plain);
+    QFETCH(QString, count);
     QueryDataset dataset;
     dataset.setDatabase(coordinator());
     dataset.setStatement("EXPLAIN (VERBOSE, FORMAT JSON) " + statement.toStdString());
     dataset.open();
     const std::string plan(dataset.cell(0).bytes);
     QVERIFY2(isPlainPgScan(plan) == plain, plan.c_str());
+    QCOMPARE(QString::fromStdString(pgShardedCount(plan)), count);
+    if (!count.isEmpty()) {
+        // The shards count and send one number each.
+        QueryDataset explained;
+        explained.setDatabase(coordinator());
+        explained.setStatement("EXPLAIN (VERBOSE) " + count.toStdString());
+        explained.open();
+        QByteArray text;
+        for (std::unique_ptr<Cursor> rows = explained.cloneCursor(); !rows->eof(); rows->next()) {
+            const Cell line = rows->cell(0);
+            text += QByteArray(line.bytes.data(), qsizetype(line.bytes.size())) + '\n';
+        }
+        QCOMPARE(text.count("Remote SQL: SELECT count(*) FROM public.orders_part"), 2);
+    }
 }
 
 // A row written straight to a shard after the result was opened is neither

@@ -48,13 +48,23 @@ bool isPlainScanNode(const QJsonObject &plan)
     return !outputs.isEmpty();
 }
 
+QJsonObject topPlan(std::string_view explainJson)
+{
+    QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray(explainJson.data(), static_cast<qsizetype>(explainJson.size())));
+    return document.array().at(0).toObject().value(QStringLiteral("Plan")).toObject();
+}
+
+QString quotedName(QString name)
+{
+    return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
 } // namespace
 
 bool isPlainPgScan(std::string_view explainJson)
 {
-    QJsonDocument document = QJsonDocument::fromJson(
-        QByteArray(explainJson.data(), static_cast<qsizetype>(explainJson.size())));
-    QJsonObject plan = document.array().at(0).toObject().value(QStringLiteral("Plan")).toObject();
+    const QJsonObject plan = topPlan(explainJson);
     if (plan.value(QStringLiteral("Node Type")).toString() != u"Append")
         return isPlainScanNode(plan);
     // A partitioned table read whole: its partitions one after the other,
@@ -69,4 +79,27 @@ bool isPlainPgScan(std::string_view explainJson)
             return false;
     }
     return !members.isEmpty();
+}
+
+std::string pgShardedCount(std::string_view explainJson)
+{
+    if (!isPlainPgScan(explainJson))
+        return {};
+    const QJsonObject plan = topPlan(explainJson);
+    if (plan.value(QStringLiteral("Node Type")).toString() != u"Append")
+        return {};
+    QStringList counts;
+    for (const QJsonValue &member : plan.value(QStringLiteral("Plans")).toArray()) {
+        const QJsonObject scan = member.toObject();
+        // A partition read whole: postgres_fdw sends a condition as WHERE,
+        // and a name that holds the word is quoted in the remote statement
+        // (which then only costs the short way).
+        const QString remote = scan.value(QStringLiteral("Remote SQL")).toString();
+        if (remote.isEmpty() || remote.contains(QStringLiteral(" WHERE ")))
+            return {};
+        counts << QStringLiteral("(SELECT count(*) FROM %1.%2)")
+                      .arg(quotedName(scan.value(QStringLiteral("Schema")).toString()),
+                           quotedName(scan.value(QStringLiteral("Relation Name")).toString()));
+    }
+    return "SELECT " + counts.join(QStringLiteral(" + ")).toStdString();
 }
