@@ -34,6 +34,10 @@ Server readServer(const QString &stateDir)
             server.socket = value;
         else if (key == u"datadir")
             server.datadir = value;
+        else if (key == u"back1_port")
+            server.back1Port = value;
+        else if (key == u"back2_port")
+            server.back2Port = value;
     }
     return server;
 }

@@ -11,6 +11,8 @@ namespace mariatest {
 struct Server
 {
     QString host, port, user, password, dbname, socket, datadir;
+    // Written by tests/mariaspider.sh only: the back ends behind a Spider front.
+    QString back1Port, back2Port;
     bool isValid() const { return !port.isEmpty(); }
 };
 
