@@ -94,7 +94,7 @@ start_node() {
         --wsrep-cluster-address="gcomm://$cluster_address" --wsrep-node-name="node$n" \
         --wsrep-node-address="127.0.0.1:${galera_port[$n]}" --wsrep-sst-method=rsync \
         --wsrep-sst-receive-address="127.0.0.1:${sst_port[$n]}" \
-        --wsrep-provider-options="gmcast.listen_addr=tcp://127.0.0.1:${galera_port[$n]};ist.recv_addr=127.0.0.1:$((galera_port[$n] + 1));gcache.size=32M;pc.wait_prim_timeout=PT30S" \
+        --wsrep-provider-options="gmcast.listen_addr=tcp://127.0.0.1:${galera_port[$n]};ist.recv_addr=127.0.0.1:$((galera_port[n] + 1));gcache.size=32M;pc.wait_prim_timeout=PT30S" \
         "$@" >/dev/null 2>&1 &
     local pid=$!
     for _ in $(seq 1 600); do
@@ -118,9 +118,9 @@ start_cluster() {
     declare -g -a sql_port galera_port sst_port
     for n in 1 2 3; do
         mkdir -p "$dir/node$n"
-        sql_port[$n]=$(free_port)
-        galera_port[$n]=$(free_port)
-        sst_port[$n]=$(free_port)
+        sql_port[n]=$(free_port)
+        galera_port[n]=$(free_port)
+        sst_port[n]=$(free_port)
     done
     cluster_address="127.0.0.1:${galera_port[1]},127.0.0.1:${galera_port[2]},127.0.0.1:${galera_port[3]}"
     [[ $(id -u) -eq 0 ]] && chown -R mysql: "$dir"
