@@ -90,10 +90,12 @@ std::string withoutAddressSecrets(std::string_view address)
         std::size_t at = authority.rfind('@');
         if (at == std::string_view::npos && colon != std::string_view::npos) {
             // "u:pa/ss@h": the '@' stands further on; but "h:5432/a@b" is a
-            // port and a path with an '@'.
+            // port and a path with an '@', as is "h1:5432,h2:5433/a@b", a list
+            // of hosts to try in turn.
             const std::string_view afterColon = authority.substr(colon + 1);
-            const bool port = !afterColon.empty() &&
-                              afterColon.find_first_not_of("0123456789") == std::string_view::npos;
+            const std::string_view firstPort = afterColon.substr(0, afterColon.find(','));
+            const bool port = !firstPort.empty() &&
+                              firstPort.find_first_not_of("0123456789") == std::string_view::npos;
             const std::size_t query = std::min(address.find('?', pathStart), address.size());
             const std::size_t later = address.substr(0, query).rfind('@');
             if (!port && later != std::string_view::npos && later > pathStart)

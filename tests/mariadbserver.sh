@@ -66,7 +66,11 @@ start_server() {
     [[ $(id -u) -eq 0 ]] && chown mysql: "$dir"
     password=$(head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)
 
-    as_owner mariadb-install-db --no-defaults --datadir="$dir/data" --auth-root-authentication-method=socket \
+    # Temporary tables go into the server's own folder: the names the server
+    # gives them are made from its process id, which a server in another
+    # process namespace sharing /tmp may have too.
+    as_owner env TMPDIR="$dir" mariadb-install-db --no-defaults --datadir="$dir/data" \
+        --auth-root-authentication-method=socket \
         --skip-test-db >"$dir/install.log" 2>&1 || { cat "$dir/install.log" >&2; exit 1; }
 
     local port started=no pid
@@ -76,7 +80,7 @@ start_server() {
         # Small buffers and no flushing to disk: the tests and the bench need
         # speed, not durability.
         as_owner "$server_bin" --no-defaults --datadir="$dir/data" --bind-address=127.0.0.1 \
-            --port="$port" --socket="$dir/mysqld.sock" --pid-file="$dir/mysqld.pid" \
+            --port="$port" --socket="$dir/mysqld.sock" --pid-file="$dir/mysqld.pid" --tmpdir="$dir" \
             --log-error="$dir/server.log" --innodb-flush-log-at-trx-commit=0 \
             --innodb-buffer-pool-size=256M --innodb-log-file-size=96M --skip-log-bin \
             --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \

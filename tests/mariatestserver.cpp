@@ -34,6 +34,17 @@ Server readServer(const QString &stateDir)
             server.socket = value;
         else if (key == u"datadir")
             server.datadir = value;
+        else if (key == u"back1_port")
+            server.back1Port = value;
+        else if (key == u"back2_port")
+            server.back2Port = value;
+        else if (key == u"node2_port")
+            server.node2Port = value;
+        else if (key == u"node3_port")
+            server.node3Port = value;
+        else if (key.startsWith(u"node") && key.endsWith(u"_pidfile") && key.size() == 13 &&
+                 key[4] >= u'1' && key[4] <= u'3')
+            server.nodePidFiles[key[4].unicode() - u'1'] = value;
     }
     return server;
 }

@@ -11,6 +11,12 @@ namespace mariatest {
 struct Server
 {
     QString host, port, user, password, dbname, socket, datadir;
+    // Written by tests/mariaspider.sh only: the back ends behind a Spider front.
+    QString back1Port, back2Port;
+    // Written by tests/mariagalera.sh only: the other two nodes of a Galera
+    // cluster, and the pid file of each node.
+    QString node2Port, node3Port;
+    QString nodePidFiles[3];
     bool isValid() const { return !port.isEmpty(); }
 };
 

@@ -37,6 +37,10 @@ Server readServer(const QString &stateDir)
             server.replicaPort = value;
         else if (key == u"pooler_port")
             server.poolerPort = value;
+        else if (key == u"shard1_port")
+            server.shard1Port = value;
+        else if (key == u"shard2_port")
+            server.shard2Port = value;
     }
     return server;
 }

@@ -14,6 +14,8 @@ struct Server
     // Written by tests/pgcluster.sh only: the hot-standby replica and the
     // PgBouncer in front of the primary.
     QString replicaPort, poolerPort;
+    // Written by tests/pgshards.sh only: the two shards behind a coordinator.
+    QString shard1Port, shard2Port;
     bool isValid() const { return !port.isEmpty(); }
 };
 

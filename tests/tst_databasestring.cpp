@@ -175,6 +175,19 @@ void TestDatabaseString::redact_data()
                                     << "mysqlx://u@h:33060/db";
     QTest::newRow("made-up scheme") << "foo://u:pw@h/db"
                                     << "foo://u@h/db";
+    // A failover list: libpq tries each host in turn.
+    QTest::newRow("URI host list with a password")
+        << "postgresql://ann:secret@h1:5432,h2:5433/d?target_session_attrs=read-only"
+        << "postgresql://ann@h1:5432,h2:5433/d?target_session_attrs=read-only";
+    QTest::newRow("URI host list, at sign in the database name")
+        << "postgresql://h1:5432,h2:5433/a@b?target_session_attrs=any"
+        << "postgresql://h1:5432,h2:5433/a@b?target_session_attrs=any";
+    QTest::newRow("URI host list without ports, password parameter")
+        << "postgresql://h1,h2/d?password=secret&target_session_attrs=primary"
+        << "postgresql://h1,h2/d?target_session_attrs=primary";
+    QTest::newRow("keyword host list")
+        << "host=h1,h2 port=5432,5433 password=secret target_session_attrs=any"
+        << "host=h1,h2 port=5432,5433 target_session_attrs=any";
     QTest::newRow("jdbc parameters") << "jdbc:postgresql://h/db?user=u&password=pw&ssl=true"
                                      << "jdbc:postgresql://h/db?user=u&ssl=true";
     QTest::newRow("unknown scheme, password with a slash") << "foo://u:p/w@h/db"

@@ -1,7 +1,9 @@
 // Exports from a primary, its hot-standby replica and a PgBouncer in
 // transaction pooling mode (tests/pgcluster.sh): the same statement gives the
 // same file through each, and a write sent to the replica fails with the
-// server's own words.
+// server's own words. A failover list (libpq's several hosts with
+// target_session_attrs) passes over a server that is down and reaches the
+// one it asks for, in the window's reading and in zarno-export.
 //
 // The role's defaults are set to text forms that the engine does not parse
 // (SQL dates, escaped bytea, fewer float digits), so a file comes out right
@@ -15,7 +17,39 @@
 
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
+
+// A loopback port bound and never listened on: every connection to it is
+// refused at once, as to a server that is down, and no other program can
+// take the port while the object lives.
+class DeadPort
+{
+public:
+    DeadPort()
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+            getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            m_port = QString::number(ntohs(address.sin_port));
+    }
+    ~DeadPort() { close(m_fd); }
+    DeadPort(const DeadPort &) = delete;
+    DeadPort &operator=(const DeadPort &) = delete;
+    const QString &port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    QString m_port;
+};
 
 const char *const kShipments =
     "ALTER ROLE zarno_test SET DateStyle TO 'SQL, DMY';\n"
@@ -59,6 +93,10 @@ private slots:
     void sameFileThroughEachServer();
     void writeOnReplica_data();
     void writeOnReplica();
+    void failoverList_data();
+    void failoverList();
+    void failoverListInExporter();
+    void failoverListAllDown();
 
 private:
     pgtest::Server m_server;
@@ -154,6 +192,119 @@ void TestPgCluster::writeOnReplica()
     } catch (const QueryError &error) {
         QVERIFY2(QString::fromUtf8(error.what()) == message, error.what());
     }
+}
+
+// `ports` names the cluster's servers: "dead", "primary" or "replica".
+void TestPgCluster::failoverList_data()
+{
+    QTest::addColumn<bool>("uri");
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<QString>("sessionAttrs");
+    QTest::addColumn<QString>("reached");
+    const QStringList deadFirst{"dead", "primary", "replica"};
+    QTest::newRow("URI, first down, any") << true << deadFirst << "any" << "primary";
+    QTest::newRow("URI, first down, read-only") << true << deadFirst << "read-only" << "replica";
+    QTest::newRow("URI, primary listed after the replica")
+        << true << QStringList{"dead", "replica", "primary"} << "primary" << "primary";
+    QTest::newRow("keywords, first down, any") << false << deadFirst << "any" << "primary";
+    QTest::newRow("keywords, first down, standby") << false << deadFirst << "standby" << "replica";
+}
+
+void TestPgCluster::failoverList()
+{
+    QFETCH(bool, uri);
+    QFETCH(QStringList, ports);
+    QFETCH(QString, sessionAttrs);
+    QFETCH(QString, reached);
+    DeadPort dead;
+    QVERIFY(!dead.port().isEmpty());
+    QStringList numbers;
+    for (const QString &name : ports)
+        numbers << (name == u"dead" ? dead.port()
+                    : name == u"primary" ? m_server.port
+                                         : m_server.replicaPort);
+    QString database;
+    if (uri) {
+        QStringList hosts;
+        for (const QString &number : numbers)
+            hosts << QStringLiteral("127.0.0.1:") + number;
+        database = QStringLiteral("postgresql://%1:%2@%3/%4?target_session_attrs=%5")
+                       .arg(m_server.user, m_server.password, hosts.join(u','), m_server.dbname,
+                            sessionAttrs);
+    } else {
+        database =
+            QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5 target_session_attrs=%6")
+                .arg(QStringList(numbers.size(), QStringLiteral("127.0.0.1")).join(u','),
+                     numbers.join(u','), m_server.dbname, m_server.user, m_server.password,
+                     sessionAttrs);
+    }
+    const QString port = reached == u"primary" ? m_server.port : m_server.replicaPort;
+    QCOMPARE(QString::fromStdString(
+                 firstValue(database.toStdString(), "SELECT inet_server_port()::text")),
+             port);
+    // The window's reading, and more rows than one batch.
+    QueryDataset dataset;
+    dataset.setDatabase(database.toStdString());
+    dataset.setStatement(kStatement);
+    dataset.open();
+    QByteArray file = testsupport::exportToFile(dataset, m_dir.filePath(QStringLiteral("list.js")));
+    QVERIFY2(file == m_primaryFile, file.left(300).constData());
+}
+
+// zarno-export reads the address as the window does: the same file as from
+// the primary named alone, and no password in anything it says.
+void TestPgCluster::failoverListInExporter()
+{
+    DeadPort dead;
+    QVERIFY(!dead.port().isEmpty());
+    const QString list =
+        QStringLiteral("postgresql://%1:%2@127.0.0.1:%3,127.0.0.1:%4,127.0.0.1:%5/%6"
+                       "?target_session_attrs=read-only")
+            .arg(m_server.user, m_server.password, dead.port(), m_server.port,
+                 m_server.replicaPort, m_server.dbname);
+    const QString alone = QString::fromStdString(pgtest::database(m_server));
+    const QString fromList = m_dir.filePath(QStringLiteral("list-cli.js"));
+    const QString fromPrimary = m_dir.filePath(QStringLiteral("primary-cli.js"));
+    for (const auto &[database, target] : {std::pair{list, fromList}, {alone, fromPrimary}}) {
+        const testsupport::ExporterRun run = testsupport::runExporter(
+            {"-d", database, "-s", QString::fromUtf8(kStatement), "-o", target});
+        QVERIFY2(run.exitCode == 0 && run.err.isEmpty(), run.err.constData());
+    }
+    const QByteArray file = testsupport::readAll(fromList);
+    QVERIFY2(file.contains("Records: 25000 */\r\n"), file.left(300).constData());
+    QVERIFY2(file == testsupport::readAll(fromPrimary), "the failover list gave another file");
+}
+
+// Every server of the list down: the window's message names each attempt,
+// zarno-export's line the first; neither holds the password.
+void TestPgCluster::failoverListAllDown()
+{
+    DeadPort first, second;
+    const QString list =
+        QStringLiteral("postgresql://%1:%2@127.0.0.1:%3,127.0.0.1:%4/%5?target_session_attrs=any")
+            .arg(m_server.user, m_server.password, first.port(), second.port(), m_server.dbname);
+    QueryDataset dataset;
+    dataset.setDatabase(list.toStdString());
+    dataset.setStatement("SELECT 1");
+    try {
+        dataset.open();
+        QFAIL("a list of servers that are all down was opened");
+    } catch (const QueryError &error) {
+        const QString said = QString::fromUtf8(error.what());
+        QVERIFY2(said.contains("port " + first.port() + " failed") &&
+                     said.contains("port " + second.port() + " failed"),
+                 qPrintable(said));
+        QVERIFY2(!said.contains(m_server.password), qPrintable(said));
+    }
+    const testsupport::ExporterRun run =
+        testsupport::runExporter({"-d", list, "-s", "SELECT 1", "-o", "-"});
+    QCOMPARE(run.exitCode, 1);
+    const QString said = QString::fromUtf8(run.err);
+    QVERIFY2(said.startsWith("zarno-export: connection to server at \"127.0.0.1\", port " +
+                             first.port() + " failed") &&
+                 said.count('\n') == 1,
+             qPrintable(said));
+    QVERIFY2(!said.contains(m_server.password), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(TestPgCluster)

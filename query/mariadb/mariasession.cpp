@@ -90,7 +90,11 @@ std::string MariaSession::errorMessage(unsigned int code, const char *message) c
             return "the database server at " + m_address + " sent nothing for " +
                    std::to_string(m_readTimeout) + " seconds (a longer read timeout waits longer)";
     }
-    return message && *message ? message : "The database server did not answer";
+    const std::string said = message && *message ? message : "The database server did not answer";
+    // A server that stopped (a cluster's node among them): say which one.
+    if (code == CR_SERVER_LOST || code == CR_SERVER_GONE_ERROR)
+        return "the database server at " + m_address + " closed the connection (" + said + ")";
+    return said;
 }
 
 void MariaSession::interrupt()

@@ -10,7 +10,8 @@
 #include <cstdlib>
 
 std::unique_ptr<Cursor> PgCopyCursor::start(std::shared_ptr<PgSession> session,
-                                            const std::string &statement, const PGresult *described)
+                                            const std::string &statement, const PGresult *described,
+                                            const std::string &count)
 {
     std::unique_ptr<PgCopyCursor> cursor(new PgCopyCursor(session));
     const int fields = PQnfields(described);
@@ -28,8 +29,11 @@ std::unique_ptr<Cursor> PgCopyCursor::start(std::shared_ptr<PgSession> session,
     PgResultPtr counted;
     try {
         counted = session->startCopy(cursor.get(),
-                                     "SAVEPOINT zarno_copy; SELECT count(*) FROM (\n" + statement +
-                                         "\n) zarno_count; COPY (\n" + statement + "\n) TO STDOUT" +
+                                     "SAVEPOINT zarno_copy; " +
+                                         (count.empty() ? "SELECT count(*) FROM (\n" + statement +
+                                                              "\n) zarno_count"
+                                                        : count) +
+                                         "; COPY (\n" + statement + "\n) TO STDOUT" +
                                          (cursor->m_binary ? " (FORMAT binary)" : ""));
     } catch (const QueryError &) {
         session->exec("ROLLBACK TO SAVEPOINT zarno_copy; RELEASE SAVEPOINT zarno_copy");

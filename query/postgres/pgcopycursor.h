@@ -21,10 +21,13 @@ class PgCopyCursor : public Cursor
 {
 public:
     // Counts and starts the rows of `statement`, a query whose fields
-    // `described` gives, and stands on the first record. Returns null, with
+    // `described` gives, and stands on the first record: counted by
+    // `count`, a query that gives the same number in the same snapshot,
+    // when given, else by count(*) over the statement. Returns null, with
     // the transaction as it was, when the server will not count or COPY it.
     static std::unique_ptr<Cursor> start(std::shared_ptr<PgSession> session,
-                                         const std::string &statement, const PGresult *described);
+                                         const std::string &statement, const PGresult *described,
+                                         const std::string &count = {});
     ~PgCopyCursor() override;
 
     int fieldCount() const override { return int(m_names.size()); }

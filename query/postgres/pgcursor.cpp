@@ -82,9 +82,12 @@ std::unique_ptr<Cursor> PgCursor::declare(std::shared_ptr<PgSession> session,
     // table again to count, at the cost of one scan and with the same rows.
     PgResultPtr plan = session->tryExec("EXPLAIN (VERBOSE, FORMAT JSON)\n" + statement);
     bool plain = false;
-    if (PQresultStatus(plan.get()) == PGRES_TUPLES_OK && PQntuples(plan.get()) == 1)
+    std::string shardedCount;
+    if (PQresultStatus(plan.get()) == PGRES_TUPLES_OK && PQntuples(plan.get()) == 1) {
         plain = isPlainPgScan(PQgetvalue(plan.get(), 0, 0));
-    else
+        if (plain && reading == ResultReading::OnePass)
+            shardedCount = pgShardedCount(PQgetvalue(plan.get(), 0, 0));
+    } else
         session->exec("ROLLBACK TO SAVEPOINT zarno_declare");
     const std::string query =
         plain ? "\n" + statement + "\n"
@@ -100,7 +103,7 @@ std::unique_ptr<Cursor> PgCursor::declare(std::shared_ptr<PgSession> session,
         // through the cursor after all when the server cannot COPY.
         PgResultPtr described = session->describeCursor(name);
         if (std::unique_ptr<Cursor> streamed =
-                PgCopyCursor::start(session, statement, described.get()))
+                PgCopyCursor::start(session, statement, described.get(), shardedCount))
             return streamed;
     }
     auto shared = std::make_shared<Shared>();
