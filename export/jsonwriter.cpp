@@ -97,7 +97,8 @@ void appendQuoted(OutputBuffer &out, std::string_view text, bool endsAtNul = fal
     if (i == text.size() && text.size() + 2 <= out.capacity()) {
         char *at = out.reserve(text.size() + 2);
         *at++ = '"';
-        std::memcpy(at, text.data(), text.size());
+        if (!text.empty()) // an empty view may have no data at all
+            std::memcpy(at, text.data(), text.size());
         at += text.size();
         *at++ = '"';
         out.commit(at);

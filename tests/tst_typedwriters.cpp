@@ -104,7 +104,9 @@ public:
     {
         const Value &value = m_rows[m_row][static_cast<std::size_t>(field)];
         Cell cell = value.cell;
-        cell.bytes = value.bytes;
+        // Empty bytes as the row store hands them out: a view of no data.
+        if (!value.bytes.empty())
+            cell.bytes = value.bytes;
         return cell;
     }
     std::unique_ptr<Cursor> clone() override
