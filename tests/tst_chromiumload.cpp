@@ -130,13 +130,15 @@ void TestChromiumLoad::pageReadsEveryValue()
     const QByteArray port = server.readLine().trimmed();
     QVERIFY2(!port.isEmpty(), server.readAllStandardError().constData());
 
+    // As root (CI) Chromium runs only without its sandbox; a container's small
+    // /dev/shm would make it crash.
     QTemporaryDir profile;
     QProcess chromium;
     chromium.start(
         QStringLiteral(ZARNO_CHROMIUM),
         {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-         QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
-         QStringLiteral("--user-data-dir=") + profile.path(),
+         QStringLiteral("--disable-gpu"), QStringLiteral("--disable-dev-shm-usage"),
+         QStringLiteral("--no-first-run"), QStringLiteral("--user-data-dir=") + profile.path(),
          QStringLiteral("--virtual-time-budget=30000"), QStringLiteral("--dump-dom"),
          QStringLiteral("http://127.0.0.1:%1/index.html").arg(QString::fromLatin1(port))});
     const bool finished = chromium.waitForFinished(180000);
