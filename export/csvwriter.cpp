@@ -147,7 +147,8 @@ void appendValue(OutputBuffer &out, const Cell &cell)
 } // namespace
 
 bool writeCsv(OutputBuffer &out, Cursor &cursor, std::int64_t records,
-              const ProgressReceiver &progress, const std::atomic<bool> *stop)
+              const ProgressReceiver &progress, const std::atomic<bool> *stop,
+              std::int64_t *written)
 {
     const std::vector<std::string> names = typed::distinctFieldNames(cursor);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -157,7 +158,7 @@ bool writeCsv(OutputBuffer &out, Cursor &cursor, std::int64_t records,
     }
     out.append(kEol);
 
-    typed::RecordProgress written(progress, records);
+    typed::RecordProgress counted(progress, records, written);
     const int fields = static_cast<int>(names.size());
     cursor.first();
     while (!cursor.eof()) {
@@ -168,7 +169,7 @@ bool writeCsv(OutputBuffer &out, Cursor &cursor, std::int64_t records,
         }
         out.append(kEol);
         cursor.next();
-        written.recordWritten();
+        counted.recordWritten();
         if (stop && stop->load(std::memory_order_relaxed))
             return false;
     }

@@ -18,6 +18,8 @@
 #include "export/jswriter.h"
 
 // Writes the whole result of `cursor` into `out` as CSV. Moves the cursor to
-// its first record. Progress, stop and the return value as for writeJson().
+// its first record. Records, progress, stop, `written` and the return value
+// as for writeJson().
 bool writeCsv(OutputBuffer &out, Cursor &cursor, std::int64_t records,
-              const ProgressReceiver &progress, const std::atomic<bool> *stop = nullptr);
+              const ProgressReceiver &progress, const std::atomic<bool> *stop = nullptr,
+              std::int64_t *written = nullptr);

@@ -225,7 +225,8 @@ void appendJsonString(OutputBuffer &out, std::string_view text)
 }
 
 bool writeJson(OutputBuffer &out, Cursor &cursor, std::int64_t records, bool module,
-               const ProgressReceiver &progress, const std::atomic<bool> *stop)
+               const ProgressReceiver &progress, const std::atomic<bool> *stop,
+               std::int64_t *written)
 {
     const std::vector<std::string> names = typed::distinctFieldNames(cursor);
     // What goes before each value: `"name":`, after a comma but for the first.
@@ -255,7 +256,7 @@ bool writeJson(OutputBuffer &out, Cursor &cursor, std::int64_t records, bool mod
         out.put('[');
     }
 
-    typed::RecordProgress written(progress, records);
+    typed::RecordProgress counted(progress, records, written);
     const int fields = static_cast<int>(keys.size());
     cursor.first();
     for (bool firstRecord = true; !cursor.eof(); firstRecord = false) {
@@ -266,7 +267,7 @@ bool writeJson(OutputBuffer &out, Cursor &cursor, std::int64_t records, bool mod
         }
         out.put('}');
         cursor.next();
-        written.recordWritten();
+        counted.recordWritten();
         // One relaxed load per record: the flag is only ever set, never
         // ordered against other data.
         if (stop && stop->load(std::memory_order_relaxed))

@@ -31,11 +31,14 @@
 // Writes the whole result of `cursor` into `out` as JSON, or, with `module`
 // set, as an ES module whose default export is that data and whose named
 // export `fields` holds the keys. Lines end in LF. Moves the cursor to its
-// first record. `records` (R) serves the progress only: `progress` receives
-// k * 100 / R after the k-th record whenever that number changes. Stop and
-// the return value as for writeJavaScript().
+// first record. `records` (R) serves the progress only, and may be -1 when
+// it was not counted: `progress` receives k * 100 / R after the k-th record
+// whenever that number changes. Stop and the return value as for
+// writeJavaScript(); `written` (may be null) receives the number of records
+// written.
 bool writeJson(OutputBuffer &out, Cursor &cursor, std::int64_t records, bool module,
-               const ProgressReceiver &progress, const std::atomic<bool> *stop = nullptr);
+               const ProgressReceiver &progress, const std::atomic<bool> *stop = nullptr,
+               std::int64_t *written = nullptr);
 
 // Appends `text` as a JSON string literal, quotes included.
 void appendJsonString(OutputBuffer &out, std::string_view text);

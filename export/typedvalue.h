@@ -72,17 +72,22 @@ void appendDecimal(OutputBuffer &out, std::string_view digits);
 void appendBase64(OutputBuffer &out, std::string_view bytes);
 
 // Counts the records written and tells `progress` (may be empty) the
-// percentage k * 100 / R after the k-th, whenever that number changes.
+// percentage k * 100 / R after the k-th, whenever that number changes; tells
+// `written` (may be null) their number as it goes.
 class RecordProgress
 {
 public:
-    RecordProgress(const ProgressReceiver &progress, std::int64_t records)
-        : m_progress(progress), m_records(records)
+    RecordProgress(const ProgressReceiver &progress, std::int64_t records, std::int64_t *written)
+        : m_progress(progress), m_records(records), m_count(written)
     {
+        if (m_count)
+            *m_count = 0;
     }
     void recordWritten()
     {
         ++m_written;
+        if (m_count)
+            *m_count = m_written;
         if (!m_progress)
             return;
         const int percent = progressPercent(m_written, m_records);
@@ -95,6 +100,7 @@ public:
 private:
     const ProgressReceiver &m_progress;
     const std::int64_t m_records;
+    std::int64_t *const m_count;
     std::int64_t m_written = 0;
     int m_shown = -1;
 };

@@ -174,8 +174,14 @@ void TestTypedExport::everyValueReadsBack()
         dataset.open();
         const QString path = dir.filePath(QStringLiteral("out.") + extension(format));
         ExportJob job(dataset, path.toStdString());
+        // The module's export is watched, so its records are counted first;
+        // the others are not, and say how many they wrote.
+        int shown = -1;
+        if (format == ExportFormat::Module)
+            job.onProgress = [&shown](int percent) { shown = percent; };
         const ExportCounts counts = job.run(CellFormat(QLocale::c()), styleFor(format));
         QCOMPARE(counts.records, std::int64_t(m_expected[engine].records.size()));
+        QCOMPARE(shown, format == ExportFormat::Module ? 100 : -1);
         const QString wrong = typedsupport::compareRecords(load(path, format), m_expected[engine],
                                                            format == ExportFormat::Csv);
         QVERIFY2(wrong.isEmpty(), qPrintable(QString(extension(format)) + ": " + wrong));
