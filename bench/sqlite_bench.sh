@@ -43,10 +43,11 @@ FROM n;
 SQL
     for table in $tables; do
         if [ "$format" = js ]; then
+            out_a=
             cmd_a=(env LC_ALL=C.UTF-8 "$exporter" -d "$db" -s "${queries[$table]}" -o -)
         else
-            cmd_a=(env LC_ALL=C.UTF-8 "$exporter" -d "$db" -s "${queries[$table]}"
-                   -o "$work/export.$format")
+            out_a=$work/export.$format
+            cmd_a=(env LC_ALL=C.UTF-8 "$exporter" -d "$db" -s "${queries[$table]}" -o "$out_a")
         fi
         cmd_b=(sqlite3 -json "$db" "${queries[$table]}")
         ab_compare "$table rows=$rows" "sqlite3 -json"
