@@ -19,6 +19,13 @@ bool runFileDialog(QWidget *parent, FileDialogState &state, QFileDialog::AcceptM
     if (!state.selectedFilter.isEmpty())
         dialog.selectNameFilter(state.selectedFilter);
     dialog.setDefaultSuffix(state.defaultSuffix);
+    if (state.suffixForFilter) {
+        const auto follow = [&dialog, &state](const QString &filter) {
+            dialog.setDefaultSuffix(state.suffixForFilter(filter));
+        };
+        follow(dialog.selectedNameFilter());
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+    }
     if (!state.fileName.isEmpty())
         dialog.selectFile(state.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

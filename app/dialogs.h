@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QMessageBox;
@@ -21,6 +22,10 @@ struct FileDialogState
     QString defaultSuffix; // without the dot
     QString fileName;      // initial name; the confirmed name after acceptance
     QString selectedFilter;
+    // When set, the suffix a name typed without one gets follows the file
+    // type shown (selectedFilter, then each one chosen) instead of
+    // defaultSuffix.
+    std::function<QString(const QString &filter)> suffixForFilter;
 };
 
 class Dialogs

@@ -7,8 +7,8 @@
 #include "app/resultmodel.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
+#include "control/exportchoice.h"
 #include "control/workbench.h"
-#include "query/databasestring.h"
 #include "settings/inifile.h"
 #include "settings/windowplacement.h"
 #include "settings/windowsettings.h"
@@ -47,8 +47,7 @@ MainWindow::MainWindow(const QString &settingsPath, Dialogs *dialogs, QWidget *p
     // run or a change of database, so that starting never asks for a login.
     // Not refreshSchema(): no one chose this database just now, so a failure
     // shows in the panel alone.
-    if (!isServerDatabase(databaseString()))
-        m_workbench->readSchema(databaseString());
+    m_workbench->openDatabase(databaseString());
 }
 
 MainWindow::~MainWindow()
@@ -118,8 +117,9 @@ void MainWindow::createFileDialogs()
     m_saveDialog.filters = {QStringLiteral("*.sql (*.sql)"), QStringLiteral("*.txt (*.txt)"),
                             QStringLiteral("*.all (*)")};
     m_exportDialog.defaultSuffix = QStringLiteral("js");
-    m_exportDialog.filters = {QStringLiteral("JavaScript File (*.js)"),
-                              QStringLiteral("*.all (*)")};
+    // The file type chosen picks the format (see control/exportchoice.h).
+    m_exportDialog.filters = exportFileTypes();
+    m_exportDialog.suffixForFilter = exportSuffix;
     m_databaseDialog.title = QStringLiteral("Open SQLite Database");
     m_databaseDialog.filters = {QStringLiteral("SQLite database (*.sqlite *.sqlite3 *.db)"),
                                 QStringLiteral("*.all (*)")};
@@ -157,6 +157,10 @@ void MainWindow::readSettings()
     m_sqlPage->setStatement(s.statement);
     placeOnScreen(s.left, s.top, s.width);
     m_exportDialog.fileName = s.exportFile;
+    m_exportDialog.selectedFilter = exportFileTypeNamed(s.exportFileType);
+    m_tablePage->setFieldNames(s.exportFieldNames);
+    m_tablePage->setPrefix(s.exportPrefix);
+    m_tablePage->setIsoValues(s.exportIsoValues);
     m_saveDialog.fileName = s.sqlSaveFile;
     m_openDialog.fileName = s.sqlOpenFile;
     m_recentDatabases = RecentDatabases(s.recentDatabases);
@@ -210,6 +214,10 @@ void MainWindow::writeSettings()
     s.top = y();
     s.width = width();
     s.exportFile = m_exportDialog.fileName;
+    s.exportFileType = exportFileTypeName(m_exportDialog.selectedFilter);
+    s.exportFieldNames = m_tablePage->fieldNames();
+    s.exportPrefix = m_tablePage->prefix();
+    s.exportIsoValues = m_tablePage->isoValues();
     s.sqlSaveFile = m_saveDialog.fileName;
     s.sqlOpenFile = m_openDialog.fileName;
     s.database = m_sqlPage->database();

@@ -19,8 +19,8 @@ void MainWindow::openDatabase(const QString &database)
     m_sqlPage->setDatabase(database);
     // As at start: a server's tables wait for the first run, so that opening
     // one never asks for a login by itself.
-    if (!isServerDatabase(databaseString()))
-        refreshSchema();
+    m_reportSchemaFailure = true;
+    m_workbench->openDatabase(databaseString());
 }
 
 void MainWindow::loadStatementFile(const QString &path)

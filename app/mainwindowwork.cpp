@@ -9,6 +9,7 @@
 #include "app/schemapanel.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
+#include "control/exportchoice.h"
 #include "control/workbench.h"
 
 #include <QLocale>
@@ -16,6 +17,9 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -61,6 +65,12 @@ void MainWindow::createWorkControls()
     connect(m_workbench, &Workbench::schemaFailed, m_sqlPage->schemaPanel(),
             &SchemaPanel::showProblem);
     connect(m_workbench, &Workbench::schemaFailed, this, &MainWindow::showSchemaFailure);
+    connect(m_workbench, &Workbench::schemaReadStarted, m_sqlPage->schemaPanel(),
+            &SchemaPanel::showReading);
+    connect(m_workbench, &Workbench::schemaNotRead, m_sqlPage->schemaPanel(),
+            &SchemaPanel::showNotRead);
+    connect(m_sqlPage->schemaPanel(), &SchemaPanel::readRequested, this,
+            &MainWindow::refreshSchema);
     connect(m_workbench, &Workbench::exportStarted, m_infoPage, &InfoPage::setCounts);
     connect(m_workbench, &Workbench::exportStarted, this,
             [this](int, qint64 records) { m_exportRecords = records; });
@@ -171,6 +181,14 @@ void MainWindow::exportJavaScript()
         statusBar()->clearMessage();
         return;
     }
+    // The .js file's options as the Table page shows them; a prefix that
+    // cannot start a variable name is refused before the dialog.
+    ExportStyle style;
+    style.fieldNames = m_tablePage->fieldNames();
+    style.prefix = m_tablePage->prefix().toStdString();
+    style.isoValues = m_tablePage->isoValues();
+    if (const std::string problem = prefixProblem(style.prefix); !problem.empty())
+        throw std::runtime_error(problem);
     if (!m_dialogs->saveFile(this, m_exportDialog)) {
         statusBar()->clearMessage();
         return;
@@ -178,10 +196,11 @@ void MainWindow::exportJavaScript()
     // The bar, the status line and the counters follow the export;
     // showExportFinished() says how it ended.
     const QString path = m_exportDialog.fileName;
+    style.format = exportFormatChosen(m_exportDialog.selectedFilter, path);
     statusBar()->showMessage(QStringLiteral(" Writing ") + path + QStringLiteral(" file"));
     m_exportRecords = 0;
     m_exportClock.start();
-    m_workbench->exportTo(path.toStdString());
+    m_workbench->exportTo(path.toStdString(), style);
     updateCommands();
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/contrast.h"
 #include "control/gridloader.h"
+#include "control/statustext.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -106,8 +107,11 @@ void ResultModel::showArrivedRows(quint64 generation, bool finished)
     if (finished) {
         const QString error = QString::fromStdString(m_reader->error());
         m_complete = error.isEmpty();
-        if (!error.isEmpty())
-            emit fetchFailed(error);
+        if (!error.isEmpty()) {
+            const std::int64_t records = m_records;
+            endAtRowsRead();
+            emit fetchFailed(unreadRowsText(rowsRead(), records, error));
+        }
     }
     const std::int64_t read = rowsRead();
     // Blocks cut short by the end of what was read can now be completed.
@@ -121,6 +125,24 @@ void ResultModel::showArrivedRows(quint64 generation, bool finished)
             m_wantedLast = -1;
     }
     emit rowsArrived(read);
+}
+
+void ResultModel::endAtRowsRead()
+{
+    const std::int64_t read = rowsRead();
+    if (read >= m_records)
+        return;
+    const int first = int(std::min<std::int64_t>(read, INT_MAX));
+    const int last = rowCount() - 1;
+    if (first <= last)
+        beginRemoveRows({}, first, last);
+    m_records = read;
+    if (first <= last)
+        endRemoveRows();
+    if (m_wantedLast >= read)
+        m_wantedLast = read - 1;
+    if (m_wantedFirst > m_wantedLast)
+        m_wantedFirst = m_wantedLast = -1;
 }
 
 void ResultModel::clear()

@@ -5,7 +5,9 @@
 // rows on a thread of its own into a spool file, and the rows come into view
 // as they arrive; only the rows near the view are held as display text. The
 // loader has a cursor of its own (a clone of the dataset's), so an export can
-// walk the dataset while the grid keeps its rows.
+// walk the dataset while the grid keeps its rows. When reading stops short
+// (a server that died mid-result), the rows end at the last one read, so
+// that no empty row looks like data.
 #pragma once
 
 #include "app/celldisplay.h"
@@ -52,7 +54,8 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 signals:
-    // Reading the rows failed; the rows read so far stay.
+    // Reading the rows failed: the rows read so far stay and the grid ends
+    // there; `message` says how many were read and why the rest are missing.
     void fetchFailed(const QString &message);
     // More rows have been read; `rows` is how many so far.
     void rowsArrived(qint64 rows);
@@ -85,6 +88,8 @@ private:
     void startReading();
     // Takes the loader's news on this object's thread.
     void showArrivedRows(quint64 generation, bool finished);
+    // Reading stopped short: the rows not read go from the grid.
+    void endAtRowsRead();
     void dropRows();
 
     CellDisplay m_display;

@@ -7,10 +7,13 @@
 #include "app/resultmodel.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTableView>
 #include <QToolBar>
@@ -29,6 +32,34 @@ TablePage::TablePage(QWidget *parent) : QWidget(parent)
     m_exportButton->setMinimumSize(140, 25);
     toolBar->addWidget(m_exportButton);
     connect(m_exportButton, &QToolButton::clicked, this, &TablePage::exportRequested);
+
+    // The .js file's options; the other formats always carry field names,
+    // typed values and ISO dates.
+    toolBar->addSeparator();
+    m_fieldNames = new QCheckBox(QStringLiteral("Field &names"), toolBar);
+    m_fieldNames->setObjectName(QStringLiteral("fieldNamesBox"));
+    m_fieldNames->setToolTip(
+        QStringLiteral("JavaScript file: an array of the field names after var recs"));
+    toolBar->addWidget(m_fieldNames);
+    auto *prefixLabel = new QLabel(QStringLiteral(" Pr&efix:"), toolBar);
+    m_prefix = new QLineEdit(toolBar);
+    m_prefix->setObjectName(QStringLiteral("prefixEdit"));
+    m_prefix->setToolTip(QStringLiteral(
+        "JavaScript file: put before every variable name (fields, recs, names, record0, ...), "
+        "so that several files live in one page; a letter, '_' or '$' first, then also digits"));
+    m_prefix->setFixedWidth(m_prefix->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 10);
+    prefixLabel->setBuddy(m_prefix);
+    toolBar->addWidget(prefixLabel);
+    toolBar->addWidget(m_prefix);
+    auto *gap = new QWidget(toolBar);
+    gap->setFixedWidth(6);
+    toolBar->addWidget(gap);
+    m_isoValues = new QCheckBox(QStringLiteral("ISO &values"), toolBar);
+    m_isoValues->setObjectName(QStringLiteral("isoValuesBox"));
+    m_isoValues->setToolTip(
+        QStringLiteral("JavaScript file: dates, times and timestamps in ISO 8601 "
+                       "(2024-03-05T14:07:09), numbers with '.' whatever the region"));
+    toolBar->addWidget(m_isoValues);
 
     m_grid = new QTableView(this);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -118,6 +149,36 @@ void TablePage::setExporting(bool exporting)
 void TablePage::setExportEnabled(bool enabled)
 {
     m_exportButton->setEnabled(enabled);
+}
+
+bool TablePage::fieldNames() const
+{
+    return m_fieldNames->isChecked();
+}
+
+void TablePage::setFieldNames(bool on)
+{
+    m_fieldNames->setChecked(on);
+}
+
+QString TablePage::prefix() const
+{
+    return m_prefix->text();
+}
+
+void TablePage::setPrefix(const QString &prefix)
+{
+    m_prefix->setText(prefix);
+}
+
+bool TablePage::isoValues() const
+{
+    return m_isoValues->isChecked();
+}
+
+void TablePage::setIsoValues(bool on)
+{
+    m_isoValues->setChecked(on);
 }
 
 void TablePage::copySelection()

@@ -1,5 +1,6 @@
-// The "Table" page: the export button, the data grid, and the progress bar
-// with the export's Cancel button beside it.
+// The "Table" page: the export button with the .js file's options beside it,
+// the data grid, and the progress bar with the export's Cancel button beside
+// it.
 //
 // The grid copies its selected cells (Ctrl+C) as tab-separated text and
 // opens the cell viewer on a cell by double-click or Enter.
@@ -9,6 +10,8 @@
 
 class CellViewer;
 class QAbstractItemModel;
+class QCheckBox;
+class QLineEdit;
 class QModelIndex;
 class QProgressBar;
 class QTableView;
@@ -38,6 +41,15 @@ public:
     // Enables "Create JavaScript File" (off while a statement runs).
     void setExportEnabled(bool enabled);
 
+    // The .js file's options as shown beside the export button ("Field
+    // names", "Prefix", "ISO values"); the window keeps them in its settings.
+    bool fieldNames() const;
+    void setFieldNames(bool on);
+    QString prefix() const;
+    void setPrefix(const QString &prefix);
+    bool isoValues() const;
+    void setIsoValues(bool on);
+
     // Copies the selected cells to the clipboard (what Ctrl+C does).
     void copySelection();
     // Opens the cell viewer on `index` (what double-click and Enter do).
@@ -54,5 +66,8 @@ private:
     QProgressBar *m_progress;
     QToolButton *m_exportButton;
     QToolButton *m_cancelButton;
+    QCheckBox *m_fieldNames;
+    QLineEdit *m_prefix;
+    QCheckBox *m_isoValues;
     CellViewer *m_viewer = nullptr;
 };

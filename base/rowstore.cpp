@@ -85,9 +85,16 @@ void RowStore::endRow()
     m_longestRow = std::max<std::uint64_t>(m_longestRow, m_pending.size() - m_rowStart);
     if (++m_appended % kIndexStride == 0)
         m_pendingMarks.push_back(m_pending.size());
+    // The row is whole before it may be flushed, so that a disk that
+    // refuses it leaves no row half appended.
+    m_rowStart = m_pending.size();
     if (m_pending.size() >= kPendingBytes)
         flush();
-    m_rowStart = m_pending.size();
+}
+
+void RowStore::dropPartialRow()
+{
+    m_pending.commit(m_pending.data() + m_rowStart);
 }
 
 void RowStore::publish()

@@ -59,6 +59,9 @@ public:
     void appendCell(const Cell &cell);
     void endRow();
     void publish();
+    // Forgets the cells appended since the last endRow(), of a row that
+    // could not be read whole.
+    void dropPartialRow();
 
     // The rows that publish() has made readable so far; any thread.
     std::int64_t rowCount() const { return m_published.load(std::memory_order_acquire); }

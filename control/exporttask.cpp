@@ -14,8 +14,9 @@ constexpr std::chrono::seconds kCancelGrace{1};
 } // namespace
 
 ExportTask::ExportTask(QueryDataset &dataset, std::shared_ptr<ConnectionLease> lease,
-                       std::string path, const CellFormat &format)
-    : m_dataset(dataset), m_lease(std::move(lease)), m_path(std::move(path)), m_format(format)
+                       std::string path, const CellFormat &format, ExportStyle style)
+    : m_dataset(dataset), m_lease(std::move(lease)), m_path(std::move(path)), m_format(format),
+      m_style(std::move(style))
 {
 }
 
@@ -58,7 +59,7 @@ void ExportTask::work()
                 reportProgress();
             }
         };
-        m_wasCancelled = job.run(m_format).stopped;
+        m_wasCancelled = job.run(m_format, m_style).stopped;
     } catch (...) {
         // An interrupted connection fails the call that waited on it.
         if (isCancelled())

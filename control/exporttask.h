@@ -34,8 +34,9 @@ class ExportTask : public BackgroundTask
 public:
     // `dataset` must stay untouched by others until the task has finished;
     // the connection it shares with the grid's loader is taken from `lease`.
+    // `style` is the file's format and options, as ExportJob::run() takes them.
     ExportTask(QueryDataset &dataset, std::shared_ptr<ConnectionLease> lease, std::string path,
-               const CellFormat &format);
+               const CellFormat &format, ExportStyle style = {});
     ~ExportTask() override;
 
     const std::string &path() const { return m_path; }
@@ -61,6 +62,7 @@ private:
     std::shared_ptr<ConnectionLease> m_lease;
     std::string m_path;
     CellFormat m_format;
+    ExportStyle m_style;
     ExportCounts m_counts; // written once, before m_hasCounts
     std::atomic<bool> m_hasCounts{false};
     std::atomic<int> m_percent{-1};

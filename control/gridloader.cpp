@@ -55,6 +55,16 @@ bool GridLoader::readBatch(std::int64_t rows)
     return !m_cursor->eof();
 }
 
+void GridLoader::publishRowsRead() noexcept
+{
+    try {
+        m_spool.dropPartialRow();
+        m_spool.publish();
+    } catch (const std::exception &) {
+        // The disk refused them: the rows published before stay.
+    }
+}
+
 void GridLoader::work()
 {
     std::int64_t batch = kFirstBatch;
@@ -64,6 +74,7 @@ void GridLoader::work()
             more = !m_cursor->eof() && readBatch(batch);
         } catch (const std::exception &e) {
             m_error = e.what();
+            publishRowsRead();
         }
         // Done: the cursor goes while the connection is still borrowed, so
         // that closing it never crosses anyone else's use.

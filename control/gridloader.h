@@ -8,8 +8,9 @@
 // that an export or a schema read can take it in between.
 //
 // Progress means more rows were published (read spool().rowCount()); at the
-// end, error() says why reading failed, if it did. A loader that was stopped
-// reports nothing more.
+// end, error() says why reading failed, if it did (a server that died
+// mid-result), and the rows read before the failure are all published. A
+// loader that was stopped reports nothing more.
 #pragma once
 
 #include "base/rowstore.h"
@@ -52,6 +53,8 @@ private:
     void interruptWork() override;
     // Reads one batch of at most `rows` records; false at the result's end.
     bool readBatch(std::int64_t rows);
+    // After a failure: the whole rows read so far become readable.
+    void publishRowsRead() noexcept;
 
     std::unique_ptr<Cursor> m_cursor; // dropped once every row is read
     std::vector<std::string> m_names;

@@ -24,6 +24,7 @@ public:
             return std::nullopt;
         return m_prompt.askLogin(database, user);
     }
+    void loginFailed(const std::string &database) override { m_prompt.loginFailed(database); }
 
 private:
     LoginPrompt &m_prompt;
@@ -32,6 +33,7 @@ private:
 
 void readSchema(Connection &connection, QueryTask::Outcome &outcome)
 {
+    outcome.schemaKnown = true;
     try {
         outcome.schema = connection.readSchema();
     } catch (const std::exception &e) {
@@ -89,6 +91,22 @@ void QueryTask::runStatement(Outcome &outcome)
     outcome.status = Outcome::Opened;
 }
 
+void QueryTask::readSchemaAfterFailure(Outcome &outcome)
+{
+    if (outcome.schemaKnown || isCancelled())
+        return;
+    // No connection: what kept it from connecting (a refused login, a
+    // server that is not there) is why there are no tables either.
+    if (!outcome.connection) {
+        outcome.schemaKnown = true;
+        outcome.schemaProblem = outcome.message;
+        return;
+    }
+    // The statement failed on a connection that works (the engine rolled
+    // its text back): the tables are there to read.
+    readSchema(*outcome.connection, outcome);
+}
+
 void QueryTask::work()
 {
     Outcome outcome;
@@ -100,6 +118,8 @@ void QueryTask::work()
     } catch (const std::exception &e) {
         outcome.message = e.what();
     }
+    if (outcome.status == Outcome::Failed)
+        readSchemaAfterFailure(outcome);
     {
         std::lock_guard lock(m_mutex);
         m_active = nullptr;

@@ -2,7 +2,7 @@
 // its records, the three steps that can take long, so that the window stays
 // responsive and can stop them. The schema is read on the same thread, after
 // the run (before it, for an engine that streams its result over the
-// connection).
+// connection), also when the statement failed.
 //
 // cancel() interrupts the engine (sqlite3_interrupt, PostgreSQL's cancel
 // request). A connection attempt cannot be interrupted; it is given up: the
@@ -39,8 +39,11 @@ public:
         std::unique_ptr<Cursor> cursor;     // standing on its first record
         std::unique_ptr<Cursor> gridCursor; // a clone, for the data grid's loader
         std::int64_t records = 0;
-        // The tables and views after the run; when reading them failed,
-        // `schemaProblem` says why.
+        // The tables and views after the run, also after a failed one that
+        // got as far as the database; when reading them failed (or
+        // connecting did), `schemaProblem` says why. `schemaKnown` is false
+        // when neither was found out (a stopped run).
+        bool schemaKnown = false;
         std::vector<SchemaTable> schema;
         std::string schemaProblem;
     };
@@ -61,6 +64,8 @@ private:
     void interruptWork() override;
     // Connects, runs and reads the schema into `outcome`.
     void runStatement(Outcome &outcome);
+    // After a failed run: the schema, or why there is none.
+    void readSchemaAfterFailure(Outcome &outcome);
 
     const std::string m_database;
     const std::string m_statement;

@@ -8,6 +8,7 @@
 #include "control/querytask.h"
 #include "control/schematask.h"
 #include "control/uithreadlogin.h"
+#include "query/databasestring.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
 
@@ -53,6 +54,7 @@ Workbench::~Workbench()
     if (m_schema)
         m_schema->abandon();
     m_loginPrompt->setTarget(nullptr);
+    m_loginPrompt->forget();
     stopGridLoader();
 }
 
@@ -88,12 +90,20 @@ void Workbench::stopGridLoader()
         m_rows->stop();
 }
 
+void Workbench::useDatabase(const std::string &database)
+{
+    if (database == m_loginDatabase)
+        return;
+    m_loginPrompt->forget();
+    m_loginDatabase = database;
+}
+
 void Workbench::run(const std::string &database, const std::string &statement)
 {
     if (isRunning() || isExporting())
         return;
     if (m_schema) {
-        m_waiting = {Waiting::Run, database, statement, {}};
+        m_waiting = {Waiting::Run, database, statement, {}, {}};
         return;
     }
     startRun(database, statement);
@@ -107,6 +117,7 @@ void Workbench::startRun(const std::string &database, const std::string &stateme
     stopGridLoader();
     // A server's connection (and its login) goes on to the run while the
     // database string stays the same; a different string drops it here.
+    useDatabase(database);
     m_dataset->setDatabase(database);
     m_dataset->setStatement(statement);
     m_run = std::make_shared<QueryTask>(m_dataset->database(), m_dataset->statement(),
@@ -162,7 +173,10 @@ void Workbench::finishRun()
         report.message = QString::fromUtf8(e.what());
     }
     emit runFinished(report);
-    if (report.status == RunReport::Opened) {
+    // A run that failed still says what it found out about the tables: they
+    // are there (the statement was wrong), or the database could not be
+    // reached, and why.
+    if (report.status != RunReport::Stopped && outcome.schemaKnown) {
         if (outcome.schemaProblem.empty())
             emit schemaRead(outcome.schema);
         else
@@ -182,9 +196,21 @@ void Workbench::readSchema(const std::string &database)
     startSchemaRead(database);
 }
 
+void Workbench::openDatabase(const std::string &database)
+{
+    if (isServerDatabase(database))
+        emit schemaNotRead(QStringLiteral("The tables of a server are read when a statement "
+                                          "first runs, so that opening it never asks for a "
+                                          "login."));
+    else
+        readSchema(database);
+}
+
 void Workbench::startSchemaRead(const std::string &database)
 {
     m_schemaAgain = false;
+    useDatabase(database);
+    emit schemaReadStarted();
     m_schema = std::make_shared<SchemaTask>(m_dataset, m_lease, m_loginPrompt, database);
     m_schema->start({}, [this] {
         QMetaObject::invokeMethod(this, &Workbench::finishSchemaRead, Qt::QueuedConnection);
@@ -218,23 +244,23 @@ void Workbench::startWaitingWork()
     if (waiting.kind == Waiting::Run)
         startRun(waiting.database, waiting.statement);
     else if (waiting.kind == Waiting::Export)
-        startExport(waiting.path);
+        startExport(waiting.path, waiting.style);
 }
 
-void Workbench::exportTo(const std::string &path)
+void Workbench::exportTo(const std::string &path, const ExportStyle &style)
 {
     if (isRunning() || isExporting())
         return;
     if (m_schema) {
-        m_waiting = {Waiting::Export, {}, {}, path};
+        m_waiting = {Waiting::Export, {}, {}, path, style};
         return;
     }
-    startExport(path);
+    startExport(path, style);
 }
 
-void Workbench::startExport(const std::string &path)
+void Workbench::startExport(const std::string &path, const ExportStyle &style)
 {
-    m_export = std::make_shared<ExportTask>(*m_dataset, m_lease, path, m_format);
+    m_export = std::make_shared<ExportTask>(*m_dataset, m_lease, path, m_format, style);
     const ExportTask *task = m_export.get();
     // The task's news comes over as queued calls, in the order sent, each
     // with what was new when it was sent.
@@ -309,6 +335,8 @@ void Workbench::cancelExportNow()
 
 void Workbench::disconnect()
 {
+    m_loginPrompt->forget();
+    m_loginDatabase.clear();
     stopGridLoader();
     m_rows.reset();
     if (m_schema) {

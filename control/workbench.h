@@ -12,6 +12,7 @@
 #pragma once
 
 #include "export/celltext.h"
+#include "export/exportformat.h"
 #include "query/schema.h"
 
 #include <QObject>
@@ -57,7 +58,10 @@ public:
     ~Workbench() override;
 
     // Where a server's login is asked (not owned; null: no login). Questions
-    // from the work's threads come over to this object's thread.
+    // from the work's threads come over to this object's thread. The login
+    // given is kept in memory until the database string changes, the server
+    // refuses it, or disconnect(): a server that restarted, or a connection
+    // that broke, is connected to again without asking.
     void setLoginPrompt(LoginPrompt *prompt);
     // Where the grid's spool files go (the system's temporary folder by default).
     void setSpoolFolder(const QString &folder) { m_spoolFolder = folder; }
@@ -66,21 +70,28 @@ public:
     // go on to the run while the database string stays the same); ends with
     // runFinished(). Does nothing while a run or an export works.
     void run(const std::string &database, const std::string &statement);
-    // Reads the schema of `database` for schemaRead() or schemaFailed().
-    // Skipped while a run or an export works (a run reads it itself).
+    // Reads the schema of `database` for schemaRead() or schemaFailed(),
+    // after schemaReadStarted(). Skipped while a run or an export works (a
+    // run reads it itself, also when its statement fails).
     void readSchema(const std::string &database);
+    // A database chosen without anyone asking for its tables (at start, or
+    // given on the command line): a file's are read as readSchema() does; a
+    // server's wait for the first run or readSchema(), so that opening it
+    // never asks for a login, and schemaNotRead() says so.
+    void openDatabase(const std::string &database);
     // Throws "Cannot perform this operation on a closed dataset" when no
     // result is open (nothing has run, or the last run failed).
     void requireResult() const;
-    // Writes the result into `path`; ends with exportFinished(). Does nothing
-    // while a run or an export works.
-    void exportTo(const std::string &path);
+    // Writes the result into `path` in the format and with the options of
+    // `style`; ends with exportFinished(). Does nothing while a run or an
+    // export works.
+    void exportTo(const std::string &path, const ExportStyle &style = {});
     // Stops the run, or cancels the export.
     void stop();
     // Cancels the export and waits for it: exportFinished() comes before
     // this returns.
     void cancelExportNow();
-    // Drops the result and the connection, and with it any login it holds.
+    // Drops the result and the connection, and with them any login kept.
     void disconnect();
 
     bool isRunning() const;
@@ -92,9 +103,13 @@ public:
 signals:
     void runFinished(const RunReport &report);
     // The tables after a run or a change of database, or why they could not
-    // be read.
+    // be read (the whole message: a refused login, a server not there).
     void schemaRead(const std::vector<SchemaTable> &tables);
     void schemaFailed(const QString &problem);
+    // readSchema() has started reading; the tables or the failure follow.
+    void schemaReadStarted();
+    // The tables of the database chosen are not read yet, and why.
+    void schemaNotRead(const QString &reason);
     // The export knows the result's size; before any progress.
     void exportStarted(int fields, qint64 records);
     void exportProgressed(int percent);
@@ -107,13 +122,15 @@ private:
     void finishRun();
     void startSchemaRead(const std::string &database);
     void finishSchemaRead();
-    void startExport(const std::string &path);
+    void startExport(const std::string &path, const ExportStyle &style);
     // `percent` is -1 for the news that the counts are known.
     void showExportProgress(const ExportTask *task, int percent);
     void finishExport();
     // What waited for a schema read: another read, a run or an export.
     void startWaitingWork();
     void stopGridLoader();
+    // Work on `database` starts: a login kept for another one is dropped.
+    void useDatabase(const std::string &database);
 
     std::shared_ptr<QueryDataset> m_dataset;
     std::shared_ptr<ConnectionLease> m_lease;
@@ -138,10 +155,12 @@ private:
         std::string database;  // Run
         std::string statement; // Run
         std::string path;      // Export
+        ExportStyle style;     // Export
     } m_waiting;
     bool m_schemaAgain = false; // the database changed again during a read
     // A run that waited for a schema read was stopped: its result is closed
     // once the read gives the dataset back, as a stopped run's is.
     bool m_closeAfterSchema = false;
     std::string m_schemaDatabase;
+    std::string m_loginDatabase; // the database of the login m_loginPrompt keeps
 };

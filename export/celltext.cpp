@@ -135,18 +135,51 @@ CellFormat::CellFormat(const QLocale &locale)
     m_am = noRegionalSettings ? "AM" : utf8(locale.amText());
     m_pm = noRegionalSettings ? "PM" : utf8(locale.pmText());
 
-    // The short date pattern, compiled once into tokens.
-    for (qsizetype i = 0; i < datePattern.size();) {
-        QChar c = datePattern[i];
+    compileDate(datePattern);
+
+    // The long time layout is built from three settings, not from the
+    // locale's own pattern: leading zero of the hour, 12-hour clock, and
+    // where the AM/PM marker stands.
+    m_hourLeadingZero =
+        timePattern.contains(QStringLiteral("hh")) || timePattern.contains(QStringLiteral("HH"));
+    qsizetype marker = timePattern.indexOf(u'a', 0, Qt::CaseInsensitive);
+    m_twelveHour = marker >= 0;
+    qsizetype hour = timePattern.indexOf(u'h', 0, Qt::CaseInsensitive);
+    m_markerFirst = m_twelveHour && hour >= 0 && marker < hour;
+}
+
+CellFormat CellFormat::system()
+{
+    return CellFormat(QLocale::system());
+}
+
+CellFormat CellFormat::iso()
+{
+    CellFormat format(QLocale::c());
+    format.compileDate(QStringLiteral("yyyy-MM-dd"));
+    format.m_date.front().kind = DateToken::YearIso;
+    format.m_hourLeadingZero = true;
+    format.m_twelveHour = false;
+    format.m_markerFirst = false;
+    format.m_timestampSeparator = 'T';
+    format.m_timeAtMidnight = true;
+    return format;
+}
+
+// The date pattern, compiled once into tokens.
+void CellFormat::compileDate(const QString &pattern)
+{
+    m_date.clear();
+    for (qsizetype i = 0; i < pattern.size();) {
+        QChar c = pattern[i];
         qsizetype run = 1;
-        while (i + run < datePattern.size() && datePattern[i + run] == c)
+        while (i + run < pattern.size() && pattern[i + run] == c)
             ++run;
         if (c == u'\'') {
-            qsizetype end = datePattern.indexOf(u'\'', i + 1);
+            qsizetype end = pattern.indexOf(u'\'', i + 1);
             if (end < 0)
-                end = datePattern.size();
-            QString literal =
-                end == i + 1 ? QStringLiteral("'") : datePattern.mid(i + 1, end - i - 1);
+                end = pattern.size();
+            QString literal = end == i + 1 ? QStringLiteral("'") : pattern.mid(i + 1, end - i - 1);
             m_date.push_back({DateToken::Literal, utf8(literal)});
             i = end + 1;
             continue;
@@ -165,26 +198,11 @@ CellFormat::CellFormat(const QLocale &locale)
         else if (c == u'y')
             kind = run >= 4 ? DateToken::Year4 : DateToken::Year2;
         if (kind == DateToken::Literal)
-            m_date.push_back({kind, utf8(datePattern.mid(i, run))});
+            m_date.push_back({kind, utf8(pattern.mid(i, run))});
         else
             m_date.push_back({kind, {}});
         i += run;
     }
-
-    // The long time layout is built from three settings, not from the
-    // locale's own pattern: leading zero of the hour, 12-hour clock, and
-    // where the AM/PM marker stands.
-    m_hourLeadingZero =
-        timePattern.contains(QStringLiteral("hh")) || timePattern.contains(QStringLiteral("HH"));
-    qsizetype marker = timePattern.indexOf(u'a', 0, Qt::CaseInsensitive);
-    m_twelveHour = marker >= 0;
-    qsizetype hour = timePattern.indexOf(u'h', 0, Qt::CaseInsensitive);
-    m_markerFirst = m_twelveHour && hour >= 0 && marker < hour;
-}
-
-CellFormat CellFormat::system()
-{
-    return CellFormat(QLocale::system());
 }
 
 void CellFormat::append(std::string &out, const Cell &cell) const
@@ -228,8 +246,9 @@ void CellFormat::append(std::string &out, const Cell &cell) const
         break;
     case FieldKind::DateTime:
         appendDate(out, cell.when);
-        if (cell.when.hour != 0 || cell.when.minute != 0 || cell.when.second != 0) {
-            out += ' ';
+        if (m_timeAtMidnight || cell.when.hour != 0 || cell.when.minute != 0 ||
+            cell.when.second != 0) {
+            out += m_timestampSeparator;
             appendTime(out, cell.when);
         }
         break;
@@ -351,6 +370,16 @@ void CellFormat::appendDate(std::string &out, const DateTimeParts &when) const
         case DateToken::Year4:
             if (when.year >= 0 && when.year < 1000)
                 out.append(when.year < 10 ? "000" : when.year < 100 ? "00" : "0");
+            appendInteger(out, when.year);
+            break;
+        case DateToken::YearIso:
+            if (when.year > 9999) {
+                out += '+';
+                if (when.year < 100000)
+                    out += '0';
+            } else if (when.year >= 0 && when.year < 1000) {
+                out.append(when.year < 10 ? "000" : when.year < 100 ? "00" : "0");
+            }
             appendInteger(out, when.year);
             break;
         }

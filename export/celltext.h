@@ -13,6 +13,7 @@
 #include <vector>
 
 class QLocale;
+class QString;
 
 class CellFormat
 {
@@ -22,6 +23,11 @@ public:
     explicit CellFormat(const QLocale &locale);
     // The user's regional settings.
     static CellFormat system();
+    // No regional settings at all: numbers with '.', dates, times and
+    // timestamps in ISO 8601 ("2024-03-05", "14:07:09", "2024-03-05T14:07:09";
+    // a timestamp keeps its time at midnight). The engines give whole seconds,
+    // so no fraction is written.
+    static CellFormat iso();
 
     // Appends the text of `cell` (empty for null) to `out`.
     void append(std::string &out, const Cell &cell) const;
@@ -45,7 +51,8 @@ private:
             MonthName,
             MonthNameLong,
             Year2,
-            Year4
+            Year4,
+            YearIso // four digits, beyond 9999 '+' and at least six (as JavaScript reads them)
         } kind;
         std::string literal;
     };
@@ -54,6 +61,7 @@ private:
     void appendDecimal(std::string &out, std::string_view digits) const;
     void appendDate(std::string &out, const DateTimeParts &when) const;
     void appendTime(std::string &out, const DateTimeParts &when) const;
+    void compileDate(const QString &pattern);
 
     std::string m_decimal;
     bool m_plainDecimal = true;
@@ -62,5 +70,7 @@ private:
     bool m_twelveHour = false;
     bool m_markerFirst = false;
     std::string m_am, m_pm;
+    char m_timestampSeparator = ' '; // between a timestamp's date and time
+    bool m_timeAtMidnight = false;   // a timestamp at 00:00:00 still writes its time
     std::string m_dayNames[7], m_dayNamesLong[7], m_monthNames[12], m_monthNamesLong[12];
 };

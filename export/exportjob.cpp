@@ -32,6 +32,9 @@ ExportCounts ExportJob::run(const CellFormat &format, const ExportStyle &style)
 {
     if (stopRequested())
         return ExportCounts{.stopped = true};
+    // A refused option fails before the target is touched.
+    if (std::string problem = prefixProblem(style.prefix); !problem.empty())
+        throw std::runtime_error(problem);
     if (!m_target) {
         m_ownTarget = std::make_unique<OutputTarget>(m_path);
         m_target = m_ownTarget.get();
@@ -67,8 +70,8 @@ ExportCounts ExportJob::run(const CellFormat &format, const ExportStyle &style)
         case ExportFormat::JavaScript:
             break;
         }
-        return writeJavaScript(out, records, counts.fields, counts.records, format, onProgress,
-                               stopFlag);
+        return writeJavaScript(out, records, counts.fields, counts.records, format, style,
+                               onProgress, stopFlag);
     };
     bool complete;
     if (cursor.benefitsFromReadAhead()) {

@@ -55,7 +55,9 @@ public:
     // export" when the result has no field, and a refusal when the target is
     // a file the dataset's connection reads (the database, an attached one,
     // a journal or write-ahead log), whatever path names it.
-    // `style` picks the file format and the .js file's options.
+    // `style` picks the file format and the .js file's options; a prefix
+    // that prefixProblem() refuses (whatever the format) throws its message
+    // before the target is opened or the dataset counted.
     ExportCounts run(const CellFormat &format, const ExportStyle &style = {});
 
 private:

@@ -8,6 +8,8 @@
 
 #include <charconv>
 #include <cstring>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,10 @@ namespace {
 
 constexpr std::string_view kEol = "\r\n";
 
-void writeHeader(OutputBuffer &out, int fields, std::int64_t records)
+void writeHeader(OutputBuffer &out, Cursor &cursor, int fields, std::int64_t records,
+                 const ExportStyle &style)
 {
+    const std::string_view prefix = style.prefix;
     out.append("/* Created by Zarno - JavaScript generator");
     out.append(kEol);
     out.append("   by the Zarno developers, for data that travels without a database");
@@ -29,18 +33,38 @@ void writeHeader(OutputBuffer &out, int fields, std::int64_t records)
     out.append(" */");
     out.append(kEol);
     out.append(kEol);
-    out.append("var fields =");
+    out.append("var ");
+    out.append(prefix);
+    out.append("fields =");
     out.appendNumber(fields);
     out.append(";");
     out.append(kEol);
-    out.append("var recs =");
+    out.append("var ");
+    out.append(prefix);
+    out.append("recs =");
     out.appendNumber(records);
     out.append(";");
     out.append(kEol);
+    if (style.fieldNames) {
+        out.append("var ");
+        out.append(prefix);
+        out.append("names =[");
+        for (int i = 0; i < fields; ++i) {
+            out.append(i == 0 ? "\"" : ", \"");
+            appendJsTextEscaped(out, cursor.fieldName(i));
+            out.append("\"");
+        }
+        out.append("];");
+        out.append(kEol);
+    }
     for (int i = 0; i < fields; ++i) {
-        out.append("var record");
+        out.append("var ");
+        out.append(prefix);
+        out.append("record");
         out.appendNumber(i);
-        out.append(" = new Array(recs); ");
+        out.append(" = new Array(");
+        out.append(prefix);
+        out.append("recs); ");
         out.append(kEol);
     }
     out.append("/* */ ");
@@ -94,16 +118,23 @@ int progressPercent(std::int64_t k, std::int64_t records)
 }
 
 bool writeJavaScript(OutputBuffer &out, Cursor &cursor, int fields, std::int64_t records,
-                     const CellFormat &format, const ProgressReceiver &progress,
-                     const std::atomic<bool> *stop)
+                     const CellFormat &format, const ExportStyle &style,
+                     const ProgressReceiver &progress, const std::atomic<bool> *stop)
 {
-    writeHeader(out, fields, records);
+    if (std::string problem = prefixProblem(style.prefix); !problem.empty())
+        throw std::invalid_argument(problem);
+    // Built once per file, so that each cell costs what it did.
+    std::optional<CellFormat> isoFormat;
+    if (style.isoValues)
+        isoFormat = CellFormat::iso();
+    const CellFormat &cells = isoFormat ? *isoFormat : format;
+    writeHeader(out, cursor, fields, records, style);
 
     // "recordI" is the same for every record: built once.
     std::vector<std::string> prefixes;
     prefixes.reserve(static_cast<std::size_t>(fields));
     for (int i = 0; i < fields; ++i)
-        prefixes.push_back("record" + std::to_string(i));
+        prefixes.push_back(style.prefix + "record" + std::to_string(i));
 
     std::string text; // reused for every formatted cell
     // "[r] = \"" is the same for every field of a record: built once per record.
@@ -118,7 +149,7 @@ bool writeJavaScript(OutputBuffer &out, Cursor &cursor, int fields, std::int64_t
         for (int i = 0; i < fields; ++i) {
             out.append(prefixes[static_cast<std::size_t>(i)]);
             out.append(recordIndex);
-            appendCell(out, cursor.cell(i), format, text);
+            appendCell(out, cursor.cell(i), cells, text);
             out.append("\"; ");
         }
         out.append(kEol);

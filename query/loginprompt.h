@@ -20,4 +20,8 @@ public:
     // `database` is the database string with any password removed; `user` the
     // user name the engine would use. Returns nothing when the user cancels.
     virtual std::optional<Login> askLogin(const std::string &database, const std::string &user) = 0;
+    // Connecting with the login askLogin() just gave for `database` failed
+    // (the server refused it): a prompt that remembers logins forgets this
+    // one, so that the next attempt asks again. Nothing by default.
+    virtual void loginFailed(const std::string &database) { (void)database; }
 };

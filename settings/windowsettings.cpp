@@ -38,6 +38,12 @@ WindowSettings loadWindowSettings(const IniFile &ini, const WindowSettings &defa
     const QString recent = text("RecentDatabases", QString());
     s.recentDatabases = recent.isEmpty() ? defaults.recentDatabases
                                          : recent.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    s.exportFileType = text("ExportFileType", defaults.exportFileType);
+    s.exportFieldNames = ini.readInteger(kSection, QStringLiteral("ExportFieldNames"),
+                                         defaults.exportFieldNames) != 0;
+    s.exportPrefix = text("ExportPrefix", defaults.exportPrefix);
+    s.exportIsoValues =
+        ini.readInteger(kSection, QStringLiteral("ExportIsoValues"), defaults.exportIsoValues) != 0;
     return s;
 }
 
@@ -58,6 +64,10 @@ void saveWindowSettings(IniFile &ini, const WindowSettings &s)
     for (const QString &database : s.recentDatabases)
         recent << redacted(database);
     text("RecentDatabases", recent.join(QLatin1Char('\n')));
+    text("ExportFileType", s.exportFileType);
+    ini.writeInteger(kSection, QStringLiteral("ExportFieldNames"), s.exportFieldNames ? 1 : 0);
+    text("ExportPrefix", s.exportPrefix);
+    ini.writeInteger(kSection, QStringLiteral("ExportIsoValues"), s.exportIsoValues ? 1 : 0);
 }
 
 QString settingsFilePath()

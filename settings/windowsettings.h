@@ -1,6 +1,7 @@
 // What the main window keeps from one run to the next, and its place in the
 // settings file: section "Form1", the seven keys in a fixed order, then the
-// database the statement runs against and the databases used lately.
+// database the statement runs against and the databases used lately, then
+// the export's file type and the .js file's options.
 #pragma once
 
 #include <QString>
@@ -19,6 +20,13 @@ struct WindowSettings
     QString sqlOpenFile;         // the Open SQL dialog's last file name
     QString database;            // the database string; stored without a password
     QStringList recentDatabases; // newest first; stored without passwords
+    // The export dialog's last file type, by its short name ("js", "all",
+    // "json", "mjs", "csv"; see control/exportchoice.h), and the .js file's
+    // options (ExportStyle). Flags are stored as 1 and 0.
+    QString exportFileType = QStringLiteral("js");
+    bool exportFieldNames = false;
+    QString exportPrefix;
+    bool exportIsoValues = false;
 };
 
 // Reads every key, each with the matching member of `defaults` as its default.

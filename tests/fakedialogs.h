@@ -14,6 +14,9 @@ class FakeDialogs : public Dialogs
 public:
     std::deque<QString> openAnswers; // an empty answer cancels
     std::deque<QString> saveAnswers;
+    // The file type chosen with each confirmed answer; none left: the one
+    // the dialog showed stays chosen.
+    std::deque<QString> filterAnswers;
     QList<FileDialogState> asked;
     QStringList errors;
     QStringList notices;
@@ -45,6 +48,10 @@ private:
         if (name.isEmpty())
             return false;
         state.fileName = name;
+        if (!filterAnswers.empty()) {
+            state.selectedFilter = filterAnswers.front();
+            filterAnswers.pop_front();
+        }
         return true;
     }
 };

@@ -28,6 +28,7 @@ expected=(
     share/man/man1/zarno-export.1.gz
     share/doc/zarno/copyright
     share/doc/zarno/changelog.gz
+    share/bash-completion/completions/zarno-export
 )
 for file in "${expected[@]}"; do
     [ -f "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }

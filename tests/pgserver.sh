@@ -5,6 +5,8 @@
 #                                 the server on 127.0.0.1 at a random free
 #                                 port, create one role with a password made
 #                                 up for this run, and write STATE_DIR/conninfo
+#   pgserver.sh restart STATE_DIR stop that server and start it again, as
+#                                 it was (same port, data and role)
 #   pgserver.sh stop STATE_DIR    stop that server and delete its directory
 #
 # STATE_DIR/conninfo holds shell-style lines: host, port, user, password,
@@ -13,8 +15,8 @@
 # under root the server runs as the `postgres` user.
 set -euo pipefail
 
-action=${1:?usage: pgserver.sh start|stop STATE_DIR}
-state=${2:?usage: pgserver.sh start|stop STATE_DIR}
+action=${1:?usage: pgserver.sh start|restart|stop STATE_DIR}
+state=${2:?usage: pgserver.sh start|restart|stop STATE_DIR}
 
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 if [[ -z "$bindir" ]]; then
@@ -43,6 +45,13 @@ stop_server() {
         rm -rf "$datadir"
     fi
     rm -f "$state/conninfo"
+}
+
+restart_server() {
+    local datadir
+    datadir=$(sed -n 's/^datadir=//p' "$state/conninfo")
+    as_owner "$bindir/pg_ctl" -D "$datadir/data" -l "$datadir/server.log" -m fast -w -t 60 \
+        restart >/dev/null
 }
 
 start_server() {
@@ -96,6 +105,7 @@ EOF
 
 case "$action" in
 start) start_server ;;
+restart) restart_server ;;
 stop) stop_server ;;
-*) echo "usage: pgserver.sh start|stop STATE_DIR" >&2; exit 2 ;;
+*) echo "usage: pgserver.sh start|restart|stop STATE_DIR" >&2; exit 2 ;;
 esac

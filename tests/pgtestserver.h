@@ -34,7 +34,7 @@ void isolateFromUserSettings();
 // Runs `script` on the server; false (with a warning) on failure.
 bool runSql(const Server &server, const std::string &script);
 
-// tests/pgserver.sh start|stop for a server of a test's own.
+// tests/pgserver.sh start|restart|stop for a server of a test's own.
 bool controlServer(const QString &action, const QString &stateDir);
 
 } // namespace pgtest

@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
 #include <QProcess>
 #include <QTest>
@@ -42,6 +44,17 @@ QByteArray exportToFile(QueryDataset &dataset, const QString &path)
 {
     ExportJob job(dataset, path.toStdString());
     job.run(CellFormat(QLocale(QLocale::English, QLocale::UnitedStates)));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QByteArray exportToFile(QueryDataset &dataset, const QString &path, const ExportStyle &style,
+                        const QLocale &locale)
+{
+    ExportJob job(dataset, path.toStdString());
+    job.run(CellFormat(locale), style);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -92,6 +105,35 @@ process.stdout.write(JSON.stringify({fields: ctx.fields, recs: ctx.recs, cols}))
 )");
     QByteArray errors;
     QByteArray out = runNode(script, {jsPath}, ok, &errors);
+    if (!*ok)
+        qWarning("node failed: %s", errors.constData());
+    return out;
+}
+
+QByteArray loadJsFilesWithNode(const QStringList &jsPaths, const QStringList &prefixes, bool *ok)
+{
+    // argv: the prefixes as one JSON array, then the files in order.
+    static const QString script = QStringLiteral(R"(
+const fs = require('fs'), vm = require('vm');
+const prefixes = JSON.parse(process.argv[1]);
+const ctx = vm.createContext({});
+for (const file of process.argv.slice(2))
+  vm.runInContext(fs.readFileSync(file, 'utf8'), ctx, {filename: file});
+const units = s => typeof s === 'string' ? Array.from({length: s.length}, (_, k) => s.charCodeAt(k)) : null;
+process.stdout.write(JSON.stringify(prefixes.map(p => {
+  const cols = [];
+  for (let i = 0; i < ctx[p + 'fields']; ++i)
+    cols.push(Array.from(ctx[p + 'record' + i], units));
+  const names = ctx[p + 'names'];
+  return {fields: ctx[p + 'fields'], recs: ctx[p + 'recs'],
+          names: Array.isArray(names) ? names : null, cols};
+})));
+)");
+    const QByteArray prefixList =
+        QJsonDocument(QJsonArray::fromStringList(prefixes)).toJson(QJsonDocument::Compact);
+    QByteArray errors;
+    QByteArray out =
+        runNode(script, QStringList{QString::fromUtf8(prefixList)} + jsPaths, ok, &errors);
     if (!*ok)
         qWarning("node failed: %s", errors.constData());
     return out;

@@ -9,7 +9,9 @@
 #include <string>
 
 class ExportTask;
+class QLocale;
 class QueryDataset;
+struct ExportStyle;
 
 namespace testsupport {
 
@@ -29,6 +31,11 @@ inline constexpr const char *kCorruptSchemaScript =
 // and returns the file's bytes.
 QByteArray exportToFile(QueryDataset &dataset, const QString &path);
 
+// The same with the .js file's options of `style`, cells written the way
+// `locale`'s regional settings write them (ISO values aside).
+QByteArray exportToFile(QueryDataset &dataset, const QString &path, const ExportStyle &style,
+                        const QLocale &locale);
+
 // Starts the window's background export of `dataset` into `path`, cancels
 // it once it waits on a server that sends nothing, and waits for it to end.
 std::shared_ptr<ExportTask> cancelExportWhileServerIsSilent(QueryDataset &dataset,
@@ -43,6 +50,13 @@ QByteArray runNode(const QString &script, const QStringList &arguments, bool *ok
 // {"fields":F,"recs":R,"cols":[[cell, ...], ...]}. Strings keep every code
 // unit: "\u00ff" stays one unit, so bytes can be compared.
 QByteArray loadJsWithNode(const QString &jsPath, bool *ok);
+
+// Loads generated .js files one after the other into one Node.js context,
+// as a page loads several script tags, and returns what the context holds
+// afterwards for each variable prefix in `prefixes`, as a JSON array with one
+// object per prefix: {"fields":F,"recs":R,"names":[...] or null,"cols":[...]}
+// (names as JSON strings, cells as in loadJsWithNode).
+QByteArray loadJsFilesWithNode(const QStringList &jsPaths, const QStringList &prefixes, bool *ok);
 
 // A file's bytes, or "<missing>" when it cannot be read.
 QByteArray readAll(const QString &path);

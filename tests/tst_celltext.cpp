@@ -178,6 +178,28 @@ void TestCellText::cellText_data()
         "1/31/24 12:00:01 AM");
     row("datetime German", "de_DE", when(FieldKind::DateTime, 1999, 12, 31, 23, 59, 59),
         "31.12.99 23:59:59");
+
+    // CellFormat::iso(), whatever the program's locale (cellText() sets de_DE).
+    row("iso date", "iso", when(FieldKind::Date, 2024, 3, 5), "2024-03-05");
+    row("iso date early year", "iso", when(FieldKind::Date, 33, 1, 9), "0033-01-09");
+    row("iso date year 9999", "iso", when(FieldKind::Date, 9999, 12, 31), "9999-12-31");
+    row("iso date beyond 9999", "iso", when(FieldKind::Date, 12345, 6, 7), "+012345-06-07");
+    row("iso date six-digit year", "iso", when(FieldKind::Date, 294276, 12, 31), "+294276-12-31");
+    row("iso time", "iso", when(FieldKind::Time, 0, 0, 0, 14, 7, 9), "14:07:09");
+    row("iso time midnight", "iso", when(FieldKind::Time, 0, 0, 0, 0, 0, 0), "00:00:00");
+    row("iso timestamp", "iso", when(FieldKind::DateTime, 2024, 3, 5, 14, 7, 9),
+        "2024-03-05T14:07:09");
+    row("iso timestamp keeps midnight", "iso", when(FieldKind::DateTime, 2024, 1, 31),
+        "2024-01-31T00:00:00");
+    row("iso float", "iso", real(-1.5e-5), "-1.5E-5");
+    row("iso float fixed", "iso", real(1234.5678), "1234.5678");
+    row("iso float not a number", "iso", real(std::nan("")), "NAN");
+    row("iso money", "iso", real(0.000123, FieldKind::Money), "0.000123");
+    row("iso decimal", "iso", bytes(FieldKind::Decimal, "-12345678901234567890.1230"),
+        "-12345678901234567890.123");
+    row("iso integer", "iso", integer(-42), "-42");
+    row("iso boolean", "iso", integer(1, FieldKind::Boolean), "True");
+    row("iso text", "iso", bytes(FieldKind::Text, "2,5"), "2,5");
 }
 
 void TestCellText::cellText()
@@ -189,7 +211,11 @@ void TestCellText::cellText()
     if (cell.kind == FieldKind::Memo)
         expected = QByteArray(cell.bytes.data(), static_cast<qsizetype>(cell.bytes.size()));
 
-    CellFormat format(localeNamed(locale));
+    // The program's own locale never reaches a format built for another.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const CellFormat format = locale == "iso" ? CellFormat::iso() : CellFormat(localeNamed(locale));
+    QLocale::setDefault(before);
     std::string text = "kept:"; // append must not clear what is there
     format.append(text, cell);
     QCOMPARE(QByteArray::fromStdString(text), "kept:" + expected);

@@ -72,6 +72,10 @@ private slots:
     void layout();
     void progressReports();
     void progressWithoutDivisionByZero();
+    void options_data();
+    void options();
+    void refusedPrefixWritesNothing_data();
+    void refusedPrefixWritesNothing();
 };
 
 void TestJsWriter::layout_data()
@@ -138,7 +142,7 @@ void TestJsWriter::layout()
     StringSink sink;
     OutputBuffer out(sink, 16);
     writeJavaScript(out, cursor, fields, static_cast<std::int64_t>(rows.size()),
-                    CellFormat(QLocale::c()), {});
+                    CellFormat(QLocale::c()), {}, {});
     out.flush();
     QCOMPARE(QByteArray::fromStdString(sink.text()), QByteArray(kHeaderStart) + body);
     QCOMPARE(cursor.firstCalls, 1);
@@ -150,7 +154,7 @@ void TestJsWriter::progressReports()
     StringSink sink;
     OutputBuffer out(sink);
     QList<int> reports;
-    writeJavaScript(out, cursor, 1, 3, CellFormat(QLocale::c()),
+    writeJavaScript(out, cursor, 1, 3, CellFormat(QLocale::c()), {},
                     [&](int percent) { reports.append(percent); });
     QCOMPARE(reports, (QList<int>{33, 66, 100}));
 }
@@ -163,12 +167,114 @@ void TestJsWriter::progressWithoutDivisionByZero()
     StringSink sink;
     OutputBuffer out(sink);
     QList<int> reports;
-    writeJavaScript(out, cursor, 1, 0, CellFormat(QLocale::c()),
+    writeJavaScript(out, cursor, 1, 0, CellFormat(QLocale::c()), {},
                     [&](int percent) { reports.append(percent); });
     out.flush();
     QCOMPARE(reports, (QList<int>{0, 0}));
     QVERIFY(sink.text().ends_with("record0[1] = \"b\"; \r\n"));
     QCOMPARE(progressPercent(5, 4), 125);
+}
+
+void TestJsWriter::options_data()
+{
+    QTest::addColumn<bool>("fieldNames");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QByteArray>("body"); // everything after line 4
+
+    const QByteArray records = "/* */ \r\n"
+                               "record0[0] = \"1\"; record1[0] = \"a\"; \r\n"
+                               "record0[1] = \"2\"; record1[1] = \"\"; \r\n";
+    QTest::newRow("none: the design's file") << false << QString()
+                                             << QByteArray("\r\n"
+                                                           "var fields =2;\r\n"
+                                                           "var recs =2;\r\n"
+                                                           "var record0 = new Array(recs); \r\n"
+                                                           "var record1 = new Array(recs); \r\n") +
+                                                    records;
+    QTest::newRow("field names")
+        << true << QString()
+        << QByteArray("\r\n"
+                      "var fields =2;\r\n"
+                      "var recs =2;\r\n"
+                      "var names =[\"id\", \"say \\\"hi\\\"\\n\\u2028 \xc3\xa9\"];\r\n"
+                      "var record0 = new Array(recs); \r\n"
+                      "var record1 = new Array(recs); \r\n") +
+               records;
+    QTest::newRow("prefix") << false << QString("cust_")
+                            << QByteArray("\r\n"
+                                          "var cust_fields =2;\r\n"
+                                          "var cust_recs =2;\r\n"
+                                          "var cust_record0 = new Array(cust_recs); \r\n"
+                                          "var cust_record1 = new Array(cust_recs); \r\n"
+                                          "/* */ \r\n"
+                                          "cust_record0[0] = \"1\"; cust_record1[0] = \"a\"; \r\n"
+                                          "cust_record0[1] = \"2\"; cust_record1[1] = \"\"; \r\n");
+    QTest::newRow("prefix and field names")
+        << true << QString("$p1")
+        << QByteArray("\r\n"
+                      "var $p1fields =2;\r\n"
+                      "var $p1recs =2;\r\n"
+                      "var $p1names =[\"id\", \"say \\\"hi\\\"\\n\\u2028 \xc3\xa9\"];\r\n"
+                      "var $p1record0 = new Array($p1recs); \r\n"
+                      "var $p1record1 = new Array($p1recs); \r\n"
+                      "/* */ \r\n"
+                      "$p1record0[0] = \"1\"; $p1record1[0] = \"a\"; \r\n"
+                      "$p1record0[1] = \"2\"; $p1record1[1] = \"\"; \r\n");
+}
+
+// Each option changes only what it names; the header's comment stays.
+void TestJsWriter::options()
+{
+    QFETCH(bool, fieldNames);
+    QFETCH(QString, prefix);
+    QFETCH(QByteArray, body);
+    FixtureCursor cursor({"id", "say \"hi\"\n\xe2\x80\xa8 \xc3\xa9"}, {{"1", "a"}, {"2", ""}});
+    StringSink sink;
+    OutputBuffer out(sink, 16);
+    ExportStyle style;
+    style.fieldNames = fieldNames;
+    style.prefix = prefix.toStdString();
+    QVERIFY(writeJavaScript(out, cursor, 2, 2, CellFormat(QLocale::c()), style, {}));
+    out.flush();
+    QCOMPARE(QByteArray::fromStdString(sink.text()),
+             QByteArray(kHeaderStart) +
+                 "   Database information: Fields:  2\r\n"
+                 "                               Records: 2 */\r\n" +
+                 body);
+}
+
+void TestJsWriter::refusedPrefixWritesNothing_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("digit first") << "1st"
+                                 << "The prefix \"1st\" must start with a letter, '_' or '$' to "
+                                    "begin a JavaScript variable name";
+    QTest::newRow("blank inside") << "my data"
+                                  << "The prefix \"my data\" may hold only letters, digits, '_' "
+                                     "and '$'";
+    QTest::newRow("dash") << "a-b"
+                          << "The prefix \"a-b\" may hold only letters, digits, '_' and '$'";
+}
+
+void TestJsWriter::refusedPrefixWritesNothing()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, message);
+    FixtureCursor cursor({"f"}, {{"a"}});
+    StringSink sink;
+    OutputBuffer out(sink, 16);
+    ExportStyle style;
+    style.prefix = prefix.toStdString();
+    try {
+        writeJavaScript(out, cursor, 1, 1, CellFormat(QLocale::c()), style, {});
+        QFAIL("the prefix was taken");
+    } catch (const std::invalid_argument &e) {
+        QCOMPARE(QString::fromUtf8(e.what()), message);
+    }
+    out.flush();
+    QVERIFY(sink.text().empty());
+    QCOMPARE(cursor.firstCalls, 0);
 }
 
 QTEST_GUILESS_MAIN(TestJsWriter)

@@ -16,10 +16,13 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QJsonDocument>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
@@ -82,6 +85,10 @@ private slots:
     void exportCancelChangesNothing();
     void emptyTableNotice();
     void failedExportSaysWhy();
+    void exportOptionsReachTheFile();
+    void fileTypeReachesTheJob();
+    void refusedPrefixAsksNothing();
+    void exportOptionsRemembered();
     void openAndSaveSql();
     void startsOnArgument();
     void settingsRoundTrip();
@@ -194,6 +201,14 @@ void TestMainWindow::layout()
     for (QLabel *label : sqlPage()->findChildren<QLabel *>())
         labels << shown(label->text());
     QVERIFY2(labels.contains("Database:"), qPrintable(labels.join(", ")));
+
+    // The .js file's options fit beside the export button at the designed
+    // width (a toolbar hides what it cannot show).
+    for (const char *option : {"fieldNamesBox", "prefixEdit", "isoValuesBox"}) {
+        auto *widget = tablePage()->findChild<QWidget *>(option);
+        QVERIFY2(widget && widget->isVisibleTo(tablePage()), option);
+        QVERIFY2(widget->geometry().right() < tablePage()->width(), option);
+    }
 
     QCOMPARE(infoPage()->fieldsText(), "0");
     QCOMPARE(infoPage()->rowsText(), "0");
@@ -338,8 +353,14 @@ void TestMainWindow::exportWritesFile()
     QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
 
     QCOMPARE(m_dialogs->asked.size(), 1);
-    QCOMPARE(m_dialogs->asked[0].filters, (QStringList{"JavaScript File (*.js)", "*.all (*)"}));
+    // The design's two file types first, as they were, then the other formats.
+    QCOMPARE(m_dialogs->asked[0].filters,
+             (QStringList{"JavaScript File (*.js)", "*.all (*)", "JSON (*.json)",
+                          "ES module (*.mjs)", "CSV (*.csv)"}));
     QCOMPARE(m_dialogs->asked[0].defaultSuffix, "js");
+    QVERIFY(m_dialogs->asked[0].suffixForFilter);
+    QCOMPARE(m_dialogs->asked[0].suffixForFilter("CSV (*.csv)"), "csv");
+    QCOMPARE(m_dialogs->asked[0].suffixForFilter("*.all (*)"), "js");
 
     QList<QByteArray> lines = readAll(path).split('\n');
     QVERIFY2(lines.size() > 2 && lines[1].startsWith("   "), "line 2 is no credit line");
@@ -406,6 +427,109 @@ void TestMainWindow::failedExportSaysWhy()
     QCOMPARE(infoPage()->fieldsText(), "0");
     QCOMPARE(tablePage()->progress(), 0);
     QVERIFY(statusText().isEmpty());
+}
+
+// The options beside the export button, set as a person sets them, reach
+// the file: a prefix before every name, the field names, ISO values.
+void TestMainWindow::exportOptionsReachTheFile()
+{
+    run("SELECT since, credit FROM customers WHERE id = 5");
+    tablePage()->findChild<QCheckBox *>("fieldNamesBox")->click();
+    tablePage()->findChild<QCheckBox *>("isoValuesBox")->click();
+    auto *prefix = tablePage()->findChild<QLineEdit *>("prefixEdit");
+    prefix->setFocus();
+    QTest::keyClicks(prefix, "win_");
+    const QString path = m_dir->filePath("options.js");
+    m_dialogs->filterAnswers.push_back("JavaScript File (*.js)");
+    exportTo(path);
+    QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+    const QByteArray file = readAll(path);
+    QVERIFY2(file.endsWith("                               Records: 1 */\r\n"
+                           "\r\n"
+                           "var win_fields =2;\r\n"
+                           "var win_recs =1;\r\n"
+                           "var win_names =[\"since\", \"credit\"];\r\n"
+                           "var win_record0 = new Array(win_recs); \r\n"
+                           "var win_record1 = new Array(win_recs); \r\n"
+                           "/* */ \r\n"
+                           "win_record0[0] = \"2022-08-19\"; win_record1[0] = \"-250.75\"; \r\n"),
+             file.constData());
+
+    // Options off again: the design's file, byte for byte as before.
+    tablePage()->findChild<QCheckBox *>("fieldNamesBox")->click();
+    tablePage()->findChild<QCheckBox *>("isoValuesBox")->click();
+    prefix->clear();
+    exportTo(path);
+    QVERIFY(readAll(path).endsWith("var fields =2;\r\n"
+                                   "var recs =1;\r\n"
+                                   "var record0 = new Array(recs); \r\n"
+                                   "var record1 = new Array(recs); \r\n"
+                                   "/* */ \r\n"
+                                   "record0[0] = \"8/19/22\"; record1[0] = \"-250.75\"; \r\n"));
+}
+
+// The file type chosen in the dialog picks the writer: the JSON type writes
+// JSON (or, while that writer is still to come, fails with its message),
+// never the JavaScript file, whatever the name.
+void TestMainWindow::fileTypeReachesTheJob()
+{
+    run("SELECT id, name FROM customers WHERE id < 3");
+    const QString path = m_dir->filePath("data.json");
+    m_dialogs->filterAnswers.push_back("JSON (*.json)");
+    exportTo(path);
+    if (m_dialogs->errors.isEmpty()) {
+        QJsonParseError error;
+        QVERIFY(QJsonDocument::fromJson(readAll(path), &error).isArray());
+    } else {
+        QCOMPARE(m_dialogs->errors, QStringList{"JSON files cannot be written yet"});
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // The JavaScript type writes the JavaScript file, even under a .json name.
+    m_dialogs->errors.clear();
+    m_dialogs->filterAnswers.push_back("JavaScript File (*.js)");
+    exportTo(path);
+    QCOMPARE(m_dialogs->asked.last().selectedFilter, "JSON (*.json)"); // as chosen last time
+    QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
+    QVERIFY(readAll(path).startsWith("/* Created by Zarno - JavaScript generator\r\n"));
+}
+
+void TestMainWindow::refusedPrefixAsksNothing()
+{
+    run("SELECT 1 AS a");
+    tablePage()->setPrefix("2nd");
+    emit tablePage()->exportRequested();
+    QCOMPARE(m_dialogs->errors, QStringList{"The prefix \"2nd\" must start with a letter, '_' or "
+                                            "'$' to begin a JavaScript variable name"});
+    QVERIFY(m_dialogs->asked.isEmpty());
+    QVERIFY(!workbench()->isExporting());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+}
+
+// The file type and the options come back with the next start.
+void TestMainWindow::exportOptionsRemembered()
+{
+    run("SELECT 1 AS a");
+    tablePage()->findChild<QCheckBox *>("fieldNamesBox")->setChecked(true);
+    tablePage()->findChild<QLineEdit *>("prefixEdit")->setText("$kept");
+    tablePage()->findChild<QCheckBox *>("isoValuesBox")->setChecked(true);
+    m_dialogs->filterAnswers.push_back("CSV (*.csv)");
+    exportTo(m_dir->filePath("a.csv"));
+    QVERIFY(window()->close());
+    const QByteArray ini = readAll(m_dir->filePath("settings.ini"));
+    QVERIFY2(ini.contains("\r\nExportFileType=csv\r\nExportFieldNames=1\r\n"
+                          "ExportPrefix=$kept\r\nExportIsoValues=1\r\n"),
+             ini.constData());
+
+    m_window.reset();
+    QVERIFY(tablePage()->fieldNames());
+    QCOMPARE(tablePage()->prefix(), "$kept");
+    QVERIFY(tablePage()->isoValues());
+    run("SELECT 1 AS a");
+    m_dialogs->saveAnswers.push_back(QString()); // cancelled
+    emit tablePage()->exportRequested();
+    QCOMPARE(m_dialogs->asked.last().selectedFilter, "CSV (*.csv)");
+    QCOMPARE(m_dialogs->asked.last().fileName, m_dir->filePath("a.csv"));
 }
 
 void TestMainWindow::openAndSaveSql()
@@ -483,7 +607,8 @@ void TestMainWindow::settingsRoundTrip()
         keys << line.split('=').first();
     QCOMPARE(keys, (QList<QByteArray>{"[Other]\r", "Keep", "[Form1]\r", "SQLFile", "Left", "Top",
                                       "Width", "VarFileSave", "SQLFileSave", "SQLFileOpen",
-                                      "Database", "RecentDatabases", ""}));
+                                      "Database", "RecentDatabases", "ExportFileType",
+                                      "ExportFieldNames", "ExportPrefix", "ExportIsoValues", ""}));
 
     m_window.reset();
     MainWindow *w = window();
@@ -728,7 +853,38 @@ void TestMainWindow::accelerators()
             reachable << label->text();
     for (QToolButton *button : window()->statusBar()->findChildren<QToolButton *>())
         reachable << button->text();
+    // The schema panel's button, in each of its captions.
+    SchemaPanel *panel = sqlPage()->schemaPanel();
+    auto *readAgain = panel->findChild<QPushButton *>("schemaNoticeButton");
+    QVERIFY(readAgain);
+    panel->showProblem("refused");
+    reachable << readAgain->text();
+    panel->showNotRead("not yet");
+    reachable << readAgain->text();
     QMap<QString, QString> byKey;
+    for (const QString &caption : reachable) {
+        const QString key = QKeySequence::mnemonic(caption).toString();
+        QVERIFY2(!key.isEmpty(), qPrintable(caption + " has no Alt key"));
+        QVERIFY2(!byKey.contains(key),
+                 qPrintable(key + " is both " + byKey.value(key) + " and " + caption));
+        byKey.insert(key, caption);
+    }
+
+    // The same while the Table page is shown, its export options included.
+    reachable = {pages->tabText(0), pages->tabText(1), pages->tabText(2),
+                 window()->menuBar()->actions().first()->text()};
+    for (QToolButton *button : tablePage()->findChildren<QToolButton *>())
+        if (button->objectName() != "qt_toolbar_ext_button" && !button->text().isEmpty())
+            reachable << button->text();
+    for (QCheckBox *box : tablePage()->findChildren<QCheckBox *>())
+        reachable << box->text();
+    for (QLabel *label : tablePage()->findChildren<QLabel *>())
+        if (label->buddy())
+            reachable << label->text();
+    for (QToolButton *button : window()->statusBar()->findChildren<QToolButton *>())
+        reachable << button->text();
+    QCOMPARE(reachable.size(), 4 + 2 + 2 + 1 + 1); // Create JavaScript File and Cancel
+    byKey.clear();
     for (const QString &caption : reachable) {
         const QString key = QKeySequence::mnemonic(caption).toString();
         QVERIFY2(!key.isEmpty(), qPrintable(caption + " has no Alt key"));

@@ -7,11 +7,14 @@
 
 #include "control/exporttask.h"
 #include "export/celltext.h"
+#include "export/exportformat.h"
 #include "export/exportjob.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
 
 #include <QtTest>
+
+#include <map>
 
 namespace {
 
@@ -90,6 +93,34 @@ const char *const kFloats =
     "CREATE TABLE dd (id INT PRIMARY KEY, d DOUBLE(10,2), f FLOAT(10,3), t TIME);\n"
     "INSERT INTO dd VALUES (1, 1, 0.001, '01:02:03'), (2, 2.5, 1.5, '25:00:00')";
 
+// With ISO values: the server's rendering of each column of `everything`, by
+// name. A time outside a day and a zero date stay as the server sends them;
+// DATETIME(3) loses its fraction (the engine reads whole seconds).
+const std::map<QString, const char *> kIsoExpected = {
+    {"id", "CAST(id AS CHAR)"},
+    {"ti", "COALESCE(CAST(ti AS CHAR), '')"},
+    {"ubi", "COALESCE(CAST(ubi AS CHAR), '')"},
+    {"bi", "COALESCE(CAST(bi AS CHAR), '')"},
+    {"fl", "COALESCE(CAST(fl AS CHAR), '')"},
+    {"db", "COALESCE(CAST(db AS CHAR), '')"},
+    {"de", "COALESCE(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM CAST(de AS CHAR))), '')"},
+    {"bt", "COALESCE(CAST(bt + 0 AS CHAR), '')"},
+    {"yr", "COALESCE(CAST(yr AS CHAR), '')"},
+    {"d", "COALESCE(DATE_FORMAT(d, '%Y-%m-%d'), '')"},
+    {"t", "COALESCE(IF(t < '00:00:00' OR t >= '24:00:00', CAST(t AS CHAR), "
+          "TIME_FORMAT(t, '%H:%i:%s')), '')"},
+    {"dt", "COALESCE(DATE_FORMAT(dt, '%Y-%m-%dT%H:%i:%s'), '')"},
+    {"zd", "COALESCE(IF(MONTH(zd) = 0, CAST(zd AS CHAR), DATE_FORMAT(zd, '%Y-%m-%d')), '')"},
+    {"ch", "COALESCE(ch, '')"},
+    {"vc", "COALESCE(vc, '')"},
+    {"tx", "COALESCE(tx, '')"},
+    {"en", "COALESCE(CAST(en AS CHAR), '')"},
+    {"st", "COALESCE(CAST(st AS CHAR), '')"},
+    {"js", "COALESCE(js, '')"},
+    {"vb", "COALESCE(HEX(vb), '')"},
+    {"bl", "COALESCE(HEX(bl), '')"},
+};
+
 QString codeUnitsAsText(const QJsonArray &units)
 {
     QString text;
@@ -117,6 +148,8 @@ class TestMariaExport : public QObject
 private slots:
     void initTestCase();
     void nodeReadsWhatTheServerHolds();
+    void isoValuesPrefixAndNames_data();
+    void isoValuesPrefixAndNames();
     void onePassWritesTheSameFile_data();
     void onePassWritesTheSameFile();
     void floatsWriteTheSameFile_data();
@@ -185,6 +218,78 @@ void TestMariaExport::nodeReadsWhatTheServerHolds()
                 QVERIFY2(codeUnitsAsText(units) == QString::fromUtf8(wantBytes),
                          qPrintable(where + QStringLiteral(": ") + codeUnitsAsText(units) +
                                     QStringLiteral(" != ") + QString::fromUtf8(wantBytes)));
+        }
+    }
+    QCOMPARE(row, 3);
+}
+
+void TestMariaExport::isoValuesPrefixAndNames_data()
+{
+    QTest::addColumn<ResultReading>("reading");
+    QTest::addColumn<QString>("columns");
+    QTest::newRow("window, every kind") << ResultReading::Browse << "*";
+    QTest::newRow("window, reordered") << ResultReading::Browse << "dt, d, id, db, t";
+    QTest::newRow("binary protocol")
+        << ResultReading::OnePass
+        << "id, ti, ubi, bi, fl, db, de, bt, yr, d, t, dt, zd, ch, vc, tx";
+    QTest::newRow("text protocol") << ResultReading::OnePass << "*";
+}
+
+// The .js options on a real server, written in a German program: Node.js
+// loads the prefixed file, its field names are the result's, and every value
+// is the server's own ISO 8601 and '.' rendering.
+void TestMariaExport::isoValuesPrefixAndNames()
+{
+    QFETCH(ResultReading, reading);
+    QFETCH(QString, columns);
+    QTemporaryDir dir;
+    const QString js = dir.filePath(QStringLiteral("iso.js"));
+    QueryDataset dataset;
+    dataset.setDatabase(mariatest::database(m_server));
+    dataset.setReading(reading);
+    dataset.setStatement("SELECT " + columns.toStdString() + " FROM everything ORDER BY id");
+    dataset.open();
+    QStringList names;
+    for (int field = 0; field < dataset.fieldCount(); ++field)
+        names << QString::fromStdString(dataset.fieldName(field));
+    ExportStyle style;
+    style.prefix = "maria_";
+    style.fieldNames = true;
+    style.isoValues = true;
+    testsupport::exportToFile(dataset, js, style, QLocale(QLocale::German, QLocale::Germany));
+    bool ok = false;
+    const QJsonObject loaded =
+        QJsonDocument::fromJson(testsupport::loadJsFilesWithNode({js}, {"maria_"}, &ok))
+            .array()
+            .at(0)
+            .toObject();
+    QVERIFY2(ok, "node could not load the file");
+    QCOMPARE(loaded.value("names").toVariant().toStringList(), names);
+
+    QStringList renderings;
+    for (const QString &name : names)
+        renderings << QString::fromLatin1(kIsoExpected.at(name));
+    QueryDataset expected;
+    expected.setDatabase(mariatest::database(m_server));
+    expected.setStatement("SELECT " + renderings.join(", ").toStdString() +
+                          " FROM everything ORDER BY id");
+    expected.open();
+    QCOMPARE(loaded.value("fields").toInt(), expected.fieldCount());
+    QCOMPARE(loaded.value("recs").toInt(), 3);
+    const QJsonArray cols = loaded.value("cols").toArray();
+    int row = 0;
+    for (expected.first(); !expected.eof(); expected.next(), ++row) {
+        for (int field = 0; field < expected.fieldCount(); ++field) {
+            const QJsonArray units = cols.at(field).toArray().at(row).toArray();
+            const std::string_view want = expected.cell(field).bytes;
+            const QByteArray wantBytes(want.data(), qsizetype(want.size()));
+            const QString got = names[field] == "vb" || names[field] == "bl"
+                                    ? QString::fromLatin1(codeUnitsAsHex(units))
+                                    : codeUnitsAsText(units);
+            QVERIFY2(got == QString::fromUtf8(wantBytes),
+                     qPrintable(QStringLiteral("row %1, %2: %3 != %4")
+                                    .arg(row)
+                                    .arg(names[field], got, QString::fromUtf8(wantBytes))));
         }
     }
     QCOMPARE(row, 3);

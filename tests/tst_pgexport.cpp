@@ -7,6 +7,7 @@
 #include "control/exporttask.h"
 #include "control/querytask.h"
 #include "export/celltext.h"
+#include "export/exportformat.h"
 #include "export/exportjob.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +139,34 @@ const char *const kSpread =
     "    UNION ALL SELECT '4713-01-01 BC'::date + g FROM generate_series(0, 105000000, 997) g\n"
     "    UNION ALL SELECT date '0001-01-01' + g FROM generate_series(-800, 800) g) days) numbered";
 
+// With ISO values: the server's rendering of each column of `everything`, by
+// name. Timestamps lose their fraction of a second (the engine reads whole
+// seconds), as to_char's SS does; numbers have '.' whatever the region.
+const std::map<QString, const char *> kIsoExpected = {
+    {"id", "id::text"},
+    {"i2", "coalesce(i2::text, '')"},
+    {"i8", "coalesce(i8::text, '')"},
+    {"o", "coalesce(o::text, '')"},
+    {"f4", "coalesce(f4::text, '')"},
+    {"f8", "coalesce(f8::text, '')"},
+    {"num", "coalesce(trim_scale(num)::text, '')"},
+    {"m", "coalesce(trim_scale(m::numeric)::text, '')"},
+    {"b", "coalesce(CASE WHEN b THEN 'True' WHEN NOT b THEN 'False' END, '')"},
+    {"d", "coalesce(to_char(d, 'YYYY-MM-DD'), '')"},
+    {"t", "coalesce(to_char('2000-01-01'::date + t, 'HH24:MI:SS'), '')"},
+    {"ts", "coalesce(to_char(ts, 'YYYY-MM-DD\"T\"HH24:MI:SS'), '')"},
+    {"tz", "coalesce(to_char(tz, 'YYYY-MM-DD\"T\"HH24:MI:SS'), '')"},
+    {"txt", "coalesce(txt, '')"},
+    {"vc", "coalesce(vc::text, '')"},
+    {"bp", "coalesce(format('%s', bp), '')"},
+    {"nm", "coalesce(nm::text, '')"},
+    {"js", "coalesce(js::text, '')"},
+    {"jb", "coalesce(jb::text, '')"},
+    {"u", "coalesce(u::text, '')"},
+    {"by", "coalesce(encode(by, 'hex'), '')"},
+    {"iv", "coalesce(iv::text, '')"},
+};
+
 QString codeUnitsAsText(const QJsonArray &units)
 {
     QString text;
@@ -164,6 +194,8 @@ class TestPgExport : public QObject
 private slots:
     void initTestCase();
     void nodeReadsWhatTheServerHolds();
+    void isoValuesPrefixAndNames_data();
+    void isoValuesPrefixAndNames();
     void onePassWritesTheSameFile_data();
     void onePassWritesTheSameFile();
     void endOfDayIsNotNoon_data();
@@ -231,6 +263,79 @@ void TestPgExport::nodeReadsWhatTheServerHolds()
                 QVERIFY2(codeUnitsAsText(units) == QString::fromUtf8(wantBytes),
                          qPrintable(where + QStringLiteral(": ") + codeUnitsAsText(units) +
                                     QStringLiteral(" != ") + QString::fromUtf8(wantBytes)));
+        }
+    }
+    QCOMPARE(row, 3);
+}
+
+void TestPgExport::isoValuesPrefixAndNames_data()
+{
+    QTest::addColumn<ResultReading>("reading");
+    QTest::addColumn<QString>("columns");
+    QTest::newRow("window, every kind") << ResultReading::Browse << "*";
+    QTest::newRow("window, reordered") << ResultReading::Browse << "ts, d, id, f8, t";
+    QTest::newRow("binary COPY") << ResultReading::OnePass
+                                 << "id, i2, i8, o, f8, num, b, d, t, ts, txt, vc, bp, nm, by";
+    QTest::newRow("text COPY") << ResultReading::OnePass << "*";
+}
+
+// The .js options on a real server, written in a German program: Node.js
+// loads the prefixed file, its field names are the result's, and every value
+// is the server's own ISO 8601 and '.' rendering.
+void TestPgExport::isoValuesPrefixAndNames()
+{
+    QFETCH(ResultReading, reading);
+    QFETCH(QString, columns);
+    QTemporaryDir dir;
+    const QString js = dir.filePath(QStringLiteral("iso.js"));
+    QueryDataset dataset;
+    dataset.setDatabase(pgtest::database(m_server));
+    dataset.setReading(reading);
+    // A plain scan, so that one pass streams it with COPY: the rows come in
+    // the order they were inserted, which is id's.
+    dataset.setStatement("SET TimeZone TO 'UTC'; SELECT " + columns.toStdString() +
+                         " FROM everything");
+    dataset.open();
+    QStringList names;
+    for (int field = 0; field < dataset.fieldCount(); ++field)
+        names << QString::fromStdString(dataset.fieldName(field));
+    ExportStyle style;
+    style.prefix = "pg_";
+    style.fieldNames = true;
+    style.isoValues = true;
+    testsupport::exportToFile(dataset, js, style, QLocale(QLocale::German, QLocale::Germany));
+    bool ok = false;
+    const QJsonObject loaded =
+        QJsonDocument::fromJson(testsupport::loadJsFilesWithNode({js}, {"pg_"}, &ok))
+            .array()
+            .at(0)
+            .toObject();
+    QVERIFY2(ok, "node could not load the file");
+    QCOMPARE(loaded.value("names").toVariant().toStringList(), names);
+
+    QStringList renderings;
+    for (const QString &name : names)
+        renderings << QString::fromLatin1(kIsoExpected.at(name));
+    QueryDataset expected;
+    expected.setDatabase(pgtest::database(m_server));
+    expected.setStatement("SET TimeZone TO 'UTC'; SET extra_float_digits TO 0; SELECT " +
+                          renderings.join(", ").toStdString() + " FROM everything ORDER BY id");
+    expected.open();
+    QCOMPARE(loaded.value("fields").toInt(), expected.fieldCount());
+    QCOMPARE(loaded.value("recs").toInt(), 3);
+    const QJsonArray cols = loaded.value("cols").toArray();
+    int row = 0;
+    for (expected.first(); !expected.eof(); expected.next(), ++row) {
+        for (int field = 0; field < expected.fieldCount(); ++field) {
+            const QJsonArray units = cols.at(field).toArray().at(row).toArray();
+            const std::string_view want = expected.cell(field).bytes;
+            const QByteArray wantBytes(want.data(), qsizetype(want.size()));
+            const QString got = names[field] == "by" ? QString::fromLatin1(codeUnitsAsHex(units))
+                                                     : codeUnitsAsText(units);
+            QVERIFY2(got == QString::fromUtf8(wantBytes),
+                     qPrintable(QStringLiteral("row %1, %2: %3 != %4")
+                                    .arg(row)
+                                    .arg(names[field], got, QString::fromUtf8(wantBytes))));
         }
     }
     QCOMPARE(row, 3);

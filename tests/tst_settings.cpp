@@ -203,7 +203,9 @@ void TestSettings::firstSaveWritesKeysInOrder()
     saveWindowSettings(ini, s);
     QCOMPARE(readAll(ini.path()), QByteArray("[Form1]\r\nSQLFile=\r\nLeft=191\r\nTop=119\r\n"
                                              "Width=544\r\nVarFileSave=\r\nSQLFileSave=\r\n"
-                                             "SQLFileOpen=\r\nDatabase=\r\nRecentDatabases=\r\n"));
+                                             "SQLFileOpen=\r\nDatabase=\r\nRecentDatabases=\r\n"
+                                             "ExportFileType=js\r\nExportFieldNames=0\r\n"
+                                             "ExportPrefix=\r\nExportIsoValues=0\r\n"));
 }
 
 void TestSettings::roundTrip()
@@ -220,6 +222,10 @@ void TestSettings::roundTrip()
     QCOMPARE(s.top, 32);
     QCOMPARE(s.width, 544);
     QVERIFY(s.statement.isEmpty());
+    QCOMPARE(s.exportFileType, "js");
+    QVERIFY(!s.exportFieldNames);
+    QVERIFY(s.exportPrefix.isEmpty());
+    QVERIFY(!s.exportIsoValues);
 
     s.statement = "SELECT 'C:\\temp'\r\nFROM t\n-- \\n stays";
     s.exportFile = "/tmp/out.js";
@@ -228,8 +234,15 @@ void TestSettings::roundTrip()
     s.database = "/data/shop.sqlite";
     s.recentDatabases = QStringList{"/data/shop.sqlite", "/data/old.db"};
     s.width = -3;
+    s.exportFileType = "json";
+    s.exportFieldNames = true;
+    s.exportPrefix = "cust_";
+    s.exportIsoValues = true;
     saveWindowSettings(ini, s);
-    QVERIFY2(readAll(path).count('\n') == 10, "the statement landed on lines of its own");
+    QVERIFY2(readAll(path).count('\n') == 14, "the statement landed on lines of its own");
+    QVERIFY2(readAll(path).contains("\r\nExportFileType=json\r\nExportFieldNames=1\r\n"
+                                    "ExportPrefix=cust_\r\nExportIsoValues=1\r\n"),
+             readAll(path).constData());
     const WindowSettings back = loadWindowSettings(ini, defaults);
     QCOMPARE(back.statement, s.statement);
     QCOMPARE(back.top, 32);
@@ -239,6 +252,10 @@ void TestSettings::roundTrip()
     QCOMPARE(back.sqlOpenFile, s.sqlOpenFile);
     QCOMPARE(back.database, s.database);
     QCOMPARE(back.recentDatabases, s.recentDatabases);
+    QCOMPARE(back.exportFileType, "json");
+    QVERIFY(back.exportFieldNames);
+    QCOMPARE(back.exportPrefix, "cust_");
+    QVERIFY(back.exportIsoValues);
 }
 
 void TestSettings::passwordIsNeverStored()
@@ -287,8 +304,9 @@ void TestSettings::valuesComeBackExactly()
     s.sqlOpenFile = fileName;
     s.database = database;
     s.recentDatabases = QStringList{database, "/data/b.db"};
+    s.exportPrefix = fileName; // refused at export, but kept as typed
     saveWindowSettings(ini, s);
-    QVERIFY2(readAll(ini.path()).count('\n') == 10, "a value landed on a line of its own");
+    QVERIFY2(readAll(ini.path()).count('\n') == 14, "a value landed on a line of its own");
     const WindowSettings back = loadWindowSettings(ini, WindowSettings());
     QCOMPARE(back.statement, statement);
     QCOMPARE(back.left, 7);
@@ -297,6 +315,7 @@ void TestSettings::valuesComeBackExactly()
     QCOMPARE(back.sqlOpenFile, fileName);
     QCOMPARE(back.database, database);
     QCOMPARE(back.recentDatabases, (QStringList{database, "/data/b.db"}));
+    QCOMPARE(back.exportPrefix, fileName);
 }
 
 void TestSettings::foreignBytesKept()
@@ -439,7 +458,8 @@ void TestSettings::unreadableFileIsNeverReplaced()
 
 void TestSettings::readOnlyFileIsNotRewritten()
 {
-    // Regression: a settings.ini of mode 0444 was replaced without a word, as a shell's ">" would refuse.
+    // Regression: a settings.ini of mode 0444 was replaced without a word, as a shell's ">" would
+    // refuse.
     if (otheruser::isRoot()) {
         otheruser::runCurrentCaseAsNobody();
         return;

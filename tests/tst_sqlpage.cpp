@@ -1,5 +1,6 @@
 // The SQL page of the real main window on the offscreen platform: the
-// schema panel, running from the keyboard, what a run reports and where a
+// schema panel (what it says when it has no tables, what it keeps open
+// across runs), running from the keyboard, what a run reports and where a
 // failure is, on SQLite files and on the test run's PostgreSQL server.
 #include "app/mainwindow.h"
 #include "app/schemapanel.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -95,6 +97,8 @@ private slots:
     void serverErrorPosition();
     void serverLoginOncePerDatabase();
     void serverWrongPasswordSaid();
+    void serverSchemaPanelSaysWhy();
+    void schemaPanelKeepsWhatWasOpen();
 
 private:
     MainWindow *window();
@@ -491,6 +495,116 @@ void TestSqlPage::serverWrongPasswordSaid()
     QCOMPARE(statusText(), said);
     QCOMPARE(window()->statusBar()->toolTip(), said);
     QVERIFY(!workbench()->hasResult());
+}
+
+// Regression: the schema panel stayed blank, without a word, for a server
+// whose tables were not read yet, after a login that was not given, and
+// after a first run that failed.
+void TestSqlPage::serverSchemaPanelSaysWhy()
+{
+    const QString database = serverDatabase();
+    QVERIFY(pgtest::runSql(pgtest::fixtureServer(),
+                           "CREATE TABLE IF NOT EXISTS zarno_panel_why (id int)"));
+    writeAll(m_dir->filePath("settings.ini"), "[Form1]\r\nDatabase=" + database.toUtf8() + "\r\n");
+    MainWindow *w = window();
+    qobject_cast<QTabWidget *>(w->centralWidget())->setCurrentWidget(sqlPage());
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    SchemaPanel *panel = sqlPage()->schemaPanel();
+    auto *label = panel->findChild<QLabel *>("schemaNotice");
+    auto *button = panel->findChild<QPushButton *>("schemaNoticeButton");
+    QVERIFY(label && button);
+
+    // At start a server's tables wait for the first run; the panel says so.
+    QVERIFY2(panel->noticeText().contains("read when a statement first runs"),
+             qPrintable(panel->noticeText()));
+    QVERIFY(label->isVisible() && button->isVisible());
+    QCOMPARE(button->text(), "R&ead the tables");
+    QCOMPARE(m_prompt.asked, 0);
+
+    // No login given: why, whole and wrapped to the panel, and Try again.
+    const std::optional<Login> login = std::exchange(m_prompt.answer, std::nullopt);
+    button->click();
+    waitForSchema();
+    QCOMPARE(m_prompt.asked, 1);
+    QVERIFY2(panel->noticeText().startsWith("The tables could not be read:\n") &&
+                 panel->noticeText().contains("no password supplied"),
+             qPrintable(panel->noticeText()));
+    QCOMPARE(label->text(), panel->noticeText());
+    QVERIFY(label->isVisible() && label->wordWrap());
+    QVERIFY2(label->geometry().right() < panel->viewport()->width(),
+             qPrintable(QString::number(label->geometry().right())));
+    QVERIFY(label->height() >= label->heightForWidth(label->width()));
+    QCOMPARE(panel->topLevelItemCount(), 0);
+    QCOMPARE(button->text(), "Try a&gain");
+    QVERIFY(button->isVisible());
+
+    // Trying again with the login reads the tables.
+    m_prompt.answer = login;
+    button->click();
+    waitForSchema();
+    QCOMPARE(m_prompt.asked, 2);
+    QCOMPARE(panel->noticeText(), QString());
+    QVERIFY(!label->isVisible());
+    QVERIFY2(findItem(panel, "zarno_panel_why"), qPrintable(tableItems(panel).join(", ")));
+
+    // A first run refused by the server: the panel says why as well, and
+    // the login is asked once.
+    const QString other = database + " application_name=zarno_panel";
+    m_prompt.answer->password = "not the password";
+    run("SELECT 1", other);
+    QCOMPARE(m_prompt.asked, 3);
+    QVERIFY2(panel->noticeText().startsWith("The tables could not be read:\n") &&
+                 panel->noticeText().contains("password authentication failed"),
+             qPrintable(panel->noticeText()));
+    QCOMPARE(button->text(), "Try a&gain");
+
+    // A statement that fails on a connection that works: the tables are there.
+    m_prompt.answer = login;
+    run("SELECT nope", other);
+    QCOMPARE(m_prompt.asked, 4);
+    QVERIFY2(statusText().contains("nope"), qPrintable(statusText()));
+    QCOMPARE(panel->noticeText(), QString());
+    QVERIFY2(findItem(panel, "zarno_panel_why"), qPrintable(tableItems(panel).join(", ")));
+}
+
+// Regression: every run collapsed the schema panel and scrolled it to the top.
+void TestSqlPage::schemaPanelKeepsWhatWasOpen()
+{
+    const QString file = m_dir->filePath("many.sqlite");
+    std::string script;
+    for (int i = 1; i <= 30; ++i)
+        script += QStringLiteral("CREATE TABLE t%1(a INTEGER, b TEXT, c REAL);")
+                      .arg(i, 2, 10, QLatin1Char('0'))
+                      .toStdString();
+    QVERIFY(testsupport::makeSqliteFile(file, script));
+    MainWindow *w = window();
+    qobject_cast<QTabWidget *>(w->centralWidget())->setCurrentWidget(sqlPage());
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->openDatabase(file);
+    waitForSchema();
+    SchemaPanel *panel = sqlPage()->schemaPanel();
+    QCOMPARE(panel->topLevelItemCount(), 30);
+
+    findItem(panel, "t05")->setExpanded(true);
+    findItem(panel, "t20")->setExpanded(true);
+    panel->setCurrentItem(findItem(panel, "t20")->child(1));
+    panel->scrollToItem(findItem(panel, "t10"), QAbstractItemView::PositionAtTop);
+    QCOMPARE(panel->itemAt(0, 0)->text(0), "t10");
+
+    // The run adds a table above them all; the panel is read again.
+    run("CREATE TABLE t00(x INTEGER)", file);
+    QVERIFY2(sqlPage()->failureText().isEmpty(), qPrintable(sqlPage()->failureText()));
+    QCOMPARE(panel->topLevelItemCount(), 31);
+    QCOMPARE(panel->topLevelItem(0)->text(0), "t00");
+    QStringList expanded;
+    for (int i = 0; i < panel->topLevelItemCount(); ++i)
+        if (panel->topLevelItem(i)->isExpanded())
+            expanded << panel->topLevelItem(i)->text(0);
+    QCOMPARE(expanded, (QStringList{"t05", "t20"}));
+    QVERIFY(panel->currentItem());
+    QCOMPARE(panel->currentItem()->text(0), "b");
+    QCOMPARE(panel->currentItem()->parent()->text(0), "t20");
+    QCOMPARE(panel->itemAt(0, 0)->text(0), "t10");
 }
 
 QTEST_MAIN(TestSqlPage)

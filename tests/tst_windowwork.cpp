@@ -2,11 +2,14 @@
 // platform: a run and an export leave the window responsive, Stop and Escape
 // end a slow statement on both engines and abandon a connection attempt,
 // Cancel leaves the previous file as it was, closing during an export asks
-// first, and a text with bodies runs in the window as in zarno-export.
+// first, a text with bodies runs in the window as in zarno-export, a login
+// outlives a server's restart, and the rows of a server that died mid-result
+// end at the last one read.
 #include "app/dialogs.h"
 #include "app/infopage.h"
 #include "app/mainwindow.h"
 #include "app/resultmodel.h"
+#include "app/schemapanel.h"
 #include "app/sqlpage.h"
 #include "app/tablepage.h"
 #include "control/workbench.h"
@@ -28,11 +31,11 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 
 #include <deque>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -97,15 +100,17 @@ private:
 };
 
 // Answers a login with the fixture server's user and password, and notes the
-// thread it was asked on.
+// thread it was asked on and how often it was asked.
 class ThreadNotingPrompt : public LoginPrompt
 {
 public:
     Login login;
     QThread *askedOn = nullptr;
+    int asked = 0;
     std::optional<Login> askLogin(const std::string &, const std::string &) override
     {
         askedOn = QThread::currentThread();
+        ++asked;
         return login;
     }
 };
@@ -125,6 +130,8 @@ private slots:
     void stopAbandonsConnectionAttempt();
     void serverSchemaLeavesWindowFree();
     void loginAskedOnWindowThread();
+    void loginKeptAcrossServerRestart();
+    void deadServerRowsEndAtLastRead();
     void cancelledExportKeepsPreviousFile();
     void exportSaysWhatItWrote_data();
     void exportSaysWhatItWrote();
@@ -312,9 +319,11 @@ void TestWindowWork::serverSchemaLeavesWindowFree()
     silent.reset();
     QTRY_VERIFY2_WITH_TIMEOUT(!workbench()->isReadingSchema(), "the schema read did not end",
                               30000);
-    auto *panel = sqlPage()->findChild<QTreeWidget *>();
-    QCOMPARE(panel->topLevelItemCount(), 1);
-    QVERIFY2(!panel->topLevelItem(0)->text(0).isEmpty(), "the panel shows no reason");
+    SchemaPanel *panel = sqlPage()->schemaPanel();
+    QCOMPARE(panel->topLevelItemCount(), 0);
+    QVERIFY2(panel->noticeText().startsWith("The tables could not be read:\n") &&
+                 panel->noticeText().size() > 40,
+             qPrintable(panel->noticeText()));
 }
 
 void TestWindowWork::loginAskedOnWindowThread()
@@ -329,6 +338,104 @@ void TestWindowWork::loginAskedOnWindowThread()
     QCOMPARE(prompt.askedOn, QApplication::instance()->thread());
     QTRY_COMPARE(tablePage()->model()->index(0, 0).data().toString(), m_server.user);
     window()->setLoginPrompt(nullptr);
+}
+
+// Regression: after the server restarted, the next run asked for the login
+// again, with the same database string.
+void TestWindowWork::loginKeptAcrossServerRestart()
+{
+    QTemporaryDir state;
+    QVERIFY(pgtest::controlServer(QStringLiteral("start"), state.path()));
+    auto stopServer =
+        qScopeGuard([&] { pgtest::controlServer(QStringLiteral("stop"), state.path()); });
+    const pgtest::Server server = pgtest::readServer(state.path());
+    ThreadNotingPrompt prompt;
+    prompt.login = Login{server.user.toStdString(), server.password.toStdString()};
+    window()->setLoginPrompt(&prompt);
+    auto unsetPrompt = qScopeGuard([this] { window()->setLoginPrompt(nullptr); });
+    const QString database = QString::fromStdString(pgtest::database(server, false));
+    QAbstractItemModel *grid = tablePage()->model();
+    const QString statement = "SELECT pg_backend_pid() AS pid";
+
+    run(statement, database);
+    QCOMPARE(statusText(), "1 row");
+    QCOMPARE(prompt.asked, 1);
+    QTRY_VERIFY(!grid->index(0, 0).data().toString().isEmpty());
+    const QString firstSession = grid->index(0, 0).data().toString();
+
+    QVERIFY(pgtest::controlServer(QStringLiteral("restart"), state.path()));
+    run(statement, database);
+    QCOMPARE(statusText(), "1 row");
+    QCOMPARE(prompt.asked, 1);
+    // A session of the restarted server answered.
+    QTRY_VERIFY(!grid->index(0, 0).data().toString().isEmpty());
+    QVERIFY(grid->index(0, 0).data().toString() != firstSession);
+
+    // A login the server refuses from now on is forgotten: the run says why,
+    // and the next one asks again.
+    QVERIFY(pgtest::runSql(server, "ALTER ROLE " + server.user.toStdString() +
+                                       " PASSWORD 'changed password'"));
+    QVERIFY(pgtest::controlServer(QStringLiteral("restart"), state.path()));
+    run(statement, database);
+    QVERIFY2(statusText().contains("password authentication failed"), qPrintable(statusText()));
+    QCOMPARE(prompt.asked, 1);
+    prompt.login.password = "changed password";
+    run(statement, database);
+    QCOMPARE(statusText(), "1 row");
+    QCOMPARE(prompt.asked, 2);
+
+    // Closing the window drops the login.
+    QVERIFY(window()->close());
+    run(statement, database);
+    QCOMPARE(statusText(), "1 row");
+    QCOMPARE(prompt.asked, 3);
+}
+
+// Regression: a server that died mid-result left the rows not read as empty
+// rows that looked like data, and the status line said only why.
+void TestWindowWork::deadServerRowsEndAtLastRead()
+{
+    const QString database = QString::fromStdString(pgtest::database(m_server));
+    constexpr int records = 1000000;
+    auto *grid = qobject_cast<ResultModel *>(tablePage()->model());
+    QVERIFY(grid);
+    // The first cell names the server process that sends the rows: it is
+    // ended as soon as the first rows are in, as an administrator would.
+    bool ended = false;
+    const QMetaObject::Connection watch = connect(grid, &ResultModel::rowsArrived, this, [&] {
+        const qint64 pid = grid->index(0, 0).data().toString().toLongLong();
+        if (!ended && pid > 0)
+            ended = ::kill(pid_t(pid), SIGTERM) == 0;
+    });
+    auto unwatch = qScopeGuard([&] { disconnect(watch); });
+    run(QStringLiteral("SELECT pg_backend_pid() AS pid, g FROM generate_series(1, %1) g")
+            .arg(records),
+        database);
+    QTRY_VERIFY2_WITH_TIMEOUT(statusText().contains(" read; "), qPrintable(statusText()), 30000);
+    QVERIFY(ended);
+
+    // The grid ends at the last row read, which is whole.
+    const int rows = grid->rowCount();
+    QVERIFY2(rows > 0 && rows < records, qPrintable(QString::number(rows)));
+    QCOMPARE(grid->rowsRead(), std::int64_t(rows));
+    QVERIFY(!grid->isComplete());
+    QCOMPARE(grid->index(rows - 1, 1).data().toString(), QString::number(rows));
+    // The status line says how many rows came and why the rest did not.
+    const QLocale locale;
+    const QString said = statusText();
+    QVERIFY2(said.startsWith(locale.toString(rows) + " of " + locale.toString(records) +
+                             " rows read; the rest are missing: "),
+             qPrintable(said));
+    // libpq gives the server's last words, or what it saw of the connection.
+    QVERIFY2(said.contains("terminating connection due to administrator command") ||
+                 said.contains("server closed the connection unexpectedly"),
+             qPrintable(said));
+    QCOMPARE(window()->statusBar()->toolTip(), said);
+
+    // The next run connects again.
+    run("SELECT 'after' AS a", database);
+    QCOMPARE(statusText(), "1 row");
+    QTRY_COMPARE(grid->index(0, 0).data().toString(), "after");
 }
 
 void TestWindowWork::cancelledExportKeepsPreviousFile()

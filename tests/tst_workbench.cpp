@@ -1,7 +1,9 @@
 // The workbench without a window: a schema read of a server that does not
 // answer leaves the caller's thread free, a run asked for during a schema
 // read starts once the read is over, and Stop ends such a waiting run at
-// once.
+// once. An export carries its format and options to the file, and the export
+// dialog's file types map to formats.
+#include "control/exportchoice.h"
 #include "control/workbench.h"
 #include "loopbackservers.h"
 #include "testsupport.h"
@@ -23,6 +25,9 @@ private slots:
     void schemaReadLeavesThreadFree();
     void runWaitsForSchemaRead();
     void stopEndsWaitingRun();
+    void exportWaitingForSchemaKeepsItsStyle();
+    void exportFileTypes_data();
+    void exportFileTypes();
 
 private:
     // Notes every report of the workbench.
@@ -128,6 +133,88 @@ void TestWorkbench::stopEndsWaitingRun()
                               30000);
     QVERIFY(!m_workbench->isRunning());
     QCOMPARE(m_runs.size(), std::size_t(1));
+}
+
+// An export asked for during a schema read starts after it, with the options
+// it was asked with.
+void TestWorkbench::exportWaitingForSchemaKeepsItsStyle()
+{
+    const QString file = m_dir->filePath("t.sqlite");
+    QVERIFY(testsupport::makeSqliteFile(file, "CREATE TABLE t(x); INSERT INTO t VALUES (1), (2)"));
+    m_workbench->run(file.toStdString(), "SELECT x FROM t");
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_workbench->isRunning(), "the run did not end", 30000);
+    QVERIFY(m_workbench->hasResult());
+    QStringList failures;
+    connect(m_workbench.get(), &Workbench::exportFinished, this,
+            [&failures](bool, const QString &, const QString &failure) { failures << failure; });
+
+    // Until the read's news is taken in on this thread, the read counts.
+    m_workbench->readSchema(file.toStdString());
+    QVERIFY(m_workbench->isReadingSchema());
+    ExportStyle style;
+    style.prefix = "w_";
+    style.fieldNames = true;
+    const QString out = m_dir->filePath("out.js");
+    m_workbench->exportTo(out.toStdString(), style);
+    QVERIFY(m_workbench->isExporting());
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_workbench->isExporting(), "the export did not end", 30000);
+    QCOMPARE(failures, QStringList{QString()});
+    QVERIFY2(testsupport::readAll(out).endsWith("var w_fields =1;\r\n"
+                                                "var w_recs =2;\r\n"
+                                                "var w_names =[\"x\"];\r\n"
+                                                "var w_record0 = new Array(w_recs); \r\n"
+                                                "/* */ \r\n"
+                                                "w_record0[0] = \"1\"; \r\n"
+                                                "w_record0[1] = \"2\"; \r\n"),
+             testsupport::readAll(out).constData());
+}
+
+void TestWorkbench::exportFileTypes_data()
+{
+    QTest::addColumn<QString>("fileType");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("suffix");
+    const auto row = [](const char *tag, const char *type, const char *path, ExportFormat format,
+                        const char *name, const char *suffix) {
+        QTest::newRow(tag) << type << path << int(format) << name << suffix;
+    };
+    row("JavaScript", "JavaScript File (*.js)", "/t/a.js", ExportFormat::JavaScript, "js", "js");
+    row("JavaScript under another name", "JavaScript File (*.js)", "/t/a.json",
+        ExportFormat::JavaScript, "js", "js");
+    row("JSON", "JSON (*.json)", "/t/a.json", ExportFormat::Json, "json", "json");
+    row("JSON under another name", "JSON (*.json)", "/t/a.txt", ExportFormat::Json, "json", "json");
+    row("ES module", "ES module (*.mjs)", "/t/a.mjs", ExportFormat::Module, "mjs", "mjs");
+    row("CSV", "CSV (*.csv)", "/t/a", ExportFormat::Csv, "csv", "csv");
+    row("all, .js", "*.all (*)", "/t/a.js", ExportFormat::JavaScript, "all", "js");
+    row("all, no extension", "*.all (*)", "/t/data", ExportFormat::JavaScript, "all", "js");
+    row("all, .JSON", "*.all (*)", "/t/A.JSON", ExportFormat::Json, "all", "js");
+    row("all, .mjs", "*.all (*)", "/t/a.mjs", ExportFormat::Module, "all", "js");
+    row("all, .csv", "*.all (*)", "/t/a.csv", ExportFormat::Csv, "all", "js");
+    row("unknown type goes by name", "Text (*.txt)", "/t/a.csv", ExportFormat::Csv, "js", "js");
+    row("no type chosen", "", "/t/a.js", ExportFormat::JavaScript, "js", "js");
+}
+
+void TestWorkbench::exportFileTypes()
+{
+    QFETCH(QString, fileType);
+    QFETCH(QString, path);
+    QFETCH(int, format);
+    QFETCH(QString, name);
+    QFETCH(QString, suffix);
+    QCOMPARE(::exportFileTypes(),
+             (QStringList{"JavaScript File (*.js)", "*.all (*)", "JSON (*.json)",
+                          "ES module (*.mjs)", "CSV (*.csv)"}));
+    QCOMPARE(int(exportFormatChosen(fileType, path)), format);
+    QCOMPARE(exportFileTypeName(fileType), name);
+    QCOMPARE(exportSuffix(fileType), suffix);
+    if (::exportFileTypes().contains(fileType)) {
+        QCOMPARE(exportFileTypeNamed(name), fileType);
+        QCOMPARE(exportFileTypeNamed(name.toUpper()), fileType);
+    }
+    QCOMPARE(exportFileTypeNamed("xml"), "JavaScript File (*.js)");
+    QCOMPARE(exportFileTypeNamed(""), "JavaScript File (*.js)");
 }
 
 QTEST_GUILESS_MAIN(TestWorkbench)

@@ -393,7 +393,10 @@ std::unique_ptr<Connection> openMariaConnection(const std::string &database, Log
     MysqlPtr retried = connectOnce(address, &*login, settings, connected);
     // The password is not needed any longer; do not leave it lying around.
     std::fill(login->password.begin(), login->password.end(), '\0');
-    if (!connected)
-        connectFailed(retried.get(), database, std::chrono::steady_clock::now() - started);
+    if (!connected) {
+        const auto waited = std::chrono::steady_clock::now() - started;
+        prompt->loginFailed(redactedDatabase(database));
+        connectFailed(retried.get(), database, waited);
+    }
     return std::make_unique<MariaConnection>(std::move(retried), database);
 }

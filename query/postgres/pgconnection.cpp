@@ -293,7 +293,10 @@ std::unique_ptr<Connection> openPostgresConnection(const std::string &address, L
     PgConnPtr retried = connectOnce(database, target, &*login);
     // The password is not needed any longer; do not leave it lying around.
     std::fill(login->password.begin(), login->password.end(), '\0');
-    if (PQstatus(retried.get()) != CONNECTION_OK)
-        connectFailed(retried.get(), database, target, std::chrono::steady_clock::now() - started);
+    if (PQstatus(retried.get()) != CONNECTION_OK) {
+        const auto waited = std::chrono::steady_clock::now() - started;
+        prompt->loginFailed(redactedDatabase(database));
+        connectFailed(retried.get(), database, target, waited);
+    }
     return std::make_unique<PgConnection>(std::move(retried), database, readTimeout);
 }
