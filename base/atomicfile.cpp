@@ -167,7 +167,20 @@ void AtomicFile::write(const char *data, std::size_t size)
         }
         data += written;
         size -= static_cast<std::size_t>(written);
+        m_written += static_cast<unsigned long long>(written);
     }
+#ifdef SYNC_FILE_RANGE_WRITE
+    // A large file goes to the disk as it grows, in the background, so that
+    // commit()'s flush waits for its last few MB instead of all of it: on a
+    // machine with plenty of memory the kernel would otherwise keep the whole
+    // file in its cache until then. Only a request; commit() still checks.
+    constexpr unsigned long long kWriteBehind = 8 << 20;
+    if (m_written - m_writtenBehind >= kWriteBehind) {
+        ::sync_file_range(m_fd, static_cast<off_t>(m_writtenBehind),
+                          static_cast<off_t>(m_written - m_writtenBehind), SYNC_FILE_RANGE_WRITE);
+        m_writtenBehind = m_written;
+    }
+#endif
 }
 
 void AtomicFile::linkUnnamed()

@@ -74,6 +74,9 @@ private:
     std::string m_temporary; // the temporary file's name; empty while unnamed
     int m_fd = -1;
     int m_listed = -1; // the temporary file's slot in the signal handler's list
+    // Bytes written so far, and how many of them the disk was asked to take
+    // already (see write()).
+    unsigned long long m_written = 0, m_writtenBehind = 0;
 };
 
 // Replaces the file at `path` with `bytes` through an AtomicFile.

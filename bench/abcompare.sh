@@ -5,7 +5,9 @@
 # Sourced with the script's arguments, [BUILD_DIR] [ROWS...], it sets $exporter,
 # $rows_list, $rounds (ROUNDS, default 5), $query and $work, a scratch folder
 # that the caller removes. The caller then sets the arrays cmd_a and cmd_b
-# (each command writes its export to standard output) and calls ab_compare.
+# (each command writes its export to standard output, or A to the file named
+# by $out_a, which is removed before each of its runs, untimed, as the shell
+# empties B's output before B starts) and calls ab_compare.
 
 build=${1:-build}
 shift || true
@@ -34,6 +36,7 @@ ab_compare() {
     : >"$work/a_mem"
     : >"$work/b_mem"
     for ((round = 0; round < rounds; ++round)); do
+        [ -z "${out_a:-}" ] || rm -f "$out_a"
         read -r at am < <(measure "$work/out.a" "${cmd_a[@]}")
         read -r bt bm < <(measure "$work/out.b" "${cmd_b[@]}")
         echo "$at $bt" | awk '{print $1 / $2}' >>"$work/ratios"

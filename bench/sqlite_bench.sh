@@ -7,10 +7,17 @@
 #
 #   bench/sqlite_bench.sh [BUILD_DIR] [ROWS...]     (default: build 1000000 4000000)
 #   TABLES="sales" bench/sqlite_bench.sh ...        (only some of the tables)
+#   FORMAT=json bench/sqlite_bench.sh ...           (zarno-export writes a .json,
+#                                                    .mjs or .csv file instead)
+#
+# With FORMAT=json the two write the same kind of file, each into a file of
+# its own: ROUNDS=2 FORMAT=json bench/sqlite_bench.sh build 1000000 is the
+# A B A B comparison of the JSON export.
 set -euo pipefail
 source "$(dirname "$0")/abcompare.sh" "$@"
 trap 'rm -rf "$work"' EXIT
 tables=${TABLES:-items sales}
+format=${FORMAT:-js}
 
 declare -A queries=(
     [items]="$query"
@@ -35,7 +42,13 @@ SELECT i, 'Customer ' || (i % 5000), (i % 4000) * 1.25, i % 97,
 FROM n;
 SQL
     for table in $tables; do
-        cmd_a=(env LC_ALL=C.UTF-8 "$exporter" -d "$db" -s "${queries[$table]}" -o -)
+        if [ "$format" = js ]; then
+            out_a=
+            cmd_a=(env LC_ALL=C.UTF-8 "$exporter" -d "$db" -s "${queries[$table]}" -o -)
+        else
+            out_a=$work/export.$format
+            cmd_a=(env LC_ALL=C.UTF-8 "$exporter" -d "$db" -s "${queries[$table]}" -o "$out_a")
+        fi
         cmd_b=(sqlite3 -json "$db" "${queries[$table]}")
         ab_compare "$table rows=$rows" "sqlite3 -json"
     done

@@ -42,8 +42,14 @@ ExportCounts ExportJob::run(const CellFormat &format, const ExportStyle &style)
     if (std::string database = m_target->clashingFile(m_dataset.databaseFiles()); !database.empty())
         throw std::runtime_error("Cannot write to " + m_path + ": it is the database file " +
                                  database + " that the statement reads; choose another file");
+    // The typed formats need R only for the progress: with no one to tell,
+    // they are not counted first. On SQLite that spares a count(*), or
+    // keeping the rows of a statement that is no plain scan; the servers'
+    // one-pass results are counted as they open anyway.
+    const bool counted = style.format == ExportFormat::JavaScript || onProgress || onStarted;
     ExportCounts counts;
-    counts.records = m_dataset.recordCount(); // throws first when the dataset is closed
+    Cursor &cursor = m_dataset.cursor(); // throws first when the dataset is closed
+    counts.records = counted ? cursor.recordCount() : -1;
     counts.fields = m_dataset.fieldCount();
     if (counts.fields < 1)
         throw std::runtime_error(kNoResultMessage);
@@ -52,15 +58,15 @@ ExportCounts ExportJob::run(const CellFormat &format, const ExportStyle &style)
 
     BackgroundSink background(m_target->sink());
     OutputBuffer out(background, 1 << 18);
-    Cursor &cursor = m_dataset.cursor();
+    std::int64_t written = 0;
     const auto write = [&](Cursor &records) {
         switch (style.format) {
         case ExportFormat::Json:
         case ExportFormat::Module:
             return writeJson(out, records, counts.records, style.format == ExportFormat::Module,
-                             onProgress, stopFlag);
+                             onProgress, stopFlag, &written);
         case ExportFormat::Csv:
-            return writeCsv(out, records, counts.records, onProgress, stopFlag);
+            return writeCsv(out, records, counts.records, onProgress, stopFlag, &written);
         case ExportFormat::JavaScript:
             break;
         }
@@ -76,6 +82,8 @@ ExportCounts ExportJob::run(const CellFormat &format, const ExportStyle &style)
     }
     // What was written stays uncommitted: the background sink drops its
     // blocks and the target its temporary file as they go.
+    if (!counted)
+        counts.records = written;
     if (!complete) {
         counts.stopped = true;
         return counts;

@@ -20,6 +20,9 @@ class QueryDataset;
 struct ExportCounts
 {
     int fields = 0;
+    // R as counted before the first record was written; for a JSON, module
+    // or CSV file that no one watches (neither onStarted nor onProgress set),
+    // which is not counted first, the records written.
     std::int64_t records = 0;
     // The job was stopped through its stop flag: nothing was committed, and
     // any previous file at the target is as it was.

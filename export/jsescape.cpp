@@ -4,6 +4,7 @@
 #include "export/jsescape.h"
 
 #include "export/sink.h"
+#include "export/utf8.h"
 
 #include <cstdint>
 #include <cstring>
@@ -18,35 +19,6 @@ void appendHexEscape(OutputBuffer &out, unsigned char byte)
     out.put('x');
     out.put(kHex[byte >> 4]);
     out.put(kHex[byte & 15]);
-}
-
-// Length of the valid UTF-8 sequence starting at text[i], or 0 when the bytes
-// there are not one (overlong forms, surrogates and values past U+10FFFF
-// included).
-std::size_t utf8SequenceLength(std::string_view text, std::size_t i)
-{
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    auto continuation = [&](std::size_t k) { return k < text.size() && (at(k) & 0xC0) == 0x80; };
-    unsigned char lead = at(i);
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return continuation(i + 1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (!continuation(i + 1) || !continuation(i + 2))
-            return 0;
-        unsigned char second = at(i + 1);
-        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F))
-            return 0;
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (!continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3))
-            return 0;
-        unsigned char second = at(i + 1);
-        if ((lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
-            return 0;
-        return 4;
-    }
-    return 0;
 }
 
 bool isPlain(unsigned char c)
@@ -127,7 +99,7 @@ void appendJsTextEscaped(OutputBuffer &out, std::string_view text)
     while ((i = skipPlain(text, i)) < text.size()) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            std::size_t length = utf8SequenceLength(text, i);
+            std::size_t length = utf8::sequenceLength(text, i);
             // U+2028 and U+2029 end a line inside older engines' string literals.
             bool lineSeparator = length == 3 && c == 0xE2 &&
                                  static_cast<unsigned char>(text[i + 1]) == 0x80 &&

@@ -59,6 +59,18 @@ public:
         m_used += text.size();
     }
     void appendNumber(long long value);
+    // Room for `size` more bytes, at most the buffer's capacity; returns where
+    // they go. Bytes written there count once commit() is given their end.
+    // A value of a few dozen bytes is written in place this way, with one
+    // check of the room instead of one a piece.
+    char *reserve(std::size_t size)
+    {
+        if (m_buffer.size() - m_used < size)
+            flush();
+        return m_buffer.data() + m_used;
+    }
+    void commit(const char *end) { m_used = static_cast<std::size_t>(end - m_buffer.data()); }
+    std::size_t capacity() const { return m_buffer.size(); }
     void flush();
 
 private:
