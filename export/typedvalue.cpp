@@ -126,7 +126,20 @@ char *putTime(char *at, const DateTimeParts &when)
     *at++ = ':';
     at = putTwoDigits(at, when.minute);
     *at++ = ':';
-    return putTwoDigits(at, when.second);
+    at = putTwoDigits(at, when.second);
+    if (when.microsecond <= 0)
+        return at;
+    // ".5" for 500000 millionths: the digits a reader needs, no trailing zeros.
+    *at++ = '.';
+    int fraction = when.microsecond;
+    int digits = 6;
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --digits;
+    }
+    for (int i = digits - 1; i >= 0; --i, fraction /= 10)
+        at[i] = static_cast<char>('0' + fraction % 10);
+    return at + digits;
 }
 
 char *putDateTime(char *at, const DateTimeParts &when)

@@ -10,9 +10,9 @@
 //   Date, Time,         ISO 8601: "2024-03-05", "14:07:09",
 //   DateTime            "2024-03-05T14:07:09"; a year past 9999 or before 0
 //                       with its sign and at least six digits ("+275760");
-//                       no fraction of a second, as the engines read whole
-//                       seconds; a timestamp with a time zone in the
-//                       session's zone, without an offset
+//                       a fraction of a second to the microsecond, without
+//                       trailing zeros ("14:07:09.5"); a timestamp with a
+//                       time zone in the session's zone, without an offset
 //   Binary              base64 (RFC 4648, with padding)
 //   text                UTF-8, ill-formed sequences as U+FFFD (utf8.h)
 #pragma once
