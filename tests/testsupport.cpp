@@ -159,9 +159,31 @@ QString exporterPath()
 
 ExporterRun runExporter(const QStringList &arguments, const QString &workingDirectory)
 {
+    return runProgram(exporterPath(), arguments, {.workingDirectory = workingDirectory});
+}
+
+QString builtProgram(const QString &name)
+{
+    return QCoreApplication::applicationDirPath() + u'/' + name;
+}
+
+ExporterRun runProgram(const QString &program, const QStringList &arguments,
+                       const RunSettings &settings)
+{
     QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    process.start(exporterPath(), arguments);
+    process.setWorkingDirectory(settings.workingDirectory);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &change : settings.environment) {
+        if (change.startsWith(u'-'))
+            environment.remove(change.mid(1));
+        else
+            environment.insert(change.section(u'=', 0, 0), change.section(u'=', 1));
+    }
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start(program, arguments);
+    if (!settings.input.isEmpty())
+        process.write(settings.input);
     process.closeWriteChannel();
     ExporterRun run;
     if (!process.waitForFinished(120000))

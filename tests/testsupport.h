@@ -1,6 +1,7 @@
 // Shared helpers of the test programs: real SQLite files, Node.js, exports.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -83,6 +84,23 @@ struct ExporterRun
     QByteArray out, err;
 };
 ExporterRun runExporter(const QStringList &arguments, const QString &workingDirectory = QString());
+
+// How to run a program for runProgram(): its folder, what its standard input
+// holds (closed after), and changes to the test's environment: "NAME=VALUE"
+// sets, "-NAME" removes.
+struct RunSettings
+{
+    QString workingDirectory{};
+    QByteArray input{};
+    QStringList environment{};
+};
+// Runs `program` in a session of its own, without a controlling terminal
+// (so a login prompt can never wait for someone to type), and waits up to two
+// minutes for it.
+ExporterRun runProgram(const QString &program, const QStringList &arguments,
+                       const RunSettings &settings = {});
+// A program built beside the test program ("zarno", "zarno-export").
+QString builtProgram(const QString &name);
 
 // A small tmpfs mounted on a fresh folder for the life of the object, to run
 // a disk full. Mounting needs root (CI runs the tests as root); when it is
