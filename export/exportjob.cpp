@@ -4,6 +4,7 @@
 #include "export/backgroundsink.h"
 #include "export/csvwriter.h"
 #include "export/jsonwriter.h"
+#include "export/outputerror.h"
 #include "export/outputtarget.h"
 #include "export/readahead.h"
 #include "query/querydataset.h"
@@ -40,8 +41,8 @@ ExportCounts ExportJob::run(const CellFormat &format, const ExportStyle &style)
         m_target = m_ownTarget.get();
     }
     if (std::string database = m_target->clashingFile(m_dataset.databaseFiles()); !database.empty())
-        throw std::runtime_error("Cannot write to " + m_path + ": it is the database file " +
-                                 database + " that the statement reads; choose another file");
+        throw OutputError("Cannot write to " + m_path + ": it is the database file " + database +
+                          " that the statement reads; choose another file");
     // The typed formats need R only for the progress: with no one to tell,
     // they are not counted first. On SQLite that spares a count(*), or
     // keeping the rows of a statement that is no plain scan; the servers'
@@ -52,7 +53,7 @@ ExportCounts ExportJob::run(const CellFormat &format, const ExportStyle &style)
     counts.records = counted ? cursor.recordCount() : -1;
     counts.fields = m_dataset.fieldCount();
     if (counts.fields < 1)
-        throw std::runtime_error(kNoResultMessage);
+        throw QueryError(kNoResultMessage);
     if (onStarted)
         onStarted(counts);
 

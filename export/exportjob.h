@@ -50,11 +50,11 @@ public:
     const std::atomic<bool> *stopFlag = nullptr;
 
     // Reads F and R, writes the file and commits it. Throws QueryError for the
-    // dataset's failures and std::runtime_error for the file's, with a message
-    // that names the file: among them "the statement returns no result to
-    // export" when the result has no field, and a refusal when the target is
-    // a file the dataset's connection reads (the database, an attached one,
-    // a journal or write-ahead log), whatever path names it.
+    // dataset's failures, among them "the statement returns no result to
+    // export" when the result has no field, and OutputError for the file's,
+    // with a message that names the file: among them a refusal when the
+    // target is a file the dataset's connection reads (the database, an
+    // attached one, a journal or write-ahead log), whatever path names it.
     // `style` picks the file format and the .js file's options; a prefix
     // that prefixProblem() refuses (whatever the format) throws its message
     // before the target is opened or the dataset counted.

@@ -2,6 +2,7 @@
 #include "export/filesink.h"
 
 #include "base/atomicfile.h"
+#include "export/outputerror.h"
 
 #include <cerrno>
 #include <cstring>
@@ -19,17 +20,28 @@ void writeAll(int fd, const char *data, std::size_t size, const std::string &wha
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            throw std::runtime_error(what + std::strerror(errno));
+            throw OutputError(what + std::strerror(errno));
         }
         data += written;
         size -= static_cast<std::size_t>(written);
     }
 }
 
+// The atomic file's failures, which name the file and the reason, as the
+// output's.
+template <typename Work> auto asOutputError(Work &&work)
+{
+    try {
+        return work();
+    } catch (const FileWriteError &error) {
+        throw OutputError(error.what());
+    }
+}
+
 } // namespace
 
 AtomicFileSink::AtomicFileSink(const std::string &path)
-    : m_path(path), m_file(std::make_unique<AtomicFile>(path))
+    : m_path(path), m_file(asOutputError([&] { return std::make_unique<AtomicFile>(path); }))
 {
 }
 
@@ -37,12 +49,12 @@ AtomicFileSink::~AtomicFileSink() = default;
 
 void AtomicFileSink::write(const char *data, std::size_t size)
 {
-    m_file->write(data, size);
+    asOutputError([&] { m_file->write(data, size); });
 }
 
 void AtomicFileSink::commit()
 {
-    m_file->commit();
+    asOutputError([&] { m_file->commit(); });
 }
 
 const std::string &AtomicFileSink::target() const
@@ -66,7 +78,7 @@ StreamFileSink::StreamFileSink(const std::string &path) : m_path(path)
     // No O_CREAT and no O_TRUNC: the thing exists and is not a file to empty.
     m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (m_fd < 0)
-        throw std::runtime_error("Cannot open " + path + ": " + std::strerror(errno));
+        throw OutputError("Cannot open " + path + ": " + std::strerror(errno));
 }
 
 StreamFileSink::~StreamFileSink()
@@ -85,5 +97,5 @@ void StreamFileSink::close()
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0 && errno != EINTR)
-        throw std::runtime_error("Cannot write to " + m_path + ": " + std::strerror(errno));
+        throw OutputError("Cannot write to " + m_path + ": " + std::strerror(errno));
 }

@@ -14,7 +14,8 @@ class AtomicFile;
 class AtomicFileSink : public Sink
 {
 public:
-    // Throws FileWriteError "Cannot create file PATH: reason".
+    // Throws OutputError "Cannot create file PATH: reason"; write() and
+    // commit() throw OutputError "Cannot write to PATH: reason".
     explicit AtomicFileSink(const std::string &path);
     ~AtomicFileSink() override;
 
@@ -45,7 +46,7 @@ private:
 class StreamFileSink : public Sink
 {
 public:
-    // Throws std::runtime_error "Cannot open PATH: reason".
+    // Throws OutputError "Cannot open PATH: reason".
     explicit StreamFileSink(const std::string &path);
     ~StreamFileSink() override;
     StreamFileSink(const StreamFileSink &) = delete;

@@ -5,6 +5,7 @@
 #include "base/atomicfile.h"
 #include "base/pathparts.h"
 #include "export/filesink.h"
+#include "export/outputerror.h"
 
 #include <cerrno>
 #include <cstring>
@@ -81,12 +82,16 @@ int ownDescriptorNamed(const std::string &path)
 
 OutputTarget::OutputTarget(const std::string &path) : m_path(path)
 {
-    m_descriptor = path == "-" ? STDOUT_FILENO : ownDescriptorNamed(path);
+    try {
+        m_descriptor = path == "-" ? STDOUT_FILENO : ownDescriptorNamed(path);
+    } catch (const FileWriteError &error) { // a loop of links, a name too long
+        throw OutputError(error.what());
+    }
     if (m_descriptor >= 0) {
         const int flags = ::fcntl(m_descriptor, F_GETFL);
         if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
-            throw std::runtime_error("Cannot write to " + path + ": " +
-                                     std::strerror(flags < 0 ? errno : EBADF));
+            throw OutputError("Cannot write to " + path + ": " +
+                              std::strerror(flags < 0 ? errno : EBADF));
         m_sink = std::make_unique<DescriptorSink>(m_descriptor);
     } else if (isStreamTarget(path)) {
         auto stream = std::make_unique<StreamFileSink>(path);

@@ -21,8 +21,8 @@ class StreamFileSink;
 class OutputTarget
 {
 public:
-    // Throws FileWriteError or std::runtime_error with a message that names
-    // `path` and the system's reason.
+    // Throws OutputError with a message that names `path` and the system's
+    // reason; so do the sink's writes and finish().
     explicit OutputTarget(const std::string &path);
     ~OutputTarget();
     OutputTarget(const OutputTarget &) = delete;

@@ -14,8 +14,10 @@ std::string demoDatabasePath()
     return programFiles().demoDatabase.string();
 }
 
-std::unique_ptr<Connection> openConnection(const std::string &database, LoginPrompt *prompt,
-                                           const ConnectionSettings &settings)
+namespace {
+
+std::unique_ptr<Connection> openEngine(const std::string &database, LoginPrompt *prompt,
+                                       const ConnectionSettings &settings)
 {
     if (database.empty())
         return openSqliteConnection(demoDatabasePath(), true);
@@ -35,4 +37,21 @@ std::unique_ptr<Connection> openConnection(const std::string &database, LoginPro
         break;
     }
     return openSqliteConnection(engineDatabase(database), false);
+}
+
+} // namespace
+
+std::unique_ptr<Connection> openConnection(const std::string &database, LoginPrompt *prompt,
+                                           const ConnectionSettings &settings)
+{
+    // Whatever fails before there is a connection (the address, the file,
+    // the server, the login, a client library that cannot be loaded) is a
+    // failure to connect, whoever noticed it.
+    try {
+        return openEngine(database, prompt, settings);
+    } catch (const QueryError &error) {
+        if (error.failure() == QueryFailure::Connection)
+            throw;
+        throw QueryError(QueryFailure::Connection, error.what());
+    }
 }

@@ -7,6 +7,19 @@
 #include <stdexcept>
 #include <string>
 
+// What a QueryError is about, for a caller that answers the two apart (the
+// batch exporter's exit status).
+enum class QueryFailure
+{
+    // Running the statement text or reading its result.
+    Statement,
+    // Reaching the database at all: an address that cannot be read, a file
+    // that cannot be opened, a server that cannot be reached, a refused or
+    // missing login. openConnection() gives every failure of its own this
+    // kind.
+    Connection,
+};
+
 class QueryError : public std::runtime_error
 {
 public:
@@ -17,11 +30,17 @@ public:
         : std::runtime_error(message), m_offset(offset)
     {
     }
+    QueryError(QueryFailure failure, const std::string &message)
+        : std::runtime_error(message), m_offset(-1), m_failure(failure)
+    {
+    }
 
     int offset() const { return m_offset; }
+    QueryFailure failure() const { return m_failure; }
 
 private:
     int m_offset;
+    QueryFailure m_failure = QueryFailure::Statement;
 };
 
 // Thrown by any operation that needs a result while the dataset is closed.
