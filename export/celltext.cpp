@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -122,16 +123,19 @@ void appendFraction(std::string &out, int microsecond)
 
 } // namespace
 
-CellFormat::CellFormat(const QLocale &locale)
+CellFormat::CellFormat(const QLocale &locale) : CellFormat(locale, locale) {}
+
+CellFormat::CellFormat(const QLocale &timeLocale, const QLocale &numericLocale)
 {
-    const bool noRegionalSettings = locale.language() == QLocale::C;
-    m_decimal = noRegionalSettings ? "." : utf8(locale.decimalPoint());
+    m_decimal = numericLocale.language() == QLocale::C ? "." : utf8(numericLocale.decimalPoint());
     for (char c : m_decimal) {
         auto byte = static_cast<unsigned char>(c);
         // Non-ASCII separators are left to the escaper, which knows U+2028.
         if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\')
             m_plainDecimal = false;
     }
+    const QLocale &locale = timeLocale;
+    const bool noRegionalSettings = locale.language() == QLocale::C;
     QString datePattern =
         noRegionalSettings ? QStringLiteral("M/d/yy") : locale.dateFormat(QLocale::ShortFormat);
     QString timePattern =
@@ -161,9 +165,29 @@ CellFormat::CellFormat(const QLocale &locale)
     m_markerFirst = m_twelveHour && hour >= 0 && marker < hour;
 }
 
+namespace {
+
+// The locale of one category, in the order POSIX gives: LC_ALL, then the
+// category's own variable, then LANG, each only when set and not empty;
+// none of them is the C locale. (QLocale::system() takes its language from
+// LC_ALL, LC_MESSAGES and LANG alone, so "LANG=C LC_TIME=de_DE.UTF-8" would
+// read as C.) Qt's own data gives the settings, so a locale need not be
+// generated on the system to be followed.
+QLocale categoryLocale(const char *category)
+{
+    for (const char *variable : {"LC_ALL", category, "LANG"}) {
+        const char *value = std::getenv(variable);
+        if (value && *value)
+            return QLocale(QString::fromLocal8Bit(value));
+    }
+    return QLocale::c();
+}
+
+} // namespace
+
 CellFormat CellFormat::system()
 {
-    return CellFormat(QLocale::system());
+    return CellFormat(categoryLocale("LC_TIME"), categoryLocale("LC_NUMERIC"));
 }
 
 CellFormat CellFormat::iso()

@@ -19,9 +19,13 @@ class CellFormat
 {
 public:
     // The settings of `locale`; the C locale stands for "no regional settings"
-    // and gives month/day/two-digit year and h:mm:ss AM/PM.
+    // and gives month/day/two-digit year, h:mm:ss AM/PM and '.' in numbers.
     explicit CellFormat(const QLocale &locale);
-    // The user's regional settings.
+    // Dates and times (their layout, day and month names, AM/PM) as
+    // `timeLocale` writes them, the decimal separator as `numericLocale` does.
+    CellFormat(const QLocale &timeLocale, const QLocale &numericLocale);
+    // The user's regional settings: dates and times from LC_TIME, numbers
+    // from LC_NUMERIC, each overridden by LC_ALL and defaulting to LANG.
     static CellFormat system();
     // No regional settings at all: numbers with '.', dates, times and
     // timestamps in ISO 8601 ("2024-03-05", "14:07:09", "2024-03-05T14:07:09";

@@ -88,6 +88,8 @@ class TestCellText : public QObject
 private slots:
     void cellText_data();
     void cellText();
+    void timeAndNumbersApart_data();
+    void timeAndNumbersApart();
     void escaping_data();
     void escaping();
 };
@@ -231,6 +233,36 @@ void TestCellText::cellText()
     std::string text = "kept:"; // append must not clear what is there
     format.append(text, cell);
     QCOMPARE(QByteArray::fromStdString(text), "kept:" + expected);
+}
+
+// Dates and times from one locale, the decimal separator from another, as
+// LC_TIME and LC_NUMERIC may differ.
+void TestCellText::timeAndNumbersApart_data()
+{
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("numeric");
+    QTest::addColumn<QByteArray>("expected"); // 2.5, then a timestamp
+    QTest::newRow("German dates, C numbers") << "de_DE"
+                                             << "C" << QByteArray("2.5|31.12.99 23:59:59");
+    QTest::newRow("C dates, German numbers") << "C"
+                                             << "de_DE" << QByteArray("2,5|12/31/99 11:59:59 PM");
+    QTest::newRow("US dates, French numbers") << "en_US"
+                                              << "fr_FR" << QByteArray("2,5|12/31/99 11:59:59 PM");
+    QTest::newRow("French dates, US numbers") << "fr_FR"
+                                              << "en_US" << QByteArray("2.5|31/12/1999 23:59:59");
+}
+
+void TestCellText::timeAndNumbersApart()
+{
+    QFETCH(QString, time);
+    QFETCH(QString, numeric);
+    QFETCH(QByteArray, expected);
+    const CellFormat format(localeNamed(time), localeNamed(numeric));
+    std::string text;
+    format.append(text, real(2.5));
+    text += '|';
+    format.append(text, when(FieldKind::DateTime, 1999, 12, 31, 23, 59, 59));
+    QCOMPARE(QByteArray::fromStdString(text), expected);
 }
 
 void TestCellText::escaping_data()
