@@ -1,20 +1,25 @@
 // zarno-export: the batch exporter. Runs a statement and writes its result as
-// a JavaScript data file, for scripts and build pipelines.
+// a data file, for scripts and build pipelines. No application object: the
+// locale comes from the environment (CellFormat::system()), and nothing here
+// needs an event loop.
 #include "base/temporaryfiles.h"
 #include "cli/exportoptions.h"
 #include "cli/terminallogin.h"
 #include "export/celltext.h"
 #include "export/exportjob.h"
+#include "export/outputerror.h"
 #include "export/outputtarget.h"
 #include "query/messageline.h"
 #include "query/querydataset.h"
+#include "query/queryerror.h"
 #include "query/statementfile.h"
 
-#include <QCoreApplication>
-
+#include <algorithm>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
-#include <iostream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -80,23 +85,80 @@ private:
     int m_shown = -1;
 };
 
+// True when the progress bar on standard error would land in the data:
+// the output is the very terminal standard error is ("-o -" in a terminal,
+// -o /dev/tty).
+bool outputIsTerminalOfStandardError(const std::string &output)
+{
+    struct stat error, out;
+    if (::fstat(STDERR_FILENO, &error) != 0 || !S_ISCHR(error.st_mode))
+        return false;
+    int descriptor = -1;
+    try {
+        descriptor = output == "-" ? STDOUT_FILENO : ownDescriptorNamed(output);
+    } catch (const std::exception &) {
+        return false;
+    }
+    const int found = descriptor >= 0 ? ::fstat(descriptor, &out) : ::stat(output.c_str(), &out);
+    if (found != 0 || !S_ISCHR(out.st_mode))
+        return false;
+    const dev_t controllingTerminal = makedev(5, 0); // /dev/tty
+    return out.st_rdev == error.st_rdev || out.st_rdev == controllingTerminal;
+}
+
+// The exit status that tells a script what went wrong (see kExportUsage).
+enum ExitStatus
+{
+    kWritten = 0,
+    kUsage = 1,
+    kCannotConnect = 2,
+    kStatementFailed = 3,
+    kCannotWrite = 4,
+};
+
+ExitStatus statusOf(const std::exception &error)
+{
+    if (dynamic_cast<const UsageError *>(&error) ||
+        dynamic_cast<const StatementFileError *>(&error))
+        return kUsage;
+    if (dynamic_cast<const OutputError *>(&error))
+        return kCannotWrite;
+    if (const auto *query = dynamic_cast<const QueryError *>(&error);
+        query && query->failure() == QueryFailure::Connection)
+        return kCannotConnect;
+    return kStatementFailed;
+}
+
+StatementFile readStatement(const ExportOptions &options)
+{
+    if (options.sql)
+        return StatementFile{*options.sql};
+    if (*options.sqlFile == "-")
+        return readStatementInput(STDIN_FILENO);
+    return readStatementFile(*options.sqlFile);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv); // for the user's locale settings
+    // The C library's messages (the system's reasons, libpq's own words) in
+    // the user's language. Dates and numbers follow the locale categories
+    // through CellFormat::system().
+    std::setlocale(LC_ALL, "");
+    if (argc < 2) {
+        std::fputs(kExportUsage, stderr);
+        return kUsage;
+    }
     std::vector<std::string> arguments(argv + 1, argv + argc);
     try {
         ExportOptions options = parseExportOptions(arguments);
-        if (options.help) {
-            std::cout << kExportUsage;
-            return 0;
-        }
-        if (options.version) {
-            std::cout << "zarno-export " ZARNO_VERSION "\n";
-            return 0;
+        if (options.help || options.version) {
+            std::fputs(options.help ? kExportUsage : "zarno-export " ZARNO_VERSION "\n", stdout);
+            return std::fflush(stdout) == 0 ? kWritten : kCannotWrite;
         }
         catchInterruptions();
+        const std::string statement = readStatement(options).text;
         // Before the statement runs: a FIFO's open waits for its reader, and
         // a name that cannot be written is refused before any row is read.
         OutputTarget output(options.output);
@@ -106,21 +168,23 @@ int main(int argc, char *argv[])
         dataset.setReading(ResultReading::OnePass);
         dataset.setConnectionSettings({.readTimeout = options.readTimeout});
         dataset.setDatabase(options.database);
-        dataset.setStatement(options.sql ? *options.sql : readStatementFile(*options.sqlFile).text);
+        dataset.setStatement(statement);
         dataset.open();
 
         ExportJob job(dataset, output);
         ProgressBar bar;
-        if (isatty(STDERR_FILENO))
+        if (!options.quiet && isatty(STDERR_FILENO) &&
+            !outputIsTerminalOfStandardError(options.output))
             job.onProgress = [&bar](int percent) { bar.show(percent); };
-        job.run(CellFormat::system(), ExportStyle{.format = formatForPath(options.output)});
+        job.run(CellFormat::system(), exportStyle(options));
         bar.finish();
-        return 0;
+        return kWritten;
     } catch (const std::exception &error) {
         // One line, whatever the engine's message holds (its detail, a
-        // schema's text with its line breaks), so that a log stays readable.
+        // schema's text with its line breaks), so that a log stays readable;
+        // a line of its own only when a progress bar holds the last one.
         std::fprintf(stderr, "%szarno-export: %s\n", g_barShown ? "\n" : "",
                      messageOnOneLine(error.what()).c_str());
-        return 1;
+        return statusOf(error);
     }
 }

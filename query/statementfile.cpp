@@ -46,22 +46,23 @@ void toLineFeeds(std::string &text)
 } // namespace
 
 StatementFileError::StatementFileError(const std::string &path, int error)
-    : std::runtime_error("Cannot read file " + path + ": " + std::strerror(error)), m_path(path),
-      m_error(error)
+    : std::runtime_error((path == kStandardInputName ? std::string("Cannot read standard input")
+                                                     : "Cannot read file " + path) +
+                         ": " + std::strerror(error)),
+      m_path(path), m_error(error)
 {
 }
 
-StatementFile readStatementFile(const std::string &path)
+namespace {
+
+StatementFile readStatementFrom(int fd, const std::string &name)
 {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
-        throw StatementFileError(path, errno);
     struct stat info;
-    if (::fstat(file.get(), &info) == 0 && S_ISDIR(info.st_mode))
-        throw StatementFileError(path, EISDIR);
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
+        throw StatementFileError(name, EISDIR);
     std::string bytes;
-    if (const int error = readToEnd(file.get(), bytes))
-        throw StatementFileError(path, error);
+    if (const int error = readToEnd(fd, bytes))
+        throw StatementFileError(name, error);
     if (const std::size_t nul = bytes.find('\0'); nul != std::string::npos)
         bytes.resize(nul);
     StatementFile result;
@@ -71,4 +72,19 @@ StatementFile readStatementFile(const std::string &path)
     result.text = result.latin1 ? fromLatin1(bytes) : std::move(bytes);
     toLineFeeds(result.text);
     return result;
+}
+
+} // namespace
+
+StatementFile readStatementFile(const std::string &path)
+{
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        throw StatementFileError(path, errno);
+    return readStatementFrom(file.get(), path);
+}
+
+StatementFile readStatementInput(int fd)
+{
+    return readStatementFrom(fd, kStandardInputName);
 }

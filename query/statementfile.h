@@ -17,8 +17,12 @@ struct StatementFile
     bool latin1 = false;
 };
 
+// The name a StatementFileError gives standard input.
+inline constexpr const char *kStandardInputName = "-";
+
 // A file that could not be read: which one, and the errno that says why.
-// what() reads "Cannot read file PATH: reason".
+// what() reads "Cannot read file PATH: reason" ("Cannot read standard
+// input: reason" for readStatementInput()).
 class StatementFileError : public std::runtime_error
 {
 public:
@@ -33,3 +37,6 @@ private:
 
 // Throws StatementFileError when the file cannot be read, a folder included.
 StatementFile readStatementFile(const std::string &path);
+// The same from a descriptor already open, read to its end (standard input
+// for "zarno-export -f -").
+StatementFile readStatementInput(int fd);

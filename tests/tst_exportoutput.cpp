@@ -137,7 +137,7 @@ void TestExportOutput::refusedBeforeTheStatementRuns()
 
     // The statement would fail too: the output's message shows it was checked first.
     const auto run = runExporter({"-s", "SELECT * FROM nowhere", "-o", output});
-    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.exitCode, 4); // the output cannot be written
     QCOMPARE(QString::fromUtf8(run.err), "zarno-export: " + message + "\n");
     QCOMPARE(filesIn(dir.path()), (QStringList{"loop1", "loop2"}));
     QVERIFY(QDir(dir.filePath("sub")).isEmpty());
@@ -192,7 +192,7 @@ void TestExportOutput::journalInABoundFolder()
     const auto run =
         runExporter({"-d", db, "-s", "SELECT * FROM t", "-o", bound.filePath("s.db-journal")});
     ::umount(bound.path().toUtf8().constData());
-    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.exitCode, 4);
     QCOMPARE(QString::fromUtf8(run.err),
              "zarno-export: Cannot write to " + bound.filePath("s.db-journal") +
                  ": it is the database file " + db +
@@ -223,7 +223,7 @@ void TestExportOutput::readOnlyTargetIsRefused()
     if (process.exitCode() == 126 || process.exitCode() == 127)
         QSKIP(
             ("user nobody cannot run zarno-export: " + process.readAllStandardError()).constData());
-    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.exitCode(), 4); // the output cannot be written
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
              "zarno-export: Cannot write to " + js + ": Permission denied\n");
     QCOMPARE(readAll(js), QByteArray("previous export"));

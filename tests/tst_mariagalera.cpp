@@ -165,7 +165,7 @@ void TestMariaGalera::nodeStoppedMidExport()
 
     QVERIFY2(exporter.waitForFinished(60000), "the export did not end when its node stopped");
     QCOMPARE(exporter.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(exporter.exitCode(), 1);
+    QCOMPARE(exporter.exitCode(), 3); // the statement failed
     const QString said = QString::fromUtf8(exporter.readAllStandardError());
     QVERIFY2(said.startsWith("zarno-export: the database server at mariadb://" + m_server.user +
                              "@127.0.0.1:" + m_server.node3Port + "/" + m_server.dbname +

@@ -157,7 +157,7 @@ void TestNoResultExport::refusedBeforeItRuns()
     const testsupport::ExporterRun run = testsupport::runExporter(
         {"-d", QString::fromStdString(database(engine)), "-s", statement, "-o", target});
     QCOMPARE(run.err, QByteArray("zarno-export: the statement returns no result to export\n"));
-    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.exitCode, 3); // the statement failed
     QCOMPARE(testsupport::readAll(target), QByteArray("previous export\n"));
     QCOMPARE(state(engine), QStringLiteral("rows: 0, tables made: 0"));
 }

@@ -298,7 +298,7 @@ void TestPgCluster::failoverListAllDown()
     }
     const testsupport::ExporterRun run =
         testsupport::runExporter({"-d", list, "-s", "SELECT 1", "-o", "-"});
-    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.exitCode, 2); // cannot connect
     const QString said = QString::fromUtf8(run.err);
     QVERIFY2(said.startsWith("zarno-export: connection to server at \"127.0.0.1\", port " +
                              first.port() + " failed") &&

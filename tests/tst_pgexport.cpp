@@ -630,7 +630,7 @@ void TestPgExport::exporterReadTimeout()
                     QStringLiteral("--read-timeout"), QStringLiteral("2"), QStringLiteral("--sql"),
                     QStringLiteral("SELECT pg_sleep(60)"), QStringLiteral("--output"), target});
     QVERIFY(exporter.waitForFinished(120000));
-    QCOMPARE(exporter.exitCode(), 1);
+    QCOMPARE(exporter.exitCode(), 3); // the statement failed
     const QString errors = QString::fromUtf8(exporter.readAllStandardError());
     QVERIFY2(errors.endsWith(u" sent nothing for 2 seconds (a longer read timeout waits longer)\n"),
              qPrintable(errors));
@@ -687,7 +687,7 @@ void TestPgExport::serverCrashDuringExportIsOneLine()
     while (::read(rows, block, sizeof block) > 0) {
     }
     QVERIFY(exporter.waitForFinished(120000));
-    QCOMPARE(exporter.exitCode(), 1);
+    QCOMPARE(exporter.exitCode(), 3);
     QCOMPARE(exporter.readAllStandardError(),
              QByteArray("zarno-export: server closed the connection unexpectedly This probably "
                         "means the server terminated abnormally before or while processing the "
