@@ -2,6 +2,7 @@
 // and output carry data.
 #include "cli/terminallogin.h"
 
+#include "query/databasestring.h"
 #include "query/queryerror.h"
 
 #include <array>
@@ -84,14 +85,44 @@ private:
 
 } // namespace
 
+namespace {
+
+using Tty = std::unique_ptr<FILE, FileCloser>;
+
+// The terminal, or the reason there is none to ask on, naming where each
+// engine's client looks for a password.
+Tty openTerminal(const std::string &database)
+{
+    Tty tty(std::fopen("/dev/tty", "r+"));
+    if (tty)
+        return tty;
+    const bool maria = databaseKind(database) == DatabaseKind::MariaDb;
+    throw QueryError(QueryFailure::Connection,
+                     "the database " + database +
+                         " needs a password and there is no terminal to ask for it; give it in "
+                         "the database string, " +
+                         (maria ? "~/.my.cnf or MYSQL_PWD" : "~/.pgpass or PGPASSWORD"));
+}
+
+std::string readPassword(FILE *t, const char *prompt)
+{
+    std::string password;
+    {
+        // Echo goes off before the prompt shows, so nothing typed at it is seen.
+        const EchoOff quiet(fileno(t));
+        std::fprintf(t, "%s", prompt);
+        std::fflush(t);
+        password = readLine(t);
+    }
+    std::fprintf(t, "\n");
+    return password;
+}
+
+} // namespace
+
 std::optional<Login> TerminalLogin::askLogin(const std::string &database, const std::string &user)
 {
-    std::unique_ptr<FILE, FileCloser> tty(std::fopen("/dev/tty", "r+"));
-    if (!tty)
-        throw QueryError("the database " + database +
-                         " needs a password and there is no terminal to ask for it; "
-                         "give it in the database string, a password file (~/.pgpass, "
-                         "~/.my.cnf) or PGPASSWORD");
+    Tty tty = openTerminal(database);
     FILE *t = tty.get();
     std::fprintf(t, "Database login for %s\nUser name [%s]: ", database.c_str(), user.c_str());
     std::fflush(t);
@@ -99,14 +130,16 @@ std::optional<Login> TerminalLogin::askLogin(const std::string &database, const 
     login.user = readLine(t);
     if (login.user.empty())
         login.user = user;
-
-    {
-        // Echo goes off before the prompt shows, so nothing typed at it is seen.
-        const EchoOff quiet(fileno(t));
-        std::fprintf(t, "Password: ");
-        std::fflush(t);
-        login.password = readLine(t);
-    }
-    std::fprintf(t, "\n");
+    login.password = readPassword(t, "Password: ");
     return login;
+}
+
+std::optional<Login> TerminalLogin::askPassword(const std::string &database,
+                                                const std::string &user)
+{
+    Tty tty = openTerminal(database);
+    FILE *t = tty.get();
+    std::fprintf(t, "Database login for %s\n", database.c_str());
+    const std::string prompt = "Password for user " + user + ": ";
+    return Login{user, readPassword(t, prompt.c_str())};
 }

@@ -12,6 +12,7 @@
 #include "query/querydataset.h"
 #include "query/queryerror.h"
 
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <map>
@@ -162,6 +163,8 @@ private slots:
     void silentServerDuringExport();
     void cancelWhileServerSilent();
     void statementOverMaxPacket();
+    void clientEnvironment_data();
+    void clientEnvironment();
 
 private:
     // `rows` rows of 60 bytes or so in table `name`: more than the sockets
@@ -571,6 +574,87 @@ void TestMariaExport::statementOverMaxPacket()
     dataset.setStatement("SELECT 9");
     dataset.open();
     QCOMPARE(dataset.cell(0).integer, 9);
+}
+
+// The mariadb client's environment applies as in that client: MYSQL_HOST,
+// MYSQL_TCP_PORT and MYSQL_UNIX_PORT where neither the address nor an option
+// file says, MYSQL_PWD for the password. Each row runs the mariadb client on
+// the same address too, and both must get in, or both not.
+void TestMariaExport::clientEnvironment_data()
+{
+    // {host}, {port}, {socket}, {user} and {db} stand for the server's.
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("client"); // the mariadb client's options for it
+    QTest::addColumn<int>("status");         // zarno-export's; -1: whatever the client does
+    QTest::newRow("MYSQL_TCP_PORT gives the port")
+        << QStringList{"MYSQL_TCP_PORT={port}"} << "mariadb://{user}@{host}/{db}"
+        << QStringList{"-h", "{host}"} << 0;
+    // Regression: the server on the library's default host was tried.
+    QTest::newRow("MYSQL_HOST gives the host")
+        << QStringList{"MYSQL_HOST={host}", "MYSQL_TCP_PORT={port}"} << "mariadb://{user}@/{db}"
+        << QStringList{} << 0;
+    QTest::newRow("MYSQL_HOST where the address has no host")
+        << QStringList{"MYSQL_HOST={host}"} << "mariadb://{user}@:{port}/{db}"
+        << QStringList{"-P", "{port}"} << 0;
+    QTest::newRow("the address's host wins over MYSQL_HOST")
+        << QStringList{"MYSQL_HOST=nowhere.invalid"} << "mariadb://{user}@{host}:{port}/{db}"
+        << QStringList{"-h", "{host}", "-P", "{port}"} << 0;
+    QTest::newRow("the address's port wins over MYSQL_TCP_PORT")
+        << QStringList{"MYSQL_TCP_PORT=1"} << "mariadb://{user}@{host}:{port}/{db}"
+        << QStringList{"-h", "{host}", "-P", "{port}"} << 0;
+    QTest::newRow("MYSQL_HOST with a port nobody listens on")
+        << QStringList{"MYSQL_HOST={host}", "MYSQL_TCP_PORT=1"} << "mariadb://{user}@/{db}"
+        << QStringList{} << 2;
+    QTest::newRow("the address's socket wins over MYSQL_UNIX_PORT")
+        << QStringList{"MYSQL_UNIX_PORT=/nonexistent/mysqld.sock"}
+        << "mariadb://{user}@localhost/{db}?socket={socket}" << QStringList{"-S", "{socket}"} << 0;
+    // The system's option file may name a socket ([client-server] socket= in
+    // Debian's /etc/mysql/mariadb.cnf), which wins over the variable in the
+    // client as here.
+    QTest::newRow("MYSQL_UNIX_PORT as the client reads it")
+        << QStringList{"MYSQL_UNIX_PORT={socket}"} << "mariadb://{user}@localhost/{db}"
+        << QStringList{"-h", "localhost"} << -1;
+}
+
+void TestMariaExport::clientEnvironment()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, address);
+    QFETCH(QStringList, client);
+    QFETCH(int, status);
+    const QString mariadb = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
+    if (mariadb.isEmpty())
+        QSKIP("the mariadb client is not installed");
+    const auto place = [this](QString text) {
+        return text.replace("{host}", m_server.host)
+            .replace("{port}", m_server.port)
+            .replace("{socket}", m_server.socket)
+            .replace("{user}", m_server.user)
+            .replace("{db}", m_server.dbname);
+    };
+    environment = place(environment.join(u'\n')).split(u'\n', Qt::SkipEmptyParts);
+    environment << QStringLiteral("MYSQL_PWD=") + m_server.password;
+    QStringList clientArguments{"-u", m_server.user};
+    for (const QString &argument : client)
+        clientArguments << place(argument);
+    clientArguments << "-N"
+                    << "-e"
+                    << "SELECT 'in'" << m_server.dbname;
+
+    const testsupport::ExporterRun ours = testsupport::runProgram(
+        testsupport::exporterPath(), {"-d", place(address), "-s", "SELECT 'in' AS x", "-o", "-"},
+        {.environment = environment});
+    const testsupport::ExporterRun theirs =
+        testsupport::runProgram(mariadb, clientArguments, {.environment = environment});
+    const QByteArray both = "zarno-export: " + ours.err + "mariadb: " + theirs.err;
+    QVERIFY2((ours.exitCode == 0) == (theirs.exitCode == 0), both.constData());
+    if (status >= 0)
+        QVERIFY2(ours.exitCode == status, both.constData());
+    if (ours.exitCode == 0)
+        QVERIFY2(ours.out.endsWith("record0[0] = \"in\"; \r\n"), ours.out.constData());
+    else
+        QCOMPARE(ours.err.count('\n'), 1);
 }
 
 QTEST_GUILESS_MAIN(TestMariaExport)

@@ -63,6 +63,12 @@ MysqlPtr connectOnce(const MariaAddress &address, const Login *login,
     // The [client] group of the option files applies, as for the
     // command-line client; the address's own parts win over it.
     mysql_optionsv(mysql.get(), MYSQL_READ_DEFAULT_GROUP, "client");
+    // The mariadb client's environment, below the option files as there:
+    // MYSQL_HOST names the server when neither the address nor an option
+    // file does. (The library itself reads MYSQL_TCP_PORT, MYSQL_UNIX_PORT
+    // and MYSQL_PWD the same way.)
+    if (const char *host = std::getenv("MYSQL_HOST"); host && *host)
+        mysql_optionsv(mysql.get(), MARIADB_OPT_HOST, host);
     // LOAD DATA LOCAL would let a server read this machine's files.
     my_bool off = 0;
     mysql_optionsv(mysql.get(), MYSQL_OPT_LOCAL_INFILE, &off);
@@ -386,7 +392,11 @@ std::unique_ptr<Connection> openMariaConnection(const std::string &database, Log
     if (!prompt || !needsPassword(mysql.get(), address))
         connectFailed(mysql.get(), database, std::chrono::steady_clock::now() - started);
 
-    std::optional<Login> login = prompt->askLogin(redactedDatabase(database), defaultUser(address));
+    // As the mariadb client does, only the password is asked for when the
+    // address names the user.
+    const std::string redacted = redactedDatabase(database);
+    std::optional<Login> login = address.user ? prompt->askPassword(redacted, *address.user)
+                                              : prompt->askLogin(redacted, defaultUser(address));
     if (!login)
         connectFailed(mysql.get(), database, {});
     started = std::chrono::steady_clock::now();

@@ -48,6 +48,7 @@ struct ConnectTarget
 {
     std::string timeout;    // seconds, as libpq reads it
     bool ownTimeout = true; // the address and the environment set none
+    bool namesUser = false; // the address says which user logs in
 };
 
 ConnectTarget readTarget(const std::string &database)
@@ -59,12 +60,23 @@ ConnectTarget readTarget(const std::string &database)
     if (!options)
         throw QueryError("invalid database address: " + redactedDatabase(database));
     ConnectTarget target{"10", true};
+    bool timeoutGiven = false;
     for (const PQconninfoOption *option = options.get(); option->keyword; ++option) {
-        if (std::string_view(option->keyword) == "connect_timeout" && option->val && *option->val)
-            return ConnectTarget{option->val, false};
+        const std::string_view keyword = option->keyword;
+        if (!option->val || !*option->val)
+            continue;
+        if (keyword == "connect_timeout") {
+            target = ConnectTarget{option->val, false};
+            timeoutGiven = true;
+        } else if (keyword == "user") {
+            target.namesUser = true;
+        }
     }
-    if (const char *environment = std::getenv("PGCONNECT_TIMEOUT"); environment && *environment)
-        return ConnectTarget{environment, false};
+    if (const char *environment = std::getenv("PGCONNECT_TIMEOUT");
+        !timeoutGiven && environment && *environment) {
+        target.timeout = environment;
+        target.ownTimeout = false;
+    }
     return target;
 }
 
@@ -284,9 +296,13 @@ std::unique_ptr<Connection> openPostgresConnection(const std::string &address, L
     if (!prompt || !PQconnectionNeedsPassword(conn.get()))
         connectFailed(conn.get(), database, target, std::chrono::steady_clock::now() - started);
 
+    // As psql does, only the password is asked for when the address names
+    // the user.
     const char *defaultUser = PQuser(conn.get());
-    std::optional<Login> login =
-        prompt->askLogin(redactedDatabase(database), defaultUser ? defaultUser : "");
+    const std::string user = defaultUser ? defaultUser : "";
+    std::optional<Login> login = target.namesUser
+                                     ? prompt->askPassword(redactedDatabase(database), user)
+                                     : prompt->askLogin(redactedDatabase(database), user);
     if (!login)
         connectFailed(conn.get(), database, target, {});
     started = std::chrono::steady_clock::now();
