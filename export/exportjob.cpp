@@ -10,7 +10,15 @@
 #include "query/querydataset.h"
 #include "query/queryerror.h"
 
+#include <optional>
 #include <stdexcept>
+
+namespace {
+
+// Up to this many records, an export reads and writes on the calling thread.
+constexpr std::int64_t kSmallResult = 1000;
+
+} // namespace
 
 ExportJob::ExportJob(QueryDataset &dataset, std::string path)
     : m_dataset(dataset), m_path(std::move(path))
@@ -57,8 +65,15 @@ ExportCounts ExportJob::run(const CellFormat &format, const ExportStyle &style)
     if (onStarted)
         onStarted(counts);
 
-    BackgroundSink background(m_target->sink());
-    OutputBuffer out(background, 1 << 18);
+    // A small result is written on this thread: starting a reader and a
+    // writer thread would cost more than they save (a script's export of a
+    // few rows starts and ends within milliseconds). A result not counted
+    // may be of any size.
+    const bool small = counted && counts.records <= kSmallResult;
+    std::optional<BackgroundSink> background;
+    if (!small)
+        background.emplace(m_target->sink());
+    OutputBuffer out(small ? m_target->sink() : *background, small ? 1 << 16 : 1 << 18);
     std::int64_t written = 0;
     const auto write = [&](Cursor &records) {
         switch (style.format) {
@@ -75,7 +90,7 @@ ExportCounts ExportJob::run(const CellFormat &format, const ExportStyle &style)
                                onProgress, stopFlag);
     };
     bool complete;
-    if (cursor.benefitsFromReadAhead()) {
+    if (!small && cursor.benefitsFromReadAhead()) {
         ReadAheadCursor records(cursor, counts.records);
         complete = write(records);
     } else {
@@ -90,7 +105,8 @@ ExportCounts ExportJob::run(const CellFormat &format, const ExportStyle &style)
         return counts;
     }
     out.flush();
-    background.finish();
+    if (background)
+        background->finish();
     m_target->finish();
     return counts;
 }

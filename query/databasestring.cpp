@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <regex>
 #include <sys/stat.h>
 
 namespace {
@@ -138,6 +137,27 @@ bool namesExistingFile(std::string_view database)
     return ::stat(std::string(database).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// True when `database` starts as libpq's keyword form does: blanks, a
+// keyword of ASCII letters and '_', blanks, '=' (what the regular expression
+// ^\s*[A-Za-z_]+\s*= finds, without compiling one at every start).
+bool startsWithKeyword(std::string_view database)
+{
+    const auto isBlank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
+    std::size_t i = 0;
+    while (i < database.size() && isBlank(database[i]))
+        ++i;
+    const std::size_t keyword = i;
+    while (i < database.size() && (isAsciiLetter(database[i]) || database[i] == '_'))
+        ++i;
+    if (i == keyword)
+        return false;
+    while (i < database.size() && isBlank(database[i]))
+        ++i;
+    return i < database.size() && database[i] == '=';
+}
+
 } // namespace
 
 std::string_view addressScheme(std::string_view database)
@@ -174,8 +194,7 @@ DatabaseKind databaseKind(std::string_view database)
         return DatabaseKind::Unknown;
     }
     // libpq's keyword form: "host=... dbname=...", "service=name".
-    static const std::regex keyword(R"(^\s*[A-Za-z_]+\s*=)");
-    if (std::regex_search(database.begin(), database.end(), keyword))
+    if (startsWithKeyword(database))
         return DatabaseKind::Postgres;
     return DatabaseKind::SqliteFile;
 }

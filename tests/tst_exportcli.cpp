@@ -34,6 +34,8 @@ private slots:
     void onATerminal();
     void locales_data();
     void locales();
+    void serverClientsLoadedWhenNeeded_data();
+    void serverClientsLoadedWhenNeeded();
     void exportsDemoSilently();
     void standardOutput();
     void sqlFile();
@@ -444,6 +446,43 @@ void TestExportCli::locales()
         {.environment = environment});
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY2(run.out.endsWith("record0[0] = " + cells + "; \r\n"), run.out.constData());
+}
+
+// libpq and MariaDB Connector/C are loaded only for an address of theirs:
+// an export of an SQLite file starts without either (and what they pull in:
+// Kerberos, LDAP, TLS). The dynamic loader lists what it loads.
+void TestExportCli::serverClientsLoadedWhenNeeded_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("libpq");
+    QTest::addColumn<bool>("mariadb");
+    QTest::newRow("the demo database") << "" << 0 << false << false;
+    QTest::newRow("an SQLite file") << "DEMO" << 0 << false << false;
+    QTest::newRow("a PostgreSQL address")
+        << "postgresql://ann@127.0.0.1:1/sales" << 2 << true << false;
+    QTest::newRow("libpq keywords") << "host=127.0.0.1 port=1 dbname=sales" << 2 << true << false;
+    QTest::newRow("a MariaDB address") << "mariadb://ann@127.0.0.1:1/sales" << 2 << false << true;
+}
+
+void TestExportCli::serverClientsLoadedWhenNeeded()
+{
+    QFETCH(QString, database);
+    QFETCH(int, status);
+    QFETCH(bool, libpq);
+    QFETCH(bool, mariadb);
+    database.replace("DEMO", QCoreApplication::applicationDirPath() + "/demo.sqlite");
+    QTemporaryDir dir;
+    const Run run = testsupport::runProgram(
+        testsupport::exporterPath(), {"-d", database, "-s", "SELECT 1 AS a", "-o", "-"},
+        {.environment = {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + dir.filePath("loaded")}});
+    QVERIFY2(run.exitCode == status, run.err.constData());
+    QByteArray loaded;
+    for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+        loaded += readAll(dir.filePath(name));
+    QVERIFY2(loaded.contains("libsqlite3.so"), "the loader's list is empty");
+    QCOMPARE(loaded.contains("libpq.so"), libpq);
+    QCOMPARE(loaded.contains("libmariadb.so"), mariadb);
 }
 
 void TestExportCli::exportsDemoSilently()

@@ -62,23 +62,23 @@ MysqlPtr connectOnce(const MariaAddress &address, const Login *login,
         throw QueryError("Out of memory while connecting to the database server");
     // The [client] group of the option files applies, as for the
     // command-line client; the address's own parts win over it.
-    mysql_optionsv(mysql.get(), MYSQL_READ_DEFAULT_GROUP, "client");
+    mysql_options(mysql.get(), MYSQL_READ_DEFAULT_GROUP, "client");
     // The mariadb client's environment, below the option files as there:
     // MYSQL_HOST names the server when neither the address nor an option
     // file does. (The library itself reads MYSQL_TCP_PORT, MYSQL_UNIX_PORT
     // and MYSQL_PWD the same way.)
     if (const char *host = std::getenv("MYSQL_HOST"); host && *host)
-        mysql_optionsv(mysql.get(), MARIADB_OPT_HOST, host);
+        mysql_options(mysql.get(), MARIADB_OPT_HOST, host);
     // LOAD DATA LOCAL would let a server read this machine's files.
     my_bool off = 0;
-    mysql_optionsv(mysql.get(), MYSQL_OPT_LOCAL_INFILE, &off);
+    mysql_options(mysql.get(), MYSQL_OPT_LOCAL_INFILE, &off);
     // Before the address's options and the option files, which win. The
     // connect timeout also bounds the wait for the server's greeting.
     unsigned int connectTimeout = kConnectTimeout;
-    mysql_optionsv(mysql.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    mysql_options(mysql.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
     if (settings.readTimeout > 0) {
         unsigned int readTimeout = unsigned(settings.readTimeout);
-        mysql_optionsv(mysql.get(), MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+        mysql_options(mysql.get(), MYSQL_OPT_READ_TIMEOUT, &readTimeout);
     }
     for (const auto &[name, value] : address.options)
         applyMariaOption(mysql.get(), name, value);

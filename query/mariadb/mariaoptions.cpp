@@ -15,11 +15,11 @@ void applyMariaOption(MYSQL *mysql, const std::string &name, const std::string &
 {
     auto flag = [&](mysql_option option, bool on) {
         my_bool set = on;
-        mysql_optionsv(mysql, option, &set);
+        mysql_options(mysql, option, &set);
     };
     auto seconds = [&](mysql_option option) {
         unsigned int timeout = unsigned(std::strtoul(value.c_str(), nullptr, 10));
-        mysql_optionsv(mysql, option, &timeout);
+        mysql_options(mysql, option, &timeout);
     };
     static const std::pair<const char *, mysql_option> kTextOptions[] = {
         {"ssl-ca", MYSQL_OPT_SSL_CA},
@@ -36,7 +36,7 @@ void applyMariaOption(MYSQL *mysql, const std::string &name, const std::string &
     };
     for (const auto &[key, option] : kTextOptions) {
         if (name == key) {
-            mysql_optionsv(mysql, option, value.c_str());
+            mysql_options(mysql, option, value.c_str());
             return;
         }
     }
@@ -61,7 +61,7 @@ void applyMariaOption(MYSQL *mysql, const std::string &name, const std::string &
         seconds(MYSQL_OPT_WRITE_TIMEOUT);
     } else if (name == "compress") {
         if (value != "0" && value != "false")
-            mysql_optionsv(mysql, MYSQL_OPT_COMPRESS, nullptr);
+            mysql_options(mysql, MYSQL_OPT_COMPRESS, nullptr);
     } else {
         throw QueryError("Unknown option '" + name + "' in the database address");
     }

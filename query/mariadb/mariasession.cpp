@@ -52,7 +52,7 @@ std::string tooLarge(unsigned long long size, unsigned long long limit)
 MariaSession::MariaSession(MysqlPtr mysql, std::string address)
     : m_mysql(std::move(mysql)), m_address(std::move(address))
 {
-    mysql_get_optionv(handle(), MYSQL_OPT_READ_TIMEOUT, &m_readTimeout);
+    mysql_get_option(handle(), MYSQL_OPT_READ_TIMEOUT, &m_readTimeout);
 }
 
 MariaSession::~MariaSession()
