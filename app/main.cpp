@@ -5,6 +5,11 @@
 //
 // A file manager starts the program with the file the user opened; the
 // argument alone decides whether it is a database or a statement file.
+//
+// The command line is read before the window's application object exists:
+// that one needs a display, and neither a question (--help, --version) nor a
+// mistake (an unknown option, two files) does. Both are answered on the
+// terminal without one.
 #include "app/logindialog.h"
 #include "app/mainwindow.h"
 #include "app/startargument.h"
@@ -14,70 +19,168 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
-#include <string_view>
 
 namespace {
 
-void describeCommandLine(QCommandLineParser &parser)
+const char *const kUsage =
+    "Usage: zarno [OPTION]... [DATABASE | FILE.sql]\n"
+    "\n"
+    "Runs SQL statements against an SQLite file, a PostgreSQL server or a MariaDB or\n"
+    "MySQL server, shows their results and writes them as JavaScript data files.\n"
+    "\n"
+    "  DATABASE             an SQLite file, a postgresql:// URI or libpq keywords\n"
+    "                       (host=... dbname=...), or a mariadb:// or mysql:// URI,\n"
+    "                       to open in the window\n"
+    "  FILE.sql             a statement file to load into the editor\n"
+    "  -h, --help           show this help\n"
+    "  -V, --version        show the version\n"
+    "\n"
+    "Qt's options for every program (-platform NAME, -style NAME, ...) are\n"
+    "accepted as well.\n";
+
+// Qt's own options, which QApplication takes out of the command line; here
+// they are only let through. Those after `kFirstFlag` take no value.
+const char *const kQtOptions[] = {
+    "platform",
+    "platformpluginpath",
+    "platformtheme",
+    "plugin",
+    "qmljsdebugger",
+    "qwindowgeometry",
+    "qwindowicon",
+    "qwindowtitle",
+    "session",
+    "display",
+    "geometry",
+    "title",
+    "icon",
+    "name",
+    "dialogs",
+    "style",
+    "stylesheet",
+    // kFirstFlag
+    "reverse",
+    "widgetcount",
+    "nograb",
+    "dograb",
+    "sync",
+    "testability",
+};
+constexpr std::size_t kFirstFlag = 17;
+
+struct StartCommand
 {
-    parser.setApplicationDescription(
-        QStringLiteral("Runs SQL statements against a database and writes their results "
-                       "as JavaScript data files."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(
-        QStringLiteral("database"),
-        QStringLiteral("An SQLite file or a server address to open, or an SQL file to load "
-                       "into the editor."),
-        QStringLiteral("[DATABASE | FILE.sql]"));
+    enum Action
+    {
+        Start,
+        Help,
+        Version,
+        Mistake
+    } action = Start;
+    QString argument;   // the database or statement file, if any
+    QByteArray mistake; // the one line that says what is wrong
+};
+
+QString withDashes(const QStringList &arguments, const QString &name)
+{
+    // How the user wrote it: -x, --bogus or -bogus.
+    for (const QString &argument : arguments) {
+        const QString bare = argument.section(u'=', 0, 0);
+        if (bare == u'-' + name || bare == QStringLiteral("--") + name)
+            return bare;
+    }
+    return QStringLiteral("--") + name;
 }
 
-// True when the command line asks for help or the version. Those are
-// answered before the window's application object exists, because that one
-// needs a display and the question does not.
-bool asksForText(int argc, char *argv[])
+StartCommand readCommandLine(int argc, char *argv[])
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--")
-            return false;
-        if (argument == "-h" || argument == "-?" || argument == "--help" ||
-            argument == "--help-all" || argument == "-v" || argument == "--version")
-            return true;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    QCommandLineParser parser;
+    // "-platform xcb", as Qt writes its options; "-V" and "-h" stay short.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(
+        QStringList{QStringLiteral("V"), QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOption(help);
+    parser.addOption(version);
+    for (std::size_t i = 0; i < std::size(kQtOptions); ++i) {
+        QCommandLineOption qt(QString::fromLatin1(kQtOptions[i]));
+        if (i < kFirstFlag)
+            qt.setValueName(QStringLiteral("value"));
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
     }
-    return false;
+    parser.addPositionalArgument(QStringLiteral("database"), QString());
+
+    StartCommand command;
+    const auto mistake = [&command](const QString &line) {
+        command.action = StartCommand::Mistake;
+        command.mistake = line.toLocal8Bit();
+        return command;
+    };
+    if (!parser.parse(arguments)) {
+        if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty())
+            return mistake(QStringLiteral("unknown option '%1' (see --help)")
+                               .arg(withDashes(arguments, unknown.first())));
+        // A missing value ("Missing value after '-style'."), in the form of
+        // the other lines.
+        QString text = parser.errorText();
+        if (text.endsWith(u'.'))
+            text.chop(1);
+        if (!text.isEmpty())
+            text[0] = text[0].toLower();
+        return mistake(text + QStringLiteral(" (see --help)"));
+    }
+    if (parser.isSet(help)) {
+        command.action = StartCommand::Help;
+        return command;
+    }
+    if (parser.isSet(version)) {
+        command.action = StartCommand::Version;
+        return command;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return mistake(QStringLiteral("give at most one database or SQL file (see --help)"));
+    if (!positional.isEmpty())
+        command.argument = positional.first();
+    return command;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setApplicationName(QStringLiteral("zarno"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ZARNO_VERSION));
-    QCommandLineParser parser;
-    describeCommandLine(parser);
-    if (asksForText(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        parser.process(app); // prints the text and exits
+    const StartCommand command = readCommandLine(argc, argv);
+    switch (command.action) {
+    case StartCommand::Help:
+        std::fputs(kUsage, stdout);
         return 0;
+    case StartCommand::Version:
+        std::fputs("zarno " ZARNO_VERSION "\n", stdout);
+        return 0;
+    case StartCommand::Mistake:
+        std::fprintf(stderr, "zarno: %s\n", command.mistake.constData());
+        return 1;
+    case StartCommand::Start:
+        break;
     }
 
+    QCoreApplication::setApplicationName(QStringLiteral("zarno"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZARNO_VERSION));
     QApplication app(argc, argv);
     // Ties the window to its desktop entry, for its icon in task bars.
     QGuiApplication::setDesktopFileName(QStringLiteral(ZARNO_APP_ID));
-    parser.process(app);
-    const QStringList arguments = parser.positionalArguments();
-    if (arguments.size() > 1) {
-        std::fprintf(stderr, "zarno: give at most one database or SQL file (see --help)\n");
-        return 1;
-    }
 
     MainWindow window(settingsFilePath());
     LoginDialogPrompt login(&window);
     window.setLoginPrompt(&login);
     window.show();
-    if (!arguments.isEmpty()) {
-        const StartArgument start = classifyStartArgument(arguments.first().toStdString());
+    if (!command.argument.isEmpty()) {
+        const StartArgument start = classifyStartArgument(command.argument.toStdString());
         const QString value = QString::fromStdString(start.value);
         if (start.kind == StartArgument::StatementFile)
             window.loadStatementFile(value);
