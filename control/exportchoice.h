@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-// The dialog's file types: the design's two first, as they were, then one
+// The dialog's file types: the original two first, as they were, then one
 // per further format.
 //   "JavaScript File (*.js)"  "*.all (*)"  "JSON (*.json)"  "ES module (*.mjs)"  "CSV (*.csv)"
 QStringList exportFileTypes();

@@ -3,6 +3,7 @@
 // written as escapes.
 #include "export/jsescape.h"
 
+#include "export/plainbytes.h"
 #include "export/sink.h"
 #include "export/utf8.h"
 
@@ -21,48 +22,10 @@ void appendHexEscape(OutputBuffer &out, unsigned char byte)
     out.put(kHex[byte & 15]);
 }
 
-bool isPlain(unsigned char c)
-{
-    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-}
-
-// Eight bytes at a time: true when none of them needs attention (control
-// characters, DEL, quote, backslash, non-ASCII). Most cells are plain ASCII,
-// and this skips them a word at a time.
-bool plainWord(const char *p)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    auto hasZeroByte = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
-    std::uint64_t below20 = (w - ones * 0x20) & ~w & highs;
-    return !(below20 | (w & highs) | hasZeroByte(w ^ (ones * '"')) |
-             hasZeroByte(w ^ (ones * '\\')) | hasZeroByte(w ^ (ones * 0x7F)));
-}
-
-// The index of the first byte from `i` on that is not plain (or the end).
-// Most cells are short and plain: their last few bytes are checked as one
-// word too (the text's last eight bytes, or the rest padded with blanks), so
-// the byte loop runs only where something needs an escape.
+// The file's literals write DEL as an escape too.
 std::size_t skipPlain(std::string_view text, std::size_t i)
 {
-    const std::size_t size = text.size();
-    while (i + 8 <= size && plainWord(text.data() + i))
-        i += 8;
-    if (i < size && i + 8 > size) {
-        if (size >= 8) {
-            if (plainWord(text.data() + size - 8))
-                return size;
-        } else {
-            char padded[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-            std::memcpy(padded, text.data() + i, size - i);
-            if (plainWord(padded))
-                return size;
-        }
-    }
-    while (i < size && isPlain(static_cast<unsigned char>(text[i])))
-        ++i;
-    return i;
+    return plainbytes::skipPlain<true>(text, i);
 }
 
 // Writes the escape for an ASCII byte that is not plain.

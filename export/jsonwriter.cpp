@@ -5,6 +5,7 @@
 // output buffer, so a record allocates nothing.
 #include "export/jsonwriter.h"
 
+#include "export/plainbytes.h"
 #include "export/sink.h"
 #include "export/typedvalue.h"
 #include "export/utf8.h"
@@ -18,48 +19,10 @@
 
 namespace {
 
-// Eight bytes at a time: true when none of them needs attention in a JSON
-// string (control characters, quote, backslash, non-ASCII). Most cells are
-// plain ASCII, and this skips them a word at a time.
-bool plainWord(const char *p)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    auto hasZeroByte = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
-    const std::uint64_t below20 = (w - ones * 0x20) & ~w & highs;
-    return !(below20 | (w & highs) | hasZeroByte(w ^ (ones * '"')) |
-             hasZeroByte(w ^ (ones * '\\')));
-}
-
-bool isPlain(unsigned char c)
-{
-    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
-}
-
-// The index of the first byte from `i` on that is not plain (or the end).
-// A short text's last bytes are checked as one word too (its last eight, or
-// the rest padded with blanks), so the byte loop runs only where something
-// needs an escape.
+// JSON needs no escape for DEL.
 std::size_t skipPlain(std::string_view text, std::size_t i)
 {
-    const std::size_t size = text.size();
-    while (i + 8 <= size && plainWord(text.data() + i))
-        i += 8;
-    if (i < size && i + 8 > size) {
-        if (size >= 8) {
-            if (plainWord(text.data() + size - 8))
-                return size;
-        } else {
-            char padded[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-            std::memcpy(padded, text.data() + i, size - i);
-            if (plainWord(padded))
-                return size;
-        }
-    }
-    while (i < size && isPlain(static_cast<unsigned char>(text[i])))
-        ++i;
-    return i;
+    return plainbytes::skipPlain<false>(text, i);
 }
 
 // The escape of an ASCII byte that is not plain.

@@ -6,7 +6,7 @@
 // before every variable name (fields, recs, names, recordN, also where
 // `new Array(recs)` refers to recs), and `isoValues` writes the cells with
 // CellFormat::iso() instead of the caller's format. With none of them set the
-// file is the design's, byte for byte.
+// file is the plain one, byte for byte.
 #pragma once
 
 #include "export/exportformat.h"

@@ -184,7 +184,7 @@ void TestJsWriter::options_data()
     const QByteArray records = "/* */ \r\n"
                                "record0[0] = \"1\"; record1[0] = \"a\"; \r\n"
                                "record0[1] = \"2\"; record1[1] = \"\"; \r\n";
-    QTest::newRow("none: the design's file") << false << QString()
+    QTest::newRow("none: the plain file") << false << QString()
                                              << QByteArray("\r\n"
                                                            "var fields =2;\r\n"
                                                            "var recs =2;\r\n"

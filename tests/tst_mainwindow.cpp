@@ -493,7 +493,7 @@ void TestMainWindow::exportWritesFile()
     QVERIFY2(m_dialogs->errors.isEmpty(), qPrintable(m_dialogs->errors.join('\n')));
 
     QCOMPARE(m_dialogs->asked.size(), 1);
-    // The design's two file types first, as they were, then the other formats.
+    // The original two file types first, as they were, then the other formats.
     QCOMPARE(m_dialogs->asked[0].filters,
              (QStringList{"JavaScript File (*.js)", "*.all (*)", "JSON (*.json)",
                           "ES module (*.mjs)", "CSV (*.csv)"}));
@@ -595,7 +595,7 @@ void TestMainWindow::exportOptionsReachTheFile()
                            "win_record0[0] = \"2022-08-19\"; win_record1[0] = \"-250.75\"; \r\n"),
              file.constData());
 
-    // Options off again: the design's file, byte for byte as before.
+    // Options off again: the plain file, byte for byte as before.
     tablePage()->findChild<QCheckBox *>("fieldNamesBox")->click();
     tablePage()->findChild<QCheckBox *>("isoValuesBox")->click();
     prefix->clear();

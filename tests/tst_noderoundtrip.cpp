@@ -1,6 +1,6 @@
 // Exported files of the demo database, loaded by Node.js: every value the
 // JavaScript engine reads back is compared with what SQLite holds, in the
-// design's file and with the .js file's options (field names, prefixes that
+// plain file and with the .js file's options (field names, prefixes that
 // let several files share one page, ISO values).
 #include "export/exportformat.h"
 #include "query/connection.h"
@@ -228,7 +228,7 @@ void TestNodeRoundTrip::spotValues()
 }
 
 // Three exports loaded into one context, as three script tags in one page:
-// two with prefixes and field names, the last one the design's plain file.
+// two with prefixes and field names, the last one the plain file.
 // Each keeps its own records (the second file's record0 does not replace the
 // first's) and every value and name is the database's.
 void TestNodeRoundTrip::prefixedFilesShareOnePage()
