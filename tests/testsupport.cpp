@@ -40,6 +40,36 @@ bool makeSqliteFile(const QString &path, const std::string &script)
     return ok;
 }
 
+std::array<QByteArray, 2> exportFromBoth(const std::array<std::string, 2> &databases,
+                                         const QString &statement, ResultReading reading,
+                                         const QString &folder, const QString &name)
+{
+    std::array<QByteArray, 2> files;
+    for (std::size_t i = 0; i < 2; ++i) {
+        QueryDataset dataset;
+        dataset.setDatabase(databases[i]);
+        dataset.setReading(reading);
+        dataset.setStatement(statement.toStdString());
+        dataset.open();
+        files[i] = exportToFile(dataset, folder + QStringLiteral("/%1-%2.js").arg(name).arg(i));
+    }
+    return files;
+}
+
+QString clusterFileDifference(const QByteArray &cluster, const QByteArray &plain,
+                              const QString &route)
+{
+    if (!plain.contains("*/\r\n") || plain.contains("Records: 0 */"))
+        return QString::fromUtf8(plain.left(300));
+    if (cluster != plain)
+        return QStringLiteral("%1 bytes through %2, %3 from the plain server; starts: %4")
+            .arg(cluster.size())
+            .arg(route)
+            .arg(plain.size())
+            .arg(QString::fromUtf8(cluster.left(300)));
+    return {};
+}
+
 QByteArray exportToFile(QueryDataset &dataset, const QString &path)
 {
     ExportJob job(dataset, path.toStdString());

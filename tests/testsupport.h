@@ -1,17 +1,21 @@
 // Shared helpers of the test programs: real SQLite files, Node.js, exports.
 #pragma once
 
+#include "query/connection.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <array>
 #include <memory>
 #include <string>
 
 class ExportTask;
 class QLocale;
 class QueryDataset;
+
 struct ExportStyle;
 
 namespace testsupport {
@@ -31,6 +35,18 @@ inline constexpr const char *kCorruptSchemaScript =
 // Exports `dataset` into `path` with the C.UTF-8 cell format rules of en_US
 // and returns the file's bytes.
 QByteArray exportToFile(QueryDataset &dataset, const QString &path);
+
+// `statement` exported from each of `databases` (a cluster's entry point and
+// a plain server holding the same data) in `reading`, into NAME-0.js and
+// NAME-1.js under `folder`; the two files' bytes.
+std::array<QByteArray, 2> exportFromBoth(const std::array<std::string, 2> &databases,
+                                         const QString &statement, ResultReading reading,
+                                         const QString &folder, const QString &name);
+
+// Why `cluster`, exported through `route`, is not the same file as `plain`
+// with at least one record; empty when it is.
+QString clusterFileDifference(const QByteArray &cluster, const QByteArray &plain,
+                              const QString &route);
 
 // The same with the .js file's options of `style`, cells written the way
 // `locale`'s regional settings write them (ISO values aside).

@@ -143,24 +143,11 @@ void TestMariaSpider::sameFileAsPlainServer()
 {
     QFETCH(QString, statement);
     QFETCH(ResultReading, reading);
-    QByteArray files[2];
-    for (int i = 0; i < 2; ++i) {
-        QueryDataset dataset;
-        dataset.setDatabase(mariatest::database(i == 0 ? m_server : plainServer()));
-        dataset.setReading(reading);
-        dataset.setStatement(statement.toStdString());
-        dataset.open();
-        files[i] = testsupport::exportToFile(
-            dataset, m_dir.filePath(QStringLiteral("dataset-%1.js").arg(i)));
-    }
-    QVERIFY2(files[1].contains("*/\r\n") && !files[1].contains("Records: 0 */"),
-             files[1].left(300).constData());
-    QVERIFY2(files[0] == files[1],
-             qPrintable(QStringLiteral("%1 bytes through Spider, %2 from the plain server; "
-                                       "starts: %3")
-                            .arg(files[0].size())
-                            .arg(files[1].size())
-                            .arg(QString::fromUtf8(files[0].left(600)))));
+    const auto files = testsupport::exportFromBoth({mariatest::database(m_server), mariatest::database(plainServer())}, statement, reading,
+                                                   m_dir.path(), QStringLiteral("dataset"));
+    const QString difference =
+        testsupport::clusterFileDifference(files[0], files[1], QStringLiteral("Spider"));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestMariaSpider::exporterSameFile_data()
