@@ -1,0 +1,1 @@
+#include "query/odbc/odbcstring.h"
