@@ -1,0 +1,32 @@
+// Reading a result set from a driver, whole, into a kept result: counted as
+// it is read, so the statement runs once, and kept in a RowStore, so memory
+// stays flat however many rows come.
+//
+// Values of a bounded size (numbers, dates) are bound column by column to
+// arrays of rows and fetched many rows a call. Text, bytes and decimals are
+// read with SQLGetData, piece by piece, since drivers do not always keep to
+// the sizes they declare (a VARCHAR without a length, TEXT) and a bound
+// value that does not fit would be cut.
+#pragma once
+
+#include "query/cursor.h"
+
+#include <sql.h>
+
+#include <atomic>
+#include <memory>
+
+struct OdbcReading
+{
+    // The driver lets SQLGetData read any unbound column, also one before a
+    // bound one (SQL_GD_ANY_COLUMN).
+    bool getDataAnyColumn = false;
+    // Set from another thread to stop between fetches.
+    const std::atomic<bool> *stopped = nullptr;
+};
+
+// Reads the statement's current result set (it has columns) to its end.
+std::unique_ptr<Cursor> keepOdbcResult(SQLHSTMT statement, const OdbcReading &reading);
+
+// A result of no rows and no fields for a statement that changed `changes` rows.
+std::unique_ptr<Cursor> odbcChangeResult(std::int64_t changes);

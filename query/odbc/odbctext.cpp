@@ -1,0 +1,94 @@
+#include "query/odbc/odbctext.h"
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void appendCodePoint(std::string &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// The code point of the UTF-8 sequence at `pos`, moving `pos` past it; an
+// invalid sequence (overlong, a surrogate, beyond U+10FFFF, cut short) is
+// U+FFFD and takes one byte.
+char32_t nextCodePoint(std::string_view text, std::size_t &pos)
+{
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 1) {
+        ++pos;
+        return lead;
+    }
+    if (length == 0 || lead > 0xF4 || pos + std::size_t(length) > text.size()) {
+        ++pos;
+        return kReplacement;
+    }
+    char32_t c = lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[pos + std::size_t(i)]);
+        if ((next & 0xC0) != 0x80) {
+            ++pos;
+            return kReplacement;
+        }
+        c = c << 6 | (next & 0x3F);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        ++pos;
+        return kReplacement;
+    }
+    pos += std::size_t(length);
+    return c;
+}
+
+} // namespace
+
+std::u16string utf16FromUtf8(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = nextCodePoint(text, pos);
+        if (c < 0x10000) {
+            out += char16_t(c);
+        } else {
+            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return out;
+}
+
+void appendUtf8(std::string &out, const char16_t *text, std::size_t units)
+{
+    for (std::size_t i = 0; i < units; ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {
+            out += char(unit);
+            continue;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            appendCodePoint(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) +
+                                     (char32_t(text[i + 1]) - 0xDC00));
+            ++i;
+            continue;
+        }
+        appendCodePoint(out, unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit);
+    }
+}
