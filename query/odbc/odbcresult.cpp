@@ -62,7 +62,8 @@ int readNumber(std::string_view text, std::size_t &pos, std::size_t digits)
     return value;
 }
 
-// "HH:MM:SS" with an optional fraction, up to 24:00:00.
+// "HH:MM:SS" with an optional fraction, within a day. 24:00:00 ends a day;
+// on a clock it would read as noon or midnight, so it keeps the driver's words.
 bool parseTime(std::string_view text, DateTimeParts &when)
 {
     std::size_t pos = 0;
@@ -73,7 +74,7 @@ bool parseTime(std::string_view text, DateTimeParts &when)
     if (pos >= text.size() || text[pos++] != ':')
         return false;
     when.second = readNumber(text, pos, 2);
-    if (when.hour < 0 || when.hour > 24 || when.minute < 0 || when.minute > 59 ||
+    if (when.hour < 0 || when.hour > 23 || when.minute < 0 || when.minute > 59 ||
         when.second < 0 || when.second > 59)
         return false;
     when.microsecond = 0;
