@@ -96,12 +96,14 @@ Tty openTerminal(const std::string &database)
     Tty tty(std::fopen("/dev/tty", "r+"));
     if (tty)
         return tty;
-    const bool maria = databaseKind(database) == DatabaseKind::MariaDb;
+    const DatabaseKind kind = databaseKind(database);
     throw QueryError(QueryFailure::Connection,
                      "the database " + database +
                          " needs a password and there is no terminal to ask for it; give it in "
                          "the database string, " +
-                         (maria ? "~/.my.cnf or MYSQL_PWD" : "~/.pgpass or PGPASSWORD"));
+                         (kind == DatabaseKind::MariaDb ? "~/.my.cnf or MYSQL_PWD"
+                          : kind == DatabaseKind::Odbc  ? "the data source in odbc.ini"
+                                                        : "~/.pgpass or PGPASSWORD"));
 }
 
 std::string readPassword(FILE *t, const char *prompt)

@@ -6,17 +6,27 @@
 // MariaDB address that a reader ending the user part at its last '@' reads
 // with another password is not shown at all; and file names that are no
 // address pass unchanged.
+//
+// An odbc: string keeps no attribute the connection string reader takes for
+// a password, stays as it is when redacted again, and shows no password
+// value: neither one of its own that can stand nowhere else in it, nor a
+// marker password written into it (at its start, its end, after any of its
+// first few ';'), which stands nowhere else by construction. A message that
+// is a password alone is scrubbed to "(hidden)".
 #include "query/databasestring.h"
 #include "query/mariadb/mariaaddress.h"
+#include "query/odbc/odbcstring.h"
 #include "query/queryerror.h"
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -113,6 +123,97 @@ std::string_view uriPassword(std::string_view text)
                                            : authority.substr(colon + 1, at - colon - 1);
 }
 
+std::size_t occurrences(std::string_view text, std::string_view piece)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(piece); at != std::string_view::npos;
+         at = text.find(piece, at + 1))
+        ++count;
+    return count;
+}
+
+bool holdsPasswordValue(std::string_view connection, std::string_view marker)
+{
+    for (const OdbcAttribute &attribute : odbcAttributes(connection))
+        if (isOdbcPasswordKey(attribute.key) && attribute.value.find(marker) != std::string::npos)
+            return true;
+    return false;
+}
+
+void checkOdbc(const std::string &database, const std::string &redacted)
+{
+    if (redacted.substr(0, 5) != "odbc:")
+        std::abort(); // the prefix comes back in lower case
+    const std::string_view connection = odbcConnectionString(database);
+    const std::string_view kept = odbcConnectionString(redacted);
+    if (odbcHoldsPassword(kept) || !holdsNoPassword(redacted))
+        std::abort(); // a password attribute survived
+    if (redactedDatabase(redacted) != redacted)
+        std::abort(); // redacting again changed it
+    if (odbcWithoutPassword(connection) != kept)
+        std::abort();
+    // Its own passwords: one that stands once in the text, and that no
+    // reading can make out of other text (no '}' that braces double, no
+    // ';' or blank that joins what is kept), must be gone.
+    for (const OdbcAttribute &attribute : odbcAttributes(connection)) {
+        if (!isOdbcPasswordKey(attribute.key) || attribute.value.empty())
+            continue;
+        const std::string &value = attribute.value;
+        if (value.find_first_of("}; \t\n\v\f\r") == std::string::npos &&
+            occurrences(connection, value) == 1 && kept.find(value) != std::string_view::npos)
+            std::abort(); // a password was shown
+        if (scrubbedMessage(value, database) != "(hidden)")
+            std::abort(); // a password echoed alone was shown
+    }
+    // A marker password: bytes 0x01, one more than the longest run of them
+    // in the text, so that it stands nowhere else.
+    std::size_t run = 0, longest = 0;
+    for (const char c : connection) {
+        run = c == '\x01' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    const std::string marker(longest + 1, '\x01');
+    std::vector<std::string> written = {
+        "PWD=" + marker + ";" + std::string(connection),
+        std::string(connection) + ";pwd=" + marker,
+        std::string(connection) + ";Password={" + marker + ";}}x}",
+    };
+    std::size_t semicolon = connection.find(';');
+    for (int i = 0; i < 4 && semicolon != std::string_view::npos; ++i) {
+        written.push_back(std::string(connection.substr(0, semicolon + 1)) + " PassWord = " +
+                          marker + ";" + std::string(connection.substr(semicolon + 1)));
+        semicolon = connection.find(';', semicolon + 1);
+    }
+    for (const std::string &text : written) {
+        if (!holdsPasswordValue(text, marker))
+            continue; // swallowed by a brace the input left open
+        const std::string shown = redactedDatabase("odbc:" + text);
+        if (shown.find(marker) != std::string::npos)
+            std::abort(); // the marker password was shown
+        if (redactedDatabase(shown) != shown)
+            std::abort();
+        if (scrubbedMessage("login failed: PWD=" + marker + "; x", "odbc:" + text)
+                .find(marker) != std::string::npos)
+            std::abort(); // an echoed password attribute was shown
+    }
+    // A login put in reads back as given.
+    const std::string user(connection.substr(0, connection.size() / 2));
+    const std::string password(connection.substr(connection.size() / 2));
+    const std::string login = odbcWithLogin(connection, user, password);
+    if (odbcUser(login) != user)
+        std::abort();
+    std::size_t passwords = 0;
+    for (const OdbcAttribute &attribute : odbcAttributes(login)) {
+        if (!isOdbcPasswordKey(attribute.key))
+            continue;
+        ++passwords;
+        if (attribute.value != password)
+            std::abort();
+    }
+    if (passwords != 1 || odbcHoldsPassword(odbcWithoutPassword(login)))
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -121,6 +222,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (database.find('\0') != std::string::npos)
         return 0; // a C string cannot hold it, neither can a database string
     const std::string redacted = redactedDatabase(database);
+    if (databaseKind(database) == DatabaseKind::Odbc) {
+        checkOdbc(database, redacted);
+        return 0;
+    }
     const bool address = afterScheme(database) != 0 || isFileUri(database);
     if (!isServerDatabase(database) && !address) {
         if (redacted != database)

@@ -5,6 +5,8 @@
 #include "query/databasestring.h"
 #include "query/mariadb/mariaaddress.h"
 #include "query/mariadb/mariaconnection.h"
+#include "query/odbc/odbcconnection.h"
+#include "query/odbc/odbcstring.h"
 #include "query/postgres/pgconnection.h"
 #include "query/queryerror.h"
 #include "query/sqlite/sqliteconnection.h"
@@ -26,13 +28,16 @@ std::unique_ptr<Connection> openEngine(const std::string &database, LoginPrompt 
         return openMariaConnection(engineDatabase(database), prompt, settings);
     case DatabaseKind::Postgres:
         return openPostgresConnection(engineDatabase(database), prompt, settings);
+    case DatabaseKind::Odbc:
+        return openOdbcConnection(std::string(odbcConnectionString(database)), prompt, settings);
     case DatabaseKind::Unknown:
         // Never an SQLite file name: it would be created nowhere, but the
         // message would quote the whole address, password and all.
         throw QueryError("Zarno cannot open " + std::string(addressScheme(database)) +
                          " addresses: " + redactedDatabase(database) +
                          " names a kind of database it does not read (it reads SQLite files, "
-                         "postgresql:// and mariadb:// or mysql:// addresses)");
+                         "postgresql:// and mariadb:// or mysql:// addresses and odbc: "
+                         "connection strings)");
     case DatabaseKind::SqliteFile:
         break;
     }

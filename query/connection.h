@@ -85,8 +85,10 @@ struct ConnectionSettings
 //   postgresql://... postgres://  a PostgreSQL server (URI)
 //   host=... dbname=... service=  a PostgreSQL server (libpq keywords)
 //   mariadb://... mysql://...     a MariaDB or MySQL server
+//   odbc:DSN=...;UID=...          any database with an ODBC driver (an ODBC
+//                                 connection string after "odbc:")
 //   anything else                 an existing SQLite file or a file: URI
-// Schemes are read in any case. An address of another scheme ("mysqlx://")
+// Schemes, and the odbc: prefix, are read in any case. An address of another scheme ("mysqlx://")
 // throws QueryError saying Zarno does not read it.
 // `prompt` may be null; then a server that wants a password is an error.
 std::unique_ptr<Connection> openConnection(const std::string &database, LoginPrompt *prompt,

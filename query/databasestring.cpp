@@ -13,13 +13,16 @@
 #include "query/databasestring.h"
 
 #include "query/mariadb/mariaaddress.h"
+#include "query/odbc/odbcstring.h"
 #include "query/postgres/pgredaction.h"
 #include "query/queryerror.h"
 #include "query/valuetext.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -158,6 +161,98 @@ bool startsWithKeyword(std::string_view database)
     return i < database.size() && database[i] == '=';
 }
 
+bool isWordChar(char c)
+{
+    return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || std::uint8_t(c) >= 0x80;
+}
+
+// A driver's or the driver manager's message about an odbc: string, fit to
+// show: the value of any password attribute it echoes ("PWD=...", braces
+// read as in a connection string), each password of the string where it
+// stands as a word of its own, and any quoted piece of the string that
+// redaction takes out read "(hidden)".
+std::string scrubbedOdbcMessage(std::string_view message, std::string_view database)
+{
+    const std::string_view connection = odbcConnectionString(database);
+    std::vector<std::string> passwords;
+    for (const OdbcAttribute &attribute : odbcAttributes(connection))
+        if (isOdbcPasswordKey(attribute.key) && !attribute.value.empty())
+            passwords.push_back(attribute.value);
+    std::vector<bool> hidden(message.size(), false);
+    const auto hide = [&](std::size_t from, std::size_t to) {
+        std::fill(hidden.begin() + std::ptrdiff_t(from), hidden.begin() + std::ptrdiff_t(to), true);
+    };
+    // An attribute as the message echoes it: "PWD=", "password =", any case.
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        if (i > 0 && isWordChar(message[i - 1]))
+            continue;
+        std::size_t key = 0;
+        if (equalsIgnoringCase(message.substr(i, 8), "password"))
+            key = 8;
+        else if (equalsIgnoringCase(message.substr(i, 3), "pwd"))
+            key = 3;
+        else
+            continue;
+        std::size_t j = i + key;
+        while (j < message.size() && (message[j] == ' ' || message[j] == '\t'))
+            ++j;
+        if (j >= message.size() || message[j] != '=')
+            continue;
+        std::size_t value = j + 1;
+        while (value < message.size() && (message[value] == ' ' || message[value] == '\t'))
+            ++value;
+        std::size_t end = value;
+        if (end < message.size() && message[end] == '{') {
+            ++end;
+            while (end < message.size() &&
+                   (message[end] != '}' || message.substr(end, 2) == "}}"))
+                end += message[end] == '}' ? 2 : 1;
+            end = std::min(end + 1, message.size());
+        } else {
+            end = std::min(message.find_first_of(";\"' \t\r\n)]", value), message.size());
+        }
+        // A password with blanks in it runs past the first blank.
+        for (const std::string &password : passwords)
+            if (message.substr(value, password.size()) == password)
+                end = std::max(end, value + password.size());
+        if (end > value)
+            hide(value, end);
+    }
+    // Each password as a word of its own.
+    for (const std::string &password : passwords) {
+        for (std::size_t at = message.find(password); at != std::string_view::npos;
+             at = message.find(password, at + 1)) {
+            const std::size_t after = at + password.size();
+            const bool startsWord = at == 0 || !isWordChar(message[at - 1]) ||
+                                    !isWordChar(password.front());
+            const bool endsWord = after == message.size() || !isWordChar(message[after]) ||
+                                  !isWordChar(password.back());
+            if (startsWord && endsWord)
+                hide(at, after);
+        }
+    }
+    // A quoted piece of the string that redaction takes out.
+    const std::string redacted = redactedDatabase(database);
+    for (std::size_t open = message.find('"'); open != std::string_view::npos;) {
+        const std::size_t close = message.find('"', open + 1);
+        if (close == std::string_view::npos)
+            break;
+        const std::string_view quoted = message.substr(open + 1, close - open - 1);
+        if (!quoted.empty() && database.find(quoted) != std::string_view::npos &&
+            redacted.find(quoted) == std::string::npos)
+            hide(open + 1, close);
+        open = message.find('"', close + 1);
+    }
+    std::string out;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        if (!hidden[i])
+            out += message[i];
+        else if (i == 0 || !hidden[i - 1])
+            out += "(hidden)";
+    }
+    return out;
+}
+
 } // namespace
 
 std::string_view addressScheme(std::string_view database)
@@ -183,6 +278,9 @@ DatabaseKind databaseKind(std::string_view database)
     // ("a=b.db" is no libpq keyword, "notes://x" no address).
     if (namesExistingFile(database))
         return DatabaseKind::SqliteFile;
+    // Before any scheme: "odbc:a://b=c;PWD=x" is a connection string too.
+    if (hasOdbcPrefix(database))
+        return DatabaseKind::Odbc;
     if (const std::string_view scheme = addressScheme(database); !scheme.empty()) {
         if (equalsIgnoringCase(scheme, "postgresql://") ||
             equalsIgnoringCase(scheme, "postgres://"))
@@ -202,13 +300,15 @@ DatabaseKind databaseKind(std::string_view database)
 bool isServerDatabase(std::string_view database)
 {
     const DatabaseKind kind = databaseKind(database);
-    return kind == DatabaseKind::Postgres || kind == DatabaseKind::MariaDb;
+    return kind == DatabaseKind::Postgres || kind == DatabaseKind::MariaDb ||
+           kind == DatabaseKind::Odbc;
 }
 
 std::string engineDatabase(std::string_view database)
 {
     std::string out(database);
-    if (databaseKind(database) != DatabaseKind::Unknown) {
+    if (const DatabaseKind kind = databaseKind(database);
+        kind != DatabaseKind::Unknown && kind != DatabaseKind::Odbc) {
         const std::size_t schemeLength = addressScheme(database).size();
         std::transform(out.begin(), out.begin() + std::ptrdiff_t(schemeLength), out.begin(),
                        lowerAscii);
@@ -225,6 +325,8 @@ bool holdsNoPassword(std::string_view database)
         [[fallthrough]];
     case DatabaseKind::Unknown:
         return withoutAddressSecrets(database) == database;
+    case DatabaseKind::Odbc:
+        return !odbcHoldsPassword(odbcConnectionString(database));
     case DatabaseKind::MariaDb:
         try {
             return !parseMariaAddress(engineDatabase(database)).password;
@@ -244,6 +346,8 @@ std::string redactedDatabase(std::string_view database)
         return isFileUri(database) ? withoutAddressSecrets(database) : std::string(database);
     case DatabaseKind::Unknown:
         return withoutAddressSecrets(database);
+    case DatabaseKind::Odbc:
+        return "odbc:" + odbcWithoutPassword(odbcConnectionString(database));
     case DatabaseKind::MariaDb: {
         // The engine's reader ends the user part where any URI reader does,
         // at the first '/', '?' or '#'; an address that a reader ending it at
@@ -269,6 +373,8 @@ std::string redactedDatabase(std::string_view database)
 
 std::string scrubbedMessage(std::string_view message, std::string_view database)
 {
+    if (databaseKind(database) == DatabaseKind::Odbc)
+        return scrubbedOdbcMessage(message, database);
     if (!isServerDatabase(database))
         return std::string(message);
     const std::string redacted = redactedDatabase(database);

@@ -1,6 +1,7 @@
 // The database string: which engine it names, and redaction that leaves
 // nothing libpq, or the MariaDB engine, would read as a password.
 #include "query/databasestring.h"
+#include "query/odbc/odbcstring.h"
 
 #include <QtTest>
 
@@ -21,6 +22,12 @@ private slots:
     void scrub();
     void existingFileIsAFile_data();
     void existingFileIsAFile();
+    void odbcPassword_data();
+    void odbcPassword();
+    void user_data();
+    void user();
+    void odbcLogin_data();
+    void odbcLogin();
 };
 
 void TestDatabaseString::serverOrFile_data()
@@ -44,6 +51,8 @@ void TestDatabaseString::serverOrFile_data()
     QTest::newRow("relative file with a colon") << "backup:2024.db" << false;
     QTest::newRow("file URI with authority") << "file:///data/shop.db" << false;
     QTest::newRow("unknown scheme") << "mysqlx://u@h/d" << false;
+    QTest::newRow("odbc DSN") << "odbc:DSN=sales" << true;
+    QTest::newRow("odbc driver") << "ODBC:Driver={PostgreSQL Unicode};Server=h" << true;
 }
 
 void TestDatabaseString::kind_data()
@@ -64,6 +73,14 @@ void TestDatabaseString::kind_data()
     QTest::newRow("mysqlx") << "mysqlx://u@h/d" << unknown << "mysqlx://u@h/d";
     QTest::newRow("made-up scheme") << "foo://u@h/d" << unknown << "foo://u@h/d";
     QTest::newRow("jdbc") << "jdbc:postgresql://h/d" << unknown << "jdbc:postgresql://h/d";
+    const int odbc = int(DatabaseKind::Odbc);
+    QTest::newRow("odbc") << "odbc:DSN=sales;UID=ann" << odbc << "odbc:DSN=sales;UID=ann";
+    QTest::newRow("odbc in capitals") << "ODBC:DSN=sales" << odbc << "ODBC:DSN=sales";
+    QTest::newRow("odbc in mixed case") << "OdBc:dsn=Sales" << odbc << "OdBc:dsn=Sales";
+    QTest::newRow("odbc, empty") << "odbc:" << odbc << "odbc:";
+    // Not lower-cased as a scheme: the driver reads it all as written.
+    QTest::newRow("odbc with a scheme-like key") << "ODBC:Ab://x=1" << odbc << "ODBC:Ab://x=1";
+    QTest::newRow("odbc, not a prefix") << "myodbc:DSN=x" << file << "myodbc:DSN=x";
 }
 
 void TestDatabaseString::kind()
@@ -207,6 +224,54 @@ void TestDatabaseString::redact_data()
     QTest::newRow("mariadb user name that reads as a password parameter")
         << "MariaDB://b?Password=pw@h/db"
         << "mariadb://b";
+
+    // ODBC connection strings: the password attribute goes, the rest stays
+    // as written; the prefix comes back in lower case.
+    QTest::newRow("odbc PWD") << "odbc:DSN=sales;UID=ann;PWD=secret"
+                              << "odbc:DSN=sales;UID=ann";
+    QTest::newRow("odbc Password") << "odbc:DSN=sales;Password=secret;UID=ann"
+                                   << "odbc:DSN=sales;UID=ann";
+    QTest::newRow("odbc pwd in lower case") << "ODBC:dsn=sales;pwd=secret"
+                                            << "odbc:dsn=sales";
+    QTest::newRow("odbc PassWord in mixed case") << "odbc:DSN=sales;PassWord=secret"
+                                                 << "odbc:DSN=sales";
+    QTest::newRow("odbc password first") << "odbc:PWD=secret;DSN=sales;UID=ann"
+                                         << "odbc:DSN=sales;UID=ann";
+    QTest::newRow("odbc password in the middle") << "odbc:DSN=sales;PWD=secret;UID=ann"
+                                                 << "odbc:DSN=sales;UID=ann";
+    QTest::newRow("odbc password last, trailing semicolon") << "odbc:DSN=sales;PWD=secret;"
+                                                           << "odbc:DSN=sales;";
+    QTest::newRow("odbc password alone") << "odbc:PWD=secret"
+                                         << "odbc:";
+    QTest::newRow("odbc empty password") << "odbc:DSN=sales;PWD=;UID=ann"
+                                         << "odbc:DSN=sales;UID=ann";
+    QTest::newRow("odbc braces with semicolon and doubled brace")
+        << "odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=shop;UID=ann;"
+           "PWD={p;w}}d}"
+        << "odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=shop;UID=ann";
+    QTest::newRow("odbc braced password in the middle")
+        << "odbc:DSN=x;PWD={se;cret=1;UID=eve}}};UID=ann"
+        << "odbc:DSN=x;UID=ann";
+    QTest::newRow("odbc blanks around the key") << "odbc:DSN=sales;  pWd  =secret ; UID=ann"
+                                                << "odbc:DSN=sales; UID=ann";
+    QTest::newRow("odbc two passwords") << "odbc:PWD=secret;DSN=x;Password={pw}"
+                                        << "odbc:DSN=x";
+    QTest::newRow("odbc no password") << "odbc:DSN=sales;UID=ann"
+                                      << "odbc:DSN=sales;UID=ann";
+    QTest::newRow("odbc password-like text in a braced value")
+        << "odbc:Driver={a;PWD=b};DSN=x"
+        << "odbc:Driver={a;PWD=b};DSN=x";
+    QTest::newRow("odbc password-like key that is none") << "odbc:SSLPWD=k;DSN=x"
+                                                         << "odbc:SSLPWD=k;DSN=x";
+    // Text between a closing brace and the next ';' goes with the password:
+    // a driver that reads on past the brace takes it for part of it.
+    QTest::newRow("odbc text after the closing brace") << "odbc:DSN=x;PWD={se}cret;UID=a"
+                                                       << "odbc:DSN=x;UID=a";
+    // The driver manager starts the next attribute right after a brace.
+    QTest::newRow("odbc password right after a brace") << "odbc:Server={h}PWD=secret;UID=a"
+                                                       << "odbc:UID=a";
+    QTest::newRow("odbc unclosed brace") << "odbc:DSN=x;PWD={secret;UID=a"
+                                         << "odbc:DSN=x";
 }
 
 void TestDatabaseString::redact()
@@ -220,8 +285,10 @@ void TestDatabaseString::redact()
     QVERIFY2(redacted.find("pw") == std::string::npos &&
                  redacted.find("secret") == std::string::npos,
              redacted.c_str());
-    if (isServerDatabase(redacted) && redacted != kUnreadableDatabase &&
-        !redacted.starts_with("mariadb://") && !redacted.starts_with("mysql://")) {
+    if (databaseKind(redacted) == DatabaseKind::Odbc)
+        QVERIFY2(!odbcHoldsPassword(odbcConnectionString(redacted)), redacted.c_str());
+    QCOMPARE(redactedDatabase(redacted), redacted);
+    if (databaseKind(redacted) == DatabaseKind::Postgres && redacted != kUnreadableDatabase) {
         // The oracle: libpq itself finds no password in what is kept.
         char *error = nullptr;
         PQconninfoOption *options = PQconninfoParse(redacted.c_str(), &error);
@@ -250,6 +317,34 @@ void TestDatabaseString::scrub_data()
     QTest::newRow("SQLite file untouched") << "/tmp/s.db"
                                            << "file \"/tmp/s.db\""
                                            << "file \"/tmp/s.db\"";
+    QTest::newRow("odbc attribute echoed")
+        << "odbc:DSN=sales;UID=ann;PWD=s3cret"
+        << "[unixODBC]bad connection string DSN=sales;UID=ann;PWD=s3cret;X"
+        << "[unixODBC]bad connection string DSN=sales;UID=ann;PWD=(hidden);X";
+    QTest::newRow("odbc braced attribute echoed")
+        << "odbc:DSN=sales;PWD={p;w}}d}"
+        << "login failed (pwd = {p;w}}d}) for ann"
+        << "login failed (pwd = (hidden)) for ann";
+    QTest::newRow("odbc password with a blank echoed")
+        << "odbc:DSN=sales;PWD=a b"
+        << "Password=a b rejected"
+        << "Password=(hidden) rejected";
+    QTest::newRow("odbc attribute of another password echoed")
+        << "odbc:DSN=sales;PWD=s3cret"
+        << "PASSWORD=other;user=ann"
+        << "PASSWORD=(hidden);user=ann";
+    QTest::newRow("odbc password as a word")
+        << "odbc:DSN=sales;PWD=hunter2"
+        << "user ann, password 'hunter2' rejected; hunter22 is not hunter2"
+        << "user ann, password '(hidden)' rejected; hunter22 is not (hidden)";
+    QTest::newRow("odbc quoted piece of the password")
+        << "odbc:DSN=sales;PWD={p;w}}d}"
+        << "unknown attribute \"w}}d}\""
+        << "unknown attribute \"(hidden)\"";
+    QTest::newRow("odbc, no password: nothing hidden")
+        << "odbc:DSN=sales;UID=ann"
+        << "[unixODBC][Driver Manager]Data source name not found (DSN=sales)"
+        << "[unixODBC][Driver Manager]Data source name not found (DSN=sales)";
 }
 
 void TestDatabaseString::scrub()
@@ -273,6 +368,9 @@ void TestDatabaseString::existingFileIsAFile_data()
     QTest::newRow("equals sign, no file") << "a=b.db" << false << pg;
     QTest::newRow("scheme-like name, file there") << "notes://x.db" << true << file;
     QTest::newRow("scheme-like name, no file") << "notes://x.db" << false << unknown;
+    QTest::newRow("odbc-like name, file there") << "odbc:x" << true << file;
+    QTest::newRow("odbc-like name, no file") << "odbc:x" << false << int(DatabaseKind::Odbc);
+    QTest::newRow("odbc-like name with a password, file there") << "odbc:PWD=x" << true << file;
 }
 
 void TestDatabaseString::existingFileIsAFile()
@@ -294,6 +392,110 @@ void TestDatabaseString::existingFileIsAFile()
     QCOMPARE(found, kind);
     if (exists)
         QCOMPARE(QString::fromStdString(shown), name);
+}
+
+void TestDatabaseString::odbcPassword_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<bool>("noPassword");
+    QTest::newRow("DSN only") << "odbc:DSN=sales" << true;
+    QTest::newRow("user only") << "odbc:DSN=sales;UID=ann" << true;
+    QTest::newRow("PWD") << "odbc:DSN=sales;PWD=x" << false;
+    QTest::newRow("empty PWD") << "odbc:DSN=sales;PWD=" << false;
+    QTest::newRow("password in lower case") << "odbc:DSN=sales;password={x;y}" << false;
+    QTest::newRow("blanks around the key") << "odbc:DSN=sales; Pwd =x" << false;
+    QTest::newRow("PWD inside braces") << "odbc:Driver={x;PWD=y}" << true;
+    QTest::newRow("PWD without equals") << "odbc:DSN=sales;PWD" << true;
+}
+
+void TestDatabaseString::odbcPassword()
+{
+    QFETCH(QString, database);
+    QFETCH(bool, noPassword);
+    QCOMPARE(holdsNoPassword(database.toStdString()), noPassword);
+    QCOMPARE(odbcHoldsPassword(odbcConnectionString(database.toStdString())), !noPassword);
+}
+
+void TestDatabaseString::user_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<QString>("user");
+    QTest::newRow("none") << "DSN=sales" << false << "";
+    QTest::newRow("UID") << "DSN=sales;UID=ann" << true << "ann";
+    QTest::newRow("User in any case") << "DSN=sales;uSeR=ann" << true << "ann";
+    QTest::newRow("Username") << "USERNAME=ann;DSN=sales" << true << "ann";
+    QTest::newRow("braces") << "DSN=sales;UID={a;n}}n}" << true << "a;n}n";
+    QTest::newRow("blanks around the key") << "DSN=sales; uid =ann" << true << "ann";
+    QTest::newRow("empty") << "DSN=sales;UID=" << true << "";
+    // The driver manager keeps the first of a key it meets twice.
+    QTest::newRow("twice") << "UID=ann;UID=bob" << true << "ann";
+    QTest::newRow("inside braces") << "Driver={x;UID=eve};DSN=s" << false << "";
+}
+
+void TestDatabaseString::user()
+{
+    QFETCH(QString, connection);
+    QFETCH(bool, named);
+    QFETCH(QString, user);
+    const std::optional<std::string> found = ::odbcUser(connection.toStdString());
+    QCOMPARE(found.has_value(), named);
+    if (found)
+        QCOMPARE(QString::fromStdString(*found), user);
+}
+
+void TestDatabaseString::odbcLogin_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "DSN=sales" << "ann" << "pw" << "DSN=sales;UID=ann;PWD=pw";
+    QTest::newRow("replaces user and password")
+        << "DSN=sales;UID=bob;Pwd=old;Server=h;user=x;Username=y;PASSWORD={o;ld}"
+        << "ann" << "pw" << "DSN=sales;Server=h;UID=ann;PWD=pw";
+    QTest::newRow("semicolon, braces, equals")
+        << "DSN=sales" << "a;n" << "p;w}d{=" << "DSN=sales;UID={a;n};PWD={p;w}}d{=}";
+    QTest::newRow("leading and trailing blanks")
+        << "DSN=sales" << " ann" << "pw " << "DSN=sales;UID={ ann};PWD={pw }";
+    QTest::newRow("inner blank needs no braces") << "DSN=s" << "ann" << "a b" << "DSN=s;UID=ann;PWD=a b";
+    QTest::newRow("empty password") << "DSN=s" << "ann" << "" << "DSN=s;UID=ann;PWD=";
+    QTest::newRow("only braces") << "DSN=s" << "}" << "{" << "DSN=s;UID={}}};PWD={{}";
+    QTest::newRow("empty connection string") << "" << "ann" << "pw" << "UID=ann;PWD=pw";
+    QTest::newRow("trailing semicolon") << "DSN=s;" << "ann" << "pw" << "DSN=s;UID=ann;PWD=pw";
+    QTest::newRow("password without equals") << "DSN=s;PWD;UID" << "ann" << "pw"
+                                              << "DSN=s;UID=ann;PWD=pw";
+    QTest::newRow("other attributes as written")
+        << "Driver={PostgreSQL Unicode};Server=127.0.0.1; Port = 5432 "
+        << "ann" << "pw" << "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port = 5432 ;UID=ann;PWD=pw";
+    QTest::newRow("unclosed brace closed") << "DSN=s;Driver={x;y" << "ann" << "pw"
+                                           << "DSN=s;Driver={x;y};UID=ann;PWD=pw";
+}
+
+void TestDatabaseString::odbcLogin()
+{
+    QFETCH(QString, connection);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, expected);
+    const std::string login =
+        odbcWithLogin(connection.toStdString(), user.toStdString(), password.toStdString());
+    QCOMPARE(QString::fromStdString(login), expected);
+    // Read back, it names the login's user and password and no other.
+    QCOMPARE(QString::fromStdString(::odbcUser(login).value_or("(none)")), user);
+    int passwords = 0;
+    for (const OdbcAttribute &attribute : odbcAttributes(login)) {
+        if (isOdbcPasswordKey(attribute.key)) {
+            ++passwords;
+            QCOMPARE(QString::fromStdString(attribute.value), password);
+        }
+    }
+    QCOMPARE(passwords, 1);
+    QVERIFY(odbcHoldsPassword(login));
+    // And its redaction shows none of the password.
+    const std::string shown = odbcWithoutPassword(login);
+    QVERIFY(!odbcHoldsPassword(shown));
+    QCOMPARE(QString::fromStdString(shown).indexOf("PWD"), -1);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseString)

@@ -588,7 +588,7 @@ void TestExportCli::failures_data()
         << QByteArray("zarno-export: Zarno cannot open mysqlx:// addresses: "
                       "mysqlx://ann@127.0.0.1/shop names a kind of database it does not read "
                       "(it reads SQLite files, postgresql:// and mariadb:// or mysql:// "
-                      "addresses)\n");
+                      "addresses and odbc: connection strings)\n");
     QTest::newRow("statement without a result")
         << QStringList{"-s", "PRAGMA foreign_keys = 1", "-o", "OUT"} << 3
         << QByteArray("zarno-export: the statement returns no result to export\n");
