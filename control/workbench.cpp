@@ -198,17 +198,25 @@ void Workbench::readSchema(const std::string &database)
 
 void Workbench::openDatabase(const std::string &database)
 {
-    if (isServerDatabase(database))
+    if (isServerDatabase(database)) {
+        // A read of the database before (the one settings.ini named, when a
+        // server is given at start) must not fill the panel when it ends.
+        if (m_schema) {
+            m_schemaAgain = false;
+            m_schemaStale = true;
+        }
         emit schemaNotRead(QStringLiteral("The tables of a server are read when a statement "
                                           "first runs, so that opening it never asks for a "
                                           "login."));
-    else
+    } else {
         readSchema(database);
+    }
 }
 
 void Workbench::startSchemaRead(const std::string &database)
 {
     m_schemaAgain = false;
+    m_schemaStale = false;
     useDatabase(database);
     emit schemaReadStarted();
     m_schema = std::make_shared<SchemaTask>(m_dataset, m_lease, m_loginPrompt, database);
@@ -227,10 +235,13 @@ void Workbench::finishSchemaRead()
         m_rows.reset();
         m_dataset->adopt(nullptr, nullptr);
     }
-    if (read->problem().empty())
-        emit schemaRead(read->tables());
-    else
-        emit schemaFailed(QString::fromStdString(read->problem()));
+    // A server opened meanwhile: its notice stands, not this read's tables.
+    if (!std::exchange(m_schemaStale, false)) {
+        if (read->problem().empty())
+            emit schemaRead(read->tables());
+        else
+            emit schemaFailed(QString::fromStdString(read->problem()));
+    }
     startWaitingWork();
 }
 

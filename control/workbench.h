@@ -158,6 +158,7 @@ private:
         ExportStyle style;     // Export
     } m_waiting;
     bool m_schemaAgain = false; // the database changed again during a read
+    bool m_schemaStale = false; // a server was opened during a read: its tables wait
     // A run that waited for a schema read was stopped: its result is closed
     // once the read gives the dataset back, as a stopped run's is.
     bool m_closeAfterSchema = false;

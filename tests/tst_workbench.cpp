@@ -25,6 +25,7 @@ private slots:
     void schemaReadLeavesThreadFree();
     void runWaitsForSchemaRead();
     void stopEndsWaitingRun();
+    void serverOpenedDuringSchemaRead();
     void exportWaitingForSchemaKeepsItsStyle();
     void exportFileTypes_data();
     void exportFileTypes();
@@ -114,6 +115,29 @@ void TestWorkbench::runWaitsForSchemaRead()
     // The read's tables, then the run's.
     QCOMPARE(m_schemaReads, 2);
     QVERIFY2(m_schemaProblems.isEmpty(), qPrintable(m_schemaProblems.join('\n')));
+}
+
+// Regression: with a server given at start, the read of the file that
+// settings.ini named ended after the server's notice and filled the panel
+// with the file's tables.
+void TestWorkbench::serverOpenedDuringSchemaRead()
+{
+    const QString file = m_dir->filePath("t.sqlite");
+    QVERIFY(testsupport::makeSqliteFile(file, "CREATE TABLE t(x)"));
+    QStringList notices;
+    connect(m_workbench.get(), &Workbench::schemaNotRead, this,
+            [&notices](const QString &notice) { notices << notice; });
+    m_workbench->openDatabase(file.toStdString());
+    QVERIFY(m_workbench->isReadingSchema());
+    m_workbench->openDatabase(silentAddress());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_workbench->isReadingSchema(), 30000);
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(m_schemaReads, 0);
+    QVERIFY(m_schemaProblems.isEmpty());
+
+    // The file opened again reads its tables as before.
+    m_workbench->openDatabase(file.toStdString());
+    QTRY_COMPARE_WITH_TIMEOUT(m_schemaReads, 1, 30000);
 }
 
 void TestWorkbench::stopEndsWaitingRun()
