@@ -1,0 +1,614 @@
+// Exports through unixODBC and Debian's drivers (psqlODBC, MariaDB
+// Connector/ODBC, the SQLite ODBC driver), registered for this program only:
+// Node.js loads the file and every value is compared with what the database
+// holds, the file is the native engine's byte for byte wherever the driver
+// reports a column's type as the native engine sees it, and the types a
+// driver reports otherwise are pinned down as the README describes them.
+#include "odbctestdrivers.h"
+#include "testsupport.h"
+
+#include "export/exportformat.h"
+#include "query/querydataset.h"
+#include "query/queryerror.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+
+// One column of each kind psqlODBC reports as the native engine sees it, and
+// bool (BIT only with BoolsAsChar=0); a row of NULLs last.
+const char *const kPgKinds =
+    "DROP TABLE IF EXISTS odbc_kinds;\n"
+    "CREATE TABLE odbc_kinds (id int PRIMARY KEY, i2 int2, i8 int8, o oid, f4 float4,\n"
+    "    f8 float8, num numeric, b bool, d date, t time, ts timestamp, tz timestamptz,\n"
+    "    txt text, vc varchar(20), bp char(6), js json, by bytea);\n"
+    "INSERT INTO odbc_kinds VALUES\n"
+    " (1, -32768, 9223372036854775807, 4294967295, 0.1, 0.1, 12.50, true, '2024-03-05',\n"
+    "  '13:04:05.25', '2024-03-05 00:00:00', '2024-03-05 23:30:00.125+00',\n"
+    "  E'quote \" backslash \\\\ LF\\n CR\\r U+2028 \\u2028 </script> emoji \\U0001F600', 'Zoë',\n"
+    "  'ab', '{\"a\": [1, \"x\"]}', '\\x00ff0a225c41'),\n"
+    " (2, 0, -9223372036854775808, 0, -0.125, 1234.5678,\n"
+    "  -123456789012345678901234567890.123456789, false, '1999-12-31', '00:00:00',\n"
+    "  '1999-12-31 23:59:59.9', '2000-01-01 12:00:00+00', '', '', '', 'null', ''),\n"
+    " (3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,\n"
+    "  NULL, NULL, NULL);\n"
+    "DROP SEQUENCE IF EXISTS odbc_runs; CREATE SEQUENCE odbc_runs";
+
+// The server's own ISO rendering of each cell of odbc_kinds, in its order;
+// bytea as hex.
+const char *const kPgIsoExpected =
+    "SET TimeZone TO 'UTC'; SET extra_float_digits TO 1;\n"
+    "SELECT id::text, coalesce(i2::text, ''), coalesce(i8::text, ''), coalesce(o::text, ''),\n"
+    "    coalesce(f4::text, ''), coalesce(f8::text, ''), coalesce(trim_scale(num)::text, ''),\n"
+    "    coalesce(CASE WHEN b THEN 'True' WHEN NOT b THEN 'False' END, ''),\n"
+    "    coalesce(to_char(d, 'YYYY-MM-DD'), ''),\n"
+    "    coalesce(rtrim(rtrim(to_char('2000-01-01'::date + t, 'HH24:MI:SS.US'), '0'), '.'), ''),\n"
+    "    coalesce(rtrim(rtrim(to_char(ts, 'YYYY-MM-DD\"T\"HH24:MI:SS.US'), '0'), '.'), ''),\n"
+    "    coalesce(rtrim(rtrim(to_char(tz, 'YYYY-MM-DD\"T\"HH24:MI:SS.US'), '0'), '.'), ''),\n"
+    "    coalesce(txt, ''), coalesce(vc::text, ''), coalesce(format('%s', bp), ''),\n"
+    "    coalesce(js::text, ''), coalesce(encode(by, 'hex'), '')\n"
+    "FROM odbc_kinds ORDER BY id";
+
+// The same for MariaDB Connector/ODBC; BIT, zero dates and times outside a
+// day come through it otherwise (odbc_odd).
+const char *const kMariaKinds =
+    "SET sql_mode = '';\n"
+    "DROP TABLE IF EXISTS odbc_kinds;\n"
+    "CREATE TABLE odbc_kinds (id INT PRIMARY KEY, ti TINYINT, si SMALLINT,\n"
+    "    ubi BIGINT UNSIGNED, bi BIGINT, fl FLOAT, db DOUBLE, de DECIMAL(65,30), yr YEAR,\n"
+    "    d DATE, t TIME(6), dt DATETIME(6), ch CHAR(4), vc VARCHAR(80), tx TEXT,\n"
+    "    en ENUM('x','y'), js JSON, vb VARBINARY(8), bl BLOB);\n"
+    "INSERT INTO odbc_kinds VALUES\n"
+    " (1, -128, -32768, 18446744073709551615, -9223372036854775808, 0.1, 0.1, 12.5, 2024,\n"
+    "  '2024-03-05', '13:04:05.25', '2024-03-05 23:30:00.125', 'ab',\n"
+    "  'quote \" backslash \\\\ LF\\n CR\\r U+2028 \u2028 </script> emoji 😀', 'Zoë', 'y',\n"
+    "  '{\"a\": [1, \"x\"]}', 0x00FF0A225C41, 0x0102),\n"
+    " (2, 0, 32767, 0, 1, -0.125, 1234.5678,\n"
+    "  -99999999999999999999999999999999999.999999999999999999999999999999, 1999,\n"
+    "  '1999-12-31', '00:00:00', '1999-12-31 23:59:59.9', '', '', '', 'x', '[]', '', ''),\n"
+    " (3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,\n"
+    "  NULL, NULL, NULL, NULL);\n"
+    "DROP TABLE IF EXISTS odbc_odd;\n"
+    "CREATE TABLE odbc_odd (bt BIT(12), zd DATE, nt TIME);\n"
+    "INSERT INTO odbc_odd VALUES (b'101', '0000-00-00', '-00:00:01');\n"
+    "DROP SEQUENCE IF EXISTS odbc_runs; CREATE SEQUENCE odbc_runs NOCACHE";
+
+const char *const kMariaIsoExpected =
+    "SELECT CAST(id AS CHAR), COALESCE(CAST(ti AS CHAR), ''), COALESCE(CAST(si AS CHAR), ''),\n"
+    "    COALESCE(CAST(ubi AS CHAR), ''), COALESCE(CAST(bi AS CHAR), ''),\n"
+    "    COALESCE(CAST(fl AS CHAR), ''), COALESCE(CAST(db AS CHAR), ''),\n"
+    "    COALESCE(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM CAST(de AS CHAR))), ''),\n"
+    "    COALESCE(CAST(yr AS CHAR), ''), COALESCE(DATE_FORMAT(d, '%Y-%m-%d'), ''),\n"
+    "    COALESCE(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM TIME_FORMAT(t, "
+    "'%H:%i:%s.%f'))), ''),\n"
+    "    COALESCE(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM\n"
+    "        DATE_FORMAT(dt, '%Y-%m-%dT%H:%i:%s.%f'))), ''),\n"
+    "    COALESCE(ch, ''), COALESCE(vc, ''), COALESCE(tx, ''), COALESCE(CAST(en AS CHAR), ''),\n"
+    "    COALESCE(js, ''), COALESCE(HEX(vb), ''), COALESCE(HEX(bl), '')\n"
+    "FROM odbc_kinds ORDER BY id";
+
+// The same for the SQLite ODBC driver, which reports the declared type; a
+// column without one comes through it otherwise (odbc_odd).
+const char *const kSqliteKinds =
+    "CREATE TABLE odbc_kinds (id INTEGER PRIMARY KEY, i INTEGER, big BIGINT, r REAL,\n"
+    "    dbl DOUBLE, b BOOLEAN, d DATE, t TIME, dt DATETIME, txt TEXT, vc VARCHAR(20),\n"
+    "    bl BLOB);\n"
+    "INSERT INTO odbc_kinds VALUES (1, -5, 9223372036854775807, 0.1, 0.1, 1, '2024-03-05',\n"
+    "    '13:04:05.25', '2024-03-05 23:30:00.125', 'quote \" backslash \\ LF' || char(10) ||\n"
+    "    ' CR' || char(13) || ' U+2028 ' || char(8232) || ' </script> emoji 😀', 'Zoë',\n"
+    "    x'00ff0a225c41');\n"
+    "INSERT INTO odbc_kinds VALUES (2, 0, -9223372036854775808, -0.125, 1234.5678, 0,\n"
+    "    '1999-12-31', '00:00:00', '1999-12-31 23:59:59', '', '', x'');\n"
+    "INSERT INTO odbc_kinds (id) VALUES (3);\n"
+    "CREATE TABLE odbc_long (id INTEGER, txt TEXT, bl BLOB);\n"
+    "INSERT INTO odbc_long VALUES (1, printf('%.*c', 100000, 'x'), zeroblob(100000)),\n"
+    "    (2, replace(printf('%.*c', 30000, 'x'), 'x', 'Zoë😀'), randomblob(70000));\n"
+    "CREATE TABLE odbc_many (g INTEGER, half REAL, label VARCHAR(20), d DATE);\n"
+    "WITH RECURSIVE n(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM n WHERE g < 100000)\n"
+    "INSERT INTO odbc_many SELECT g, g / 2.0, 'row ' || g, date('2000-01-01', '+' || g || "
+    "' days') FROM n;\n"
+    "CREATE TABLE odbc_odd (id INTEGER, untyped);\n"
+    "INSERT INTO odbc_odd VALUES (1, 42), (2, 'text'), (3, 2.5)";
+
+const char *const kSqliteIsoExpected =
+    "SELECT CAST(id AS TEXT), coalesce(CAST(i AS TEXT), ''), coalesce(CAST(big AS TEXT), ''),\n"
+    "    coalesce(CAST(r AS TEXT), ''), coalesce(CAST(dbl AS TEXT), ''),\n"
+    "    coalesce(CASE b WHEN 1 THEN 'True' WHEN 0 THEN 'False' END, ''), coalesce(d, ''),\n"
+    "    coalesce(t, ''), coalesce(replace(dt, ' ', 'T'), ''), coalesce(txt, ''),\n"
+    "    coalesce(vc, ''), coalesce(hex(bl), '')\n"
+    "FROM odbc_kinds ORDER BY id";
+
+QString codeUnitsAsText(const QJsonArray &units)
+{
+    QString text;
+    for (const QJsonValue &unit : units)
+        text += QChar(char16_t(unit.toInt()));
+    return text;
+}
+
+QByteArray codeUnitsAsHex(const QJsonArray &units)
+{
+    QByteArray bytes;
+    for (const QJsonValue &unit : units)
+        bytes += char(unit.toInt() <= 0xff ? unit.toInt() : '?');
+    return bytes.toHex();
+}
+
+// The cells of a .js file as Node.js reads them, row by row; null as "<null>".
+QList<QStringList> cellsOfFile(const QString &jsPath)
+{
+    bool ok = false;
+    const QJsonObject loaded =
+        QJsonDocument::fromJson(testsupport::loadJsWithNode(jsPath, &ok)).object();
+    if (!ok)
+        return {{QStringLiteral("<node could not load %1>").arg(jsPath)}};
+    const QJsonArray cols = loaded.value("cols").toArray();
+    QList<QStringList> rows(loaded.value("recs").toInt());
+    for (const QJsonValue &col : cols) {
+        const QJsonArray cells = col.toArray();
+        for (qsizetype row = 0; row < rows.size(); ++row)
+            rows[row] << (cells.at(row).isNull() ? QStringLiteral("<null>")
+                                                 : codeUnitsAsText(cells.at(row).toArray()));
+    }
+    return rows;
+}
+
+// Runs `statement`; an exception (the driver's refusal, a failed read) fails
+// the current test with its message instead of ending the program.
+#define FAIL_ON_THROW(statement)                                                                   \
+    do {                                                                                           \
+        try {                                                                                      \
+            statement;                                                                             \
+        } catch (const std::exception &error) {                                                    \
+            QFAIL(error.what());                                                                   \
+        }                                                                                          \
+    } while (false)
+
+QString randomWord()
+{
+    return QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ResultReading)
+
+class TestOdbcExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void nodeReadsWhatTheDatabaseHolds_data();
+    void nodeReadsWhatTheDatabaseHolds();
+    void sameFileAsNativeEngine_data();
+    void sameFileAsNativeEngine();
+    void driverReportsAnotherType_data();
+    void driverReportsAnotherType();
+    void dataSourceNames_data();
+    void dataSourceNames();
+    void failedConnection_data();
+    void failedConnection();
+    void oneExecutionPerRun_data();
+    void oneExecutionPerRun();
+
+private:
+    // The native engine's database string and the ODBC one for `engine`
+    // ("pg", "maria", "sqlite"), with `extra` attributes for the driver.
+    std::string native(const QString &engine) const;
+    std::string odbc(const QString &engine, const QString &extra = {}) const;
+
+    QTemporaryDir m_home, m_files;
+    QString m_sqlite;
+    pgtest::Server m_pg;
+    mariatest::Server m_maria;
+};
+
+void TestOdbcExport::initTestCase()
+{
+    pgtest::isolateFromUserSettings();
+    mariatest::isolateFromUserSettings(m_home.path());
+    m_pg = pgtest::fixtureServer();
+    m_maria = mariatest::fixtureServer();
+    QVERIFY2(m_pg.isValid(), "no conninfo from tests/pgserver.sh: is the pg fixture running?");
+    QVERIFY2(m_maria.isValid(),
+             "no conninfo from tests/mariadbserver.sh: is the mariadb fixture running?");
+    QVERIFY(odbctest::useDrivers(m_files.filePath(QStringLiteral("odbc"))));
+    QVERIFY(pgtest::runSql(m_pg, kPgKinds));
+    QVERIFY(mariatest::runSql(m_maria, kMariaKinds));
+    m_sqlite = m_files.filePath(QStringLiteral("kinds.db"));
+    QVERIFY(testsupport::makeSqliteFile(m_sqlite, kSqliteKinds));
+}
+
+std::string TestOdbcExport::native(const QString &engine) const
+{
+    if (engine == u"pg")
+        return pgtest::database(m_pg);
+    if (engine == u"maria")
+        return mariatest::database(m_maria);
+    return m_sqlite.toStdString();
+}
+
+std::string TestOdbcExport::odbc(const QString &engine, const QString &extra) const
+{
+    if (engine == u"pg")
+        return odbctest::postgres(m_pg, extra);
+    if (engine == u"maria")
+        return odbctest::mariadb(m_maria, extra);
+    return odbctest::sqlite(m_sqlite);
+}
+
+void TestOdbcExport::nodeReadsWhatTheDatabaseHolds_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("binaryFields");
+    QTest::newRow("psqlODBC, bool as BIT")
+        << "pg" << "BoolsAsChar=0"
+        << QStringList{"id", "i2", "i8", "o",  "f4",  "f8", "num", "b",  "d",
+                       "t",  "ts", "tz", "txt", "vc", "bp", "js",  "by"}
+        << kPgIsoExpected << QStringList{"by"};
+    QTest::newRow("MariaDB Connector/ODBC")
+        << "maria" << ""
+        << QStringList{"id", "ti", "si", "ubi", "bi", "fl", "db", "de", "yr", "d",
+                       "t",  "dt", "ch", "vc",  "tx", "en", "js", "vb", "bl"}
+        << kMariaIsoExpected << QStringList{"vb", "bl"};
+    QTest::newRow("SQLite ODBC driver")
+        << "sqlite" << ""
+        << QStringList{"id", "i", "big", "r", "dbl", "b", "d", "t", "dt", "txt", "vc", "bl"}
+        << kSqliteIsoExpected << QStringList{"bl"};
+}
+
+// Every kind of cell written through the driver, with ISO values so that
+// fractions of a second show: Node.js loads the file, and each value is the
+// database's own rendering of what it holds.
+void TestOdbcExport::nodeReadsWhatTheDatabaseHolds()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, extra);
+    QFETCH(QStringList, names);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, binaryFields);
+    QTemporaryDir dir;
+    const QString js = dir.filePath(QStringLiteral("kinds.js"));
+    QueryDataset dataset;
+    dataset.setDatabase(odbc(engine, extra));
+    dataset.setStatement("SELECT * FROM odbc_kinds ORDER BY id");
+    FAIL_ON_THROW(dataset.open());
+    ExportStyle style;
+    style.prefix = "odbc_";
+    style.fieldNames = true;
+    style.isoValues = true;
+    FAIL_ON_THROW(testsupport::exportToFile(dataset, js, style,
+                                            QLocale(QLocale::German, QLocale::Germany)));
+    bool ok = false;
+    const QJsonObject loaded =
+        QJsonDocument::fromJson(testsupport::loadJsFilesWithNode({js}, {"odbc_"}, &ok))
+            .array()
+            .at(0)
+            .toObject();
+    QVERIFY2(ok, "node could not load the file");
+    QCOMPARE(loaded.value("names").toVariant().toStringList(), names);
+
+    QueryDataset database;
+    database.setDatabase(native(engine));
+    database.setStatement(expected.toStdString());
+    database.open();
+    QCOMPARE(loaded.value("fields").toInt(), database.fieldCount());
+    QCOMPARE(loaded.value("recs").toInt(), 3);
+    const QJsonArray cols = loaded.value("cols").toArray();
+    int row = 0;
+    for (database.first(); !database.eof(); database.next(), ++row) {
+        // The row of NULLs: the file holds null, never an empty text.
+        const bool nulls = row == 2;
+        for (int field = 0; field < database.fieldCount(); ++field) {
+            const QJsonValue cell = cols.at(field).toArray().at(row);
+            const std::string_view want = database.cell(field).bytes;
+            QString wanted = QString::fromUtf8(want.data(), qsizetype(want.size()));
+            const QString where = QStringLiteral("row %1, %2: ").arg(row).arg(names[field]);
+            if (nulls && field > 0) {
+                QVERIFY2(cell.isNull(), qPrintable(where + QStringLiteral("not null")));
+                continue;
+            }
+            const QString got = binaryFields.contains(names[field])
+                                    ? QString::fromLatin1(codeUnitsAsHex(cell.toArray()))
+                                    : codeUnitsAsText(cell.toArray());
+            if (binaryFields.contains(names[field]))
+                wanted = wanted.toLower();
+            QVERIFY2(got == wanted, qPrintable(where + got + QStringLiteral(" != ") + wanted));
+        }
+    }
+    QCOMPARE(row, 3);
+}
+
+void TestOdbcExport::sameFileAsNativeEngine_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<QString>("statement");
+    // Not here, because the driver reports another type (see
+    // driverReportsAnotherType): psqlODBC's bool (unless BoolsAsChar=0),
+    // uuid, money; MariaDB's BIT, zero dates and times outside a day; the
+    // SQLite driver's columns without a declared type.
+    QTest::newRow("psqlODBC, every kind it reports alike")
+        << "pg" << ""
+        << "SELECT id, i2, i8, o, f4, f8, num, d, t, ts, tz, txt, vc, bp, js, by FROM odbc_kinds "
+           "ORDER BY id";
+    QTest::newRow("psqlODBC, bool with BoolsAsChar=0")
+        << "pg" << "BoolsAsChar=0" << "SELECT id, b FROM odbc_kinds ORDER BY id";
+    QTest::newRow("psqlODBC, without a cursor (UseDeclareFetch=0)")
+        << "pg" << "UseDeclareFetch=0" << "SELECT id, num, ts, txt FROM odbc_kinds ORDER BY id";
+    QTest::newRow("psqlODBC, types it reads as text")
+        << "pg" << ""
+        << "SELECT interval '1 day 02:03:04', name 'pg', jsonb '{\"b\": null}', inet '::1', "
+           "ARRAY[1, 2], point(1, 2)";
+    QTest::newRow("psqlODBC, values longer than a buffer")
+        << "pg" << ""
+        << "SELECT id, repeat('x', 100000) AS txt, repeat('Zoë😀', 30000)::varchar AS vc,\n"
+           "    decode(repeat('00ff', 50000), 'hex') AS by FROM generate_series(1, 3) id";
+    QTest::newRow("psqlODBC, 100000 rows")
+        << "pg" << ""
+        << "SELECT g, g / 2.0 AS half, 'row ' || g AS label, date '2000-01-01' + g AS d\n"
+           "FROM generate_series(1, 100000) g";
+    QTest::newRow("MariaDB, every kind it reports alike")
+        << "maria" << "" << "SELECT * FROM odbc_kinds ORDER BY id";
+    QTest::newRow("MariaDB, values longer than a buffer")
+        << "maria" << ""
+        << "SELECT REPEAT('long text ', 20000) AS tx, REPEAT('Zoë😀', 30000) AS vc,\n"
+           "    REPEAT(0x00FF, 70000) AS bl";
+    QTest::newRow("MariaDB, 100000 rows")
+        << "maria" << ""
+        << "WITH RECURSIVE n(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM n WHERE g < 100000)\n"
+           "SELECT g, g / 2 AS half, CONCAT('row ', g) AS label FROM n";
+    QTest::newRow("SQLite, every kind it reports alike")
+        << "sqlite" << "" << "SELECT * FROM odbc_kinds ORDER BY id";
+    QTest::newRow("SQLite, values longer than a buffer")
+        << "sqlite" << "" << "SELECT * FROM odbc_long ORDER BY id";
+    QTest::newRow("SQLite, 100000 rows") << "sqlite" << "" << "SELECT * FROM odbc_many";
+}
+
+// The file through the driver, read once as the batch exporter reads, is the
+// native engine's file from the window's reading, byte for byte.
+void TestOdbcExport::sameFileAsNativeEngine()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, extra);
+    QFETCH(QString, statement);
+    QTemporaryDir dir;
+    QByteArray files[2];
+    for (int through = 0; through < 2; ++through) {
+        QueryDataset dataset;
+        dataset.setDatabase(through == 0 ? native(engine) : odbc(engine, extra));
+        dataset.setReading(through == 0 ? ResultReading::Browse : ResultReading::OnePass);
+        dataset.setStatement(statement.toStdString());
+        FAIL_ON_THROW(dataset.open());
+        FAIL_ON_THROW(files[through] = testsupport::exportToFile(
+                          dataset, dir.filePath(QStringLiteral("%1.js").arg(through))));
+    }
+    QVERIFY2(files[0].contains("var recs ="), files[0].left(300).constData());
+    if (files[1] != files[0]) {
+        // Name the first cell that differs, as Node.js reads the two files.
+        const QList<QStringList> nativeCells = cellsOfFile(dir.filePath(QStringLiteral("0.js")));
+        const QList<QStringList> odbcCells = cellsOfFile(dir.filePath(QStringLiteral("1.js")));
+        QString where = QStringLiteral("%1 records natively, %2 through ODBC")
+                            .arg(nativeCells.size())
+                            .arg(odbcCells.size());
+        for (qsizetype row = 0; row < qMin(nativeCells.size(), odbcCells.size()); ++row) {
+            if (nativeCells[row] != odbcCells[row]) {
+                for (qsizetype field = 0; field < nativeCells[row].size(); ++field) {
+                    if (nativeCells[row][field] != odbcCells[row].value(field)) {
+                        where = QStringLiteral("row %1, field %2: native \"%3\", ODBC \"%4\"")
+                                    .arg(row)
+                                    .arg(field)
+                                    .arg(nativeCells[row][field].left(80),
+                                         odbcCells[row].value(field).left(80));
+                        break;
+                    }
+                }
+                break;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("the ODBC file differs: ") + where));
+    }
+}
+
+void TestOdbcExport::driverReportsAnotherType_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QStringList>("nativeCells");
+    QTest::addColumn<QStringList>("odbcCells");
+    // psqlODBC reports bool as VARCHAR unless BoolsAsChar=0.
+    QTest::newRow("psqlODBC bool, by default")
+        << "pg" << "SELECT true, false" << QStringList{"True", "False"}
+        << QStringList{"1", "0"};
+    // uuid is SQL_GUID, which the driver writes in capitals.
+    QTest::newRow("psqlODBC uuid")
+        << "pg" << "SELECT uuid 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'"
+        << QStringList{"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"}
+        << QStringList{"A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"};
+    // money is FLOAT to the driver, and its text carries the currency sign.
+    QTest::newRow("psqlODBC money")
+        << "pg" << "SELECT money '1234567.89', money '-3'"
+        << QStringList{"1234567.89", "-3"} << QStringList{"1234567.89", "-3"};
+    // BIT(n) is BINARY to the driver: its bytes, not its number.
+    QTest::newRow("MariaDB BIT") << "maria" << "SELECT bt FROM odbc_odd" << QStringList{"5"}
+                                 << QStringList{QString(QChar(0)) + QChar(5)};
+    // The native engine writes a zero date and a negative time as the server
+    // sends them; the driver reads them as dates and times.
+    QTest::newRow("MariaDB zero date and negative time")
+        << "maria" << "SELECT zd, nt FROM odbc_odd" << QStringList{"0000-00-00", "-00:00:01"}
+        << QStringList{"<null>", "-00:00:01"};
+    // The driver gives a column without a declared type the type of its first
+    // value; the native engine writes each value as it is stored.
+    QTest::newRow("SQLite column without a type")
+        << "sqlite" << "SELECT untyped FROM odbc_odd ORDER BY id"
+        << QStringList{"42", "text", "2.5"} << QStringList{"42", "0", "2"};
+}
+
+// Where a driver reports another type than the native engine sees, the files
+// differ; each case the README names is pinned down here (cells row by row).
+void TestOdbcExport::driverReportsAnotherType()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, statement);
+    QFETCH(QStringList, nativeCells);
+    QFETCH(QStringList, odbcCells);
+    QTemporaryDir dir;
+    QStringList cells[2];
+    for (int through = 0; through < 2; ++through) {
+        QueryDataset dataset;
+        dataset.setDatabase(through == 0 ? native(engine) : odbc(engine));
+        dataset.setStatement(statement.toStdString());
+        FAIL_ON_THROW(dataset.open());
+        const QString js = dir.filePath(QStringLiteral("%1.js").arg(through));
+        FAIL_ON_THROW(testsupport::exportToFile(dataset, js));
+        for (const QStringList &row : cellsOfFile(js))
+            cells[through] += row;
+    }
+    QCOMPARE(cells[0], nativeCells);
+    QCOMPARE(cells[1], odbcCells);
+}
+
+void TestOdbcExport::dataSourceNames_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("dsn");
+    const QString pgLogin = QStringLiteral(";UID=%1;PWD=%2")
+                                .arg(m_pg.user, odbctest::braced(m_pg.password));
+    const QString mariaLogin = QStringLiteral(";UID=%1;PWD=%2")
+                                   .arg(m_maria.user, odbctest::braced(m_maria.password));
+    QTest::newRow("PostgreSQL") << "pg" << "odbc:DSN=zarno_pg" + pgLogin;
+    QTest::newRow("MariaDB") << "maria" << "odbc:DSN=zarno_maria" + mariaLogin;
+    QTest::newRow("prefix and keys in other cases")
+        << "pg" << "ODBC:dsn=zarno_pg;uid=" + m_pg.user + ";Pwd=" + odbctest::braced(m_pg.password);
+    QTest::newRow("DSN in braces") << "maria" << "odbc:DSN={zarno_maria}" + mariaLogin;
+}
+
+// A DSN of the private odbc.ini, with the login in the string: the same file
+// as the driver named in full.
+void TestOdbcExport::dataSourceNames()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, dsn);
+    QTemporaryDir dir;
+    QByteArray files[2];
+    for (int through = 0; through < 2; ++through) {
+        QueryDataset dataset;
+        dataset.setDatabase(through == 0 ? odbc(engine) : dsn.toStdString());
+        dataset.setStatement("SELECT id, vc, d FROM odbc_kinds ORDER BY id");
+        FAIL_ON_THROW(dataset.open());
+        FAIL_ON_THROW(files[through] = testsupport::exportToFile(
+                          dataset, dir.filePath(QStringLiteral("%1.js").arg(through))));
+    }
+    QVERIFY2(files[0].contains("var recs = 3;"), files[0].left(300).constData());
+    QCOMPARE(files[1], files[0]);
+}
+
+void TestOdbcExport::failedConnection_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    // A password with the characters a connection string quotes, and a part
+    // no message may hold by chance.
+    const QString wrong = "wr;ong}pw" + randomWord();
+    const QString login = ";UID=zarno_test;PWD=" + odbctest::braced(wrong);
+    QTest::newRow("psqlODBC, wrong password")
+        << "odbc:DSN=zarno_pg" + login << wrong
+        << "password authentication failed for user \"zarno_test\"";
+    QTest::newRow("MariaDB, wrong password")
+        << "odbc:DSN=zarno_maria" + login << wrong << "Access denied for user 'zarno_test'";
+    QTest::newRow("psqlODBC named in full, wrong password")
+        << QStringLiteral("odbc:Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3")
+                   .arg(m_pg.host, m_pg.port, m_pg.dbname) +
+               login
+        << wrong << "password authentication failed";
+    QTest::newRow("DSN not in odbc.ini")
+        << "odbc:DSN=zarno_nowhere" + login << wrong << "Data source name not found";
+    QTest::newRow("driver not registered")
+        << "odbc:Driver={Zarno No Such Driver};Server=127.0.0.1" + login << wrong
+        << "Zarno No Such Driver";
+}
+
+// A connection that fails says why in the driver's words, never with the
+// password, and zarno-export exits with status 2.
+void TestOdbcExport::failedConnection()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    QString thrown;
+    QueryFailure failure = QueryFailure::Statement;
+    try {
+        QueryDataset dataset;
+        dataset.setDatabase(database.toStdString());
+        dataset.setStatement("SELECT 1");
+        dataset.open();
+    } catch (const QueryError &error) {
+        thrown = QString::fromUtf8(error.what());
+        failure = error.failure();
+    }
+    QVERIFY2(thrown.contains(message), qPrintable(thrown));
+    QVERIFY2(failure == QueryFailure::Connection, qPrintable(thrown));
+    const QString secret = password.mid(password.indexOf(u'}') + 1);
+    QVERIFY2(!thrown.contains(secret) && !thrown.contains(u"wr;ong"), qPrintable(thrown));
+
+    QTemporaryDir dir;
+    const QString js = dir.filePath(QStringLiteral("out.js"));
+    const testsupport::ExporterRun run =
+        testsupport::runExporter({"-d", database, "-s", "SELECT 1", "-o", js});
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(run.exitCode == 2, run.err.constData());
+    QVERIFY2(err.startsWith(u"zarno-export: ") && err.contains(message), run.err.constData());
+    QVERIFY2(!err.contains(secret) && !err.contains(u"wr;ong"), run.err.constData());
+    QVERIFY(!QFile::exists(js));
+}
+
+void TestOdbcExport::oneExecutionPerRun_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("next");
+    // The value the sequence hands out next, read without taking it.
+    QTest::addColumn<QString>("peek");
+    QTest::newRow("psqlODBC")
+        << "pg" << "SELECT nextval('odbc_runs') AS n"
+        << "SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM odbc_runs";
+    QTest::newRow("MariaDB") << "maria" << "SELECT NEXTVAL(odbc_runs) AS n"
+                             << "SELECT next_not_cached_value FROM odbc_runs";
+}
+
+// zarno-export runs the statement once: it counts the rows as it reads them
+// and writes what it kept, without a second execution.
+void TestOdbcExport::oneExecutionPerRun()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, next);
+    QFETCH(QString, peek);
+    QTemporaryDir dir;
+    const QString js = dir.filePath(QStringLiteral("n.js"));
+    const auto nextValue = [&] {
+        QueryDataset dataset;
+        dataset.setDatabase(native(engine));
+        dataset.setStatement(peek.toStdString());
+        dataset.open();
+        return testsupport::firstFieldValues(dataset).value(0).toLongLong();
+    };
+    const qint64 before = nextValue();
+    QVERIFY(before > 0);
+    const testsupport::ExporterRun run = testsupport::runExporter(
+        {"-d", QString::fromStdString(odbc(engine)), "-s", next, "-o", js});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(nextValue(), before + 1);
+    QCOMPARE(cellsOfFile(js), (QList<QStringList>{{QString::number(before)}}));
+}
+
+QTEST_GUILESS_MAIN(TestOdbcExport)
+#include "tst_odbcexport.moc"
