@@ -333,9 +333,9 @@ void TestOdbcExport::sameFileAsNativeEngine_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("extra");
     QTest::addColumn<QString>("statement");
-    // Not here, because the driver reports another type (see
-    // driverReportsAnotherType): psqlODBC's bool (unless BoolsAsChar=0),
-    // uuid, money; MariaDB's BIT, zero dates and times outside a day; the
+    // Not here, because the driver reports another type or value (see
+    // driverReportsAnotherType): psqlODBC's bool (unless BoolsAsChar=0), uuid,
+    // infinite timestamps and dates BC; MariaDB's BIT and zero dates; the
     // SQLite driver's columns without a declared type.
     QTest::newRow("psqlODBC, every kind it reports alike")
         << "pg" << ""
@@ -349,6 +349,11 @@ void TestOdbcExport::sameFileAsNativeEngine_data()
         << "pg" << ""
         << "SELECT interval '1 day 02:03:04', name 'pg', jsonb '{\"b\": null}', inet '::1', "
            "ARRAY[1, 2], point(1, 2)";
+    // money is FLOAT to the driver, which takes out the sign and grouping.
+    QTest::newRow("psqlODBC, money, NaN, infinities, 24:00")
+        << "pg" << ""
+        << "SELECT money '1234567.89', money '-3', numeric 'NaN', float8 '-Infinity',\n"
+           "    float4 '3.4028235e38', float4 '1e-45', time '24:00:00'";
     QTest::newRow("psqlODBC, values longer than a buffer")
         << "pg" << ""
         << "SELECT id, repeat('x', 100000) AS txt, repeat('Zoë😀', 30000)::varchar AS vc,\n"
@@ -434,23 +439,26 @@ void TestOdbcExport::driverReportsAnotherType_data()
         << "pg" << "SELECT uuid 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'"
         << QStringList{"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"}
         << QStringList{"A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"};
-    // money is FLOAT to the driver, and its text carries the currency sign.
-    QTest::newRow("psqlODBC money")
-        << "pg" << "SELECT money '1234567.89', money '-3'"
-        << QStringList{"1234567.89", "-3"} << QStringList{"1234567.89", "-3"};
+    // A timestamp's infinity becomes the driver's last second of 9999, and a
+    // date BC its year AD: the date structures of ODBC have no room for them.
+    QTest::newRow("psqlODBC infinity and BC")
+        << "pg" << "SELECT timestamp 'infinity', date '0044-03-15 BC'"
+        << QStringList{"infinity", "0044-03-15 BC"}
+        << QStringList{"12/31/99 11:59:59 PM", "3/15/44"};
     // BIT(n) is BINARY to the driver: its bytes, not its number.
     QTest::newRow("MariaDB BIT") << "maria" << "SELECT bt FROM odbc_odd" << QStringList{"5"}
                                  << QStringList{QString(QChar(0)) + QChar(5)};
-    // The native engine writes a zero date and a negative time as the server
-    // sends them; the driver reads them as dates and times.
-    QTest::newRow("MariaDB zero date and negative time")
+    // The native engine writes a zero date as the server sends it; the
+    // driver gives NULL for it. A negative time comes through both as sent.
+    QTest::newRow("MariaDB zero date")
         << "maria" << "SELECT zd, nt FROM odbc_odd" << QStringList{"0000-00-00", "-00:00:01"}
-        << QStringList{"<null>", "-00:00:01"};
-    // The driver gives a column without a declared type the type of its first
-    // value; the native engine writes each value as it is stored.
+        << QStringList{"", "-00:00:01"};
+    // The driver reports a column without a declared type as INTEGER and
+    // converts every value to one (a text to NULL, 2.5 to 2, without a
+    // warning); the native engine writes each value as it is stored.
     QTest::newRow("SQLite column without a type")
         << "sqlite" << "SELECT untyped FROM odbc_odd ORDER BY id"
-        << QStringList{"42", "text", "2.5"} << QStringList{"42", "0", "2"};
+        << QStringList{"42", "text", "2.5"} << QStringList{"42", "", "2"};
 }
 
 // Where a driver reports another type than the native engine sees, the files
