@@ -33,10 +33,10 @@ QString braced(const QString &value)
 
 std::string postgres(const pgtest::Server &server, const QString &extra)
 {
-    QString text = QStringLiteral("odbc:Driver={PostgreSQL Unicode};Server=%1;Port=%2;"
-                                  "Database=%3;UID=%4;PWD=%5;UseDeclareFetch=1;Fetch=1000")
-                       .arg(server.host, server.port, server.dbname, server.user,
-                            braced(server.password));
+    QString text =
+        QStringLiteral("odbc:Driver={PostgreSQL Unicode};Server=%1;Port=%2;"
+                       "Database=%3;UID=%4;PWD=%5;UseDeclareFetch=1;Fetch=1000")
+            .arg(server.host, server.port, server.dbname, server.user, braced(server.password));
     if (!extra.isEmpty())
         text += u';' + extra;
     return text.toStdString();
@@ -44,10 +44,10 @@ std::string postgres(const pgtest::Server &server, const QString &extra)
 
 std::string mariadb(const mariatest::Server &server, const QString &extra)
 {
-    QString text = QStringLiteral("odbc:Driver={MariaDB Unicode};Server=%1;Port=%2;"
-                                  "Database=%3;UID=%4;PWD=%5;NO_CACHE=1;FORWARDONLY=1")
-                       .arg(server.host, server.port, server.dbname, server.user,
-                            braced(server.password));
+    QString text =
+        QStringLiteral("odbc:Driver={MariaDB Unicode};Server=%1;Port=%2;"
+                       "Database=%3;UID=%4;PWD=%5;NO_CACHE=1;FORWARDONLY=1")
+            .arg(server.host, server.port, server.dbname, server.user, braced(server.password));
     if (!extra.isEmpty())
         text += u';' + extra;
     return text.toStdString();

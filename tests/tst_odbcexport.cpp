@@ -251,18 +251,18 @@ void TestOdbcExport::nodeReadsWhatTheDatabaseHolds_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QStringList>("binaryFields");
     QTest::newRow("psqlODBC, bool as BIT")
-        << "pg" << "BoolsAsChar=0"
-        << QStringList{"id", "i2", "i8", "o",  "f4",  "f8", "num", "b",  "d",
-                       "t",  "ts", "tz", "txt", "vc", "bp", "js",  "by"}
+        << "pg"
+        << "BoolsAsChar=0" << QStringList{"id", "i2", "i8", "o",   "f4", "f8", "num", "b", "d",
+                                          "t",  "ts", "tz", "txt", "vc", "bp", "js",  "by"}
         << kPgIsoExpected << QStringList{"by"};
     QTest::newRow("MariaDB Connector/ODBC")
-        << "maria" << ""
-        << QStringList{"id", "ti", "si", "ubi", "bi", "fl", "db", "de", "yr", "d",
-                       "t",  "dt", "ch", "vc",  "tx", "en", "js", "vb", "bl"}
+        << "maria"
+        << "" << QStringList{"id", "ti", "si", "ubi", "bi", "fl", "db", "de", "yr", "d",
+                             "t",  "dt", "ch", "vc",  "tx", "en", "js", "vb", "bl"}
         << kMariaIsoExpected << QStringList{"vb", "bl"};
     QTest::newRow("SQLite ODBC driver")
-        << "sqlite" << ""
-        << QStringList{"id", "i", "big", "r", "dbl", "b", "d", "t", "dt", "txt", "vc", "bl"}
+        << "sqlite"
+        << "" << QStringList{"id", "i", "big", "r", "dbl", "b", "d", "t", "dt", "txt", "vc", "bl"}
         << kSqliteIsoExpected << QStringList{"bl"};
 }
 
@@ -286,8 +286,8 @@ void TestOdbcExport::nodeReadsWhatTheDatabaseHolds()
     style.prefix = "odbc_";
     style.fieldNames = true;
     style.isoValues = true;
-    FAIL_ON_THROW(testsupport::exportToFile(dataset, js, style,
-                                            QLocale(QLocale::German, QLocale::Germany)));
+    FAIL_ON_THROW(
+        testsupport::exportToFile(dataset, js, style, QLocale(QLocale::German, QLocale::Germany)));
     bool ok = false;
     const QJsonObject loaded =
         QJsonDocument::fromJson(testsupport::loadJsFilesWithNode({js}, {"odbc_"}, &ok))
@@ -338,45 +338,61 @@ void TestOdbcExport::sameFileAsNativeEngine_data()
     // infinite timestamps and dates BC; MariaDB's BIT and zero dates; the
     // SQLite driver's columns without a declared type.
     QTest::newRow("psqlODBC, every kind it reports alike")
-        << "pg" << ""
+        << "pg"
+        << ""
         << "SELECT id, i2, i8, o, f4, f8, num, d, t, ts, tz, txt, vc, bp, js, by FROM odbc_kinds "
            "ORDER BY id";
     QTest::newRow("psqlODBC, bool with BoolsAsChar=0")
-        << "pg" << "BoolsAsChar=0" << "SELECT id, b FROM odbc_kinds ORDER BY id";
+        << "pg"
+        << "BoolsAsChar=0"
+        << "SELECT id, b FROM odbc_kinds ORDER BY id";
     QTest::newRow("psqlODBC, without a cursor (UseDeclareFetch=0)")
-        << "pg" << "UseDeclareFetch=0" << "SELECT id, num, ts, txt FROM odbc_kinds ORDER BY id";
+        << "pg"
+        << "UseDeclareFetch=0"
+        << "SELECT id, num, ts, txt FROM odbc_kinds ORDER BY id";
     QTest::newRow("psqlODBC, types it reads as text")
-        << "pg" << ""
+        << "pg"
+        << ""
         << "SELECT interval '1 day 02:03:04', name 'pg', jsonb '{\"b\": null}', inet '::1', "
            "ARRAY[1, 2], point(1, 2)";
     // money is FLOAT to the driver, which takes out the sign and grouping.
     QTest::newRow("psqlODBC, money, NaN, infinities, 24:00")
-        << "pg" << ""
+        << "pg"
+        << ""
         << "SELECT money '1234567.89', money '-3', numeric 'NaN', float8 '-Infinity',\n"
            "    float4 '3.4028235e38', float4 '1e-45', time '24:00:00'";
     QTest::newRow("psqlODBC, values longer than a buffer")
-        << "pg" << ""
+        << "pg"
+        << ""
         << "SELECT id, repeat('x', 100000) AS txt, repeat('Zoë😀', 30000)::varchar AS vc,\n"
            "    decode(repeat('00ff', 50000), 'hex') AS by FROM generate_series(1, 3) id";
     QTest::newRow("psqlODBC, 100000 rows")
-        << "pg" << ""
+        << "pg"
+        << ""
         << "SELECT g, g / 2.0 AS half, 'row ' || g AS label, date '2000-01-01' + g AS d\n"
            "FROM generate_series(1, 100000) g";
-    QTest::newRow("MariaDB, every kind it reports alike")
-        << "maria" << "" << "SELECT * FROM odbc_kinds ORDER BY id";
+    QTest::newRow("MariaDB, every kind it reports alike") << "maria"
+                                                          << ""
+                                                          << "SELECT * FROM odbc_kinds ORDER BY id";
     QTest::newRow("MariaDB, values longer than a buffer")
-        << "maria" << ""
+        << "maria"
+        << ""
         << "SELECT REPEAT('long text ', 20000) AS tx, REPEAT('Zoë😀', 30000) AS vc,\n"
            "    REPEAT(0x00FF, 70000) AS bl";
     QTest::newRow("MariaDB, 100000 rows")
-        << "maria" << ""
+        << "maria"
+        << ""
         << "WITH RECURSIVE n(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM n WHERE g < 100000)\n"
            "SELECT g, g / 2 AS half, CONCAT('row ', g) AS label FROM n";
-    QTest::newRow("SQLite, every kind it reports alike")
-        << "sqlite" << "" << "SELECT * FROM odbc_kinds ORDER BY id";
-    QTest::newRow("SQLite, values longer than a buffer")
-        << "sqlite" << "" << "SELECT * FROM odbc_long ORDER BY id";
-    QTest::newRow("SQLite, 100000 rows") << "sqlite" << "" << "SELECT * FROM odbc_many";
+    QTest::newRow("SQLite, every kind it reports alike") << "sqlite"
+                                                         << ""
+                                                         << "SELECT * FROM odbc_kinds ORDER BY id";
+    QTest::newRow("SQLite, values longer than a buffer") << "sqlite"
+                                                         << ""
+                                                         << "SELECT * FROM odbc_long ORDER BY id";
+    QTest::newRow("SQLite, 100000 rows") << "sqlite"
+                                         << ""
+                                         << "SELECT * FROM odbc_many";
 }
 
 // The file through the driver, read once as the batch exporter reads, is the
@@ -432,33 +448,36 @@ void TestOdbcExport::driverReportsAnotherType_data()
     QTest::addColumn<QStringList>("odbcCells");
     // psqlODBC reports bool as VARCHAR unless BoolsAsChar=0.
     QTest::newRow("psqlODBC bool, by default")
-        << "pg" << "SELECT true, false" << QStringList{"True", "False"}
-        << QStringList{"1", "0"};
+        << "pg"
+        << "SELECT true, false" << QStringList{"True", "False"} << QStringList{"1", "0"};
     // uuid is SQL_GUID, which the driver writes in capitals.
-    QTest::newRow("psqlODBC uuid")
-        << "pg" << "SELECT uuid 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'"
-        << QStringList{"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"}
-        << QStringList{"A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"};
+    QTest::newRow("psqlODBC uuid") << "pg"
+                                   << "SELECT uuid 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'"
+                                   << QStringList{"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"}
+                                   << QStringList{"A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"};
     // A timestamp's infinity becomes the driver's last second of 9999, and a
     // date BC its year AD: the date structures of ODBC have no room for them.
-    QTest::newRow("psqlODBC infinity and BC")
-        << "pg" << "SELECT timestamp 'infinity', date '0044-03-15 BC'"
-        << QStringList{"infinity", "0044-03-15 BC"}
-        << QStringList{"12/31/99 11:59:59 PM", "3/15/44"};
+    QTest::newRow("psqlODBC infinity and BC") << "pg"
+                                              << "SELECT timestamp 'infinity', date '0044-03-15 BC'"
+                                              << QStringList{"infinity", "0044-03-15 BC"}
+                                              << QStringList{"12/31/99 11:59:59 PM", "3/15/44"};
     // BIT(n) is BINARY to the driver: its bytes, not its number.
-    QTest::newRow("MariaDB BIT") << "maria" << "SELECT bt FROM odbc_odd" << QStringList{"5"}
+    QTest::newRow("MariaDB BIT") << "maria"
+                                 << "SELECT bt FROM odbc_odd" << QStringList{"5"}
                                  << QStringList{QString(QChar(0)) + QChar(5)};
     // The native engine writes a zero date as the server sends it; the
     // driver gives NULL for it. A negative time comes through both as sent.
     QTest::newRow("MariaDB zero date")
-        << "maria" << "SELECT zd, nt FROM odbc_odd" << QStringList{"0000-00-00", "-00:00:01"}
+        << "maria"
+        << "SELECT zd, nt FROM odbc_odd" << QStringList{"0000-00-00", "-00:00:01"}
         << QStringList{"", "-00:00:01"};
     // The driver reports a column without a declared type as INTEGER and
     // converts every value to one (a text to NULL, 2.5 to 2, without a
     // warning); the native engine writes each value as it is stored.
     QTest::newRow("SQLite column without a type")
-        << "sqlite" << "SELECT untyped FROM odbc_odd ORDER BY id"
-        << QStringList{"42", "text", "2.5"} << QStringList{"42", "", "2"};
+        << "sqlite"
+        << "SELECT untyped FROM odbc_odd ORDER BY id" << QStringList{"42", "text", "2.5"}
+        << QStringList{"42", "", "2"};
 }
 
 // Where a driver reports another type than the native engine sees, the files
@@ -489,15 +508,19 @@ void TestOdbcExport::dataSourceNames_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("dsn");
-    const QString pgLogin = QStringLiteral(";UID=%1;PWD=%2")
-                                .arg(m_pg.user, odbctest::braced(m_pg.password));
-    const QString mariaLogin = QStringLiteral(";UID=%1;PWD=%2")
-                                   .arg(m_maria.user, odbctest::braced(m_maria.password));
-    QTest::newRow("PostgreSQL") << "pg" << "odbc:DSN=zarno_pg" + pgLogin;
-    QTest::newRow("MariaDB") << "maria" << "odbc:DSN=zarno_maria" + mariaLogin;
+    const QString pgLogin =
+        QStringLiteral(";UID=%1;PWD=%2").arg(m_pg.user, odbctest::braced(m_pg.password));
+    const QString mariaLogin =
+        QStringLiteral(";UID=%1;PWD=%2").arg(m_maria.user, odbctest::braced(m_maria.password));
+    QTest::newRow("PostgreSQL") << "pg"
+                                << "odbc:DSN=zarno_pg" + pgLogin;
+    QTest::newRow("MariaDB") << "maria"
+                             << "odbc:DSN=zarno_maria" + mariaLogin;
     QTest::newRow("prefix and keys in other cases")
-        << "pg" << "ODBC:dsn=zarno_pg;uid=" + m_pg.user + ";Pwd=" + odbctest::braced(m_pg.password);
-    QTest::newRow("DSN in braces") << "maria" << "odbc:DSN={zarno_maria}" + mariaLogin;
+        << "pg"
+        << "ODBC:dsn=zarno_pg;uid=" + m_pg.user + ";Pwd=" + odbctest::braced(m_pg.password);
+    QTest::newRow("DSN in braces") << "maria"
+                                   << "odbc:DSN={zarno_maria}" + mariaLogin;
 }
 
 // A DSN of the private odbc.ini, with the login in the string: the same file
@@ -583,21 +606,27 @@ void TestOdbcExport::failedConnection()
 void TestOdbcExport::oneExecutionPerRun_data()
 {
     QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("exporter");
     QTest::addColumn<QString>("next");
     // The value the sequence hands out next, read without taking it.
     QTest::addColumn<QString>("peek");
-    QTest::newRow("psqlODBC")
-        << "pg" << "SELECT nextval('odbc_runs') AS n"
-        << "SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM odbc_runs";
-    QTest::newRow("MariaDB") << "maria" << "SELECT NEXTVAL(odbc_runs) AS n"
-                             << "SELECT next_not_cached_value FROM odbc_runs";
+    const QString pgNext = "SELECT nextval('odbc_runs') AS n";
+    const QString pgPeek =
+        "SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM odbc_runs";
+    const QString mariaNext = "SELECT NEXTVAL(odbc_runs) AS n";
+    const QString mariaPeek = "SELECT next_not_cached_value FROM odbc_runs";
+    QTest::newRow("psqlODBC, zarno-export") << "pg" << true << pgNext << pgPeek;
+    QTest::newRow("psqlODBC, the window's reading") << "pg" << false << pgNext << pgPeek;
+    QTest::newRow("MariaDB, zarno-export") << "maria" << true << mariaNext << mariaPeek;
+    QTest::newRow("MariaDB, the window's reading") << "maria" << false << mariaNext << mariaPeek;
 }
 
-// zarno-export runs the statement once: it counts the rows as it reads them
-// and writes what it kept, without a second execution.
+// A run executes the statement once: the rows are counted as they are read
+// and written from what was kept, without a second execution.
 void TestOdbcExport::oneExecutionPerRun()
 {
     QFETCH(QString, engine);
+    QFETCH(bool, exporter);
     QFETCH(QString, next);
     QFETCH(QString, peek);
     QTemporaryDir dir;
@@ -611,9 +640,17 @@ void TestOdbcExport::oneExecutionPerRun()
     };
     const qint64 before = nextValue();
     QVERIFY(before > 0);
-    const testsupport::ExporterRun run = testsupport::runExporter(
-        {"-d", QString::fromStdString(odbc(engine)), "-s", next, "-o", js});
-    QVERIFY2(run.exitCode == 0, run.err.constData());
+    if (exporter) {
+        const testsupport::ExporterRun run = testsupport::runExporter(
+            {"-d", QString::fromStdString(odbc(engine)), "-s", next, "-o", js});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+    } else {
+        QueryDataset dataset;
+        dataset.setDatabase(odbc(engine));
+        dataset.setStatement(next.toStdString());
+        FAIL_ON_THROW(dataset.open());
+        FAIL_ON_THROW(testsupport::exportToFile(dataset, js));
+    }
     QCOMPARE(nextValue(), before + 1);
     QCOMPARE(cellsOfFile(js), (QList<QStringList>{{QString::number(before)}}));
 }
