@@ -22,7 +22,7 @@ set -euo pipefail
 usage="usage: odbcdrivers.sh SYSINI_DIR [--pg STATE_DIR] [--mariadb STATE_DIR] [--passwords]"
 dir=${1:?$usage}
 shift
-pg_state= maria_state= passwords=no
+pg_state='' maria_state='' passwords=no
 while [[ $# -gt 0 ]]; do
     case "$1" in
     --pg) pg_state=${2:?$usage}; shift 2 ;;
