@@ -346,8 +346,8 @@ void TestOdbcExport::sameFileAsNativeEngine_data()
     QTest::newRow("psqlODBC, types it reads as text")
         << "pg"
         << ""
-        << "SELECT interval '1 day 02:03:04', name 'pg', jsonb '{\"b\": null}', inet '::1', "
-           "ARRAY[1, 2], point(1, 2)";
+        << "SELECT interval '1 day 02:03:04' AS \"Zoë 😀\", name 'pg', jsonb '{\"b\": null}',\n"
+           "    inet '::1', ARRAY[1, 2], point(1, 2)";
     // money is FLOAT to the driver, which takes out the sign and grouping.
     QTest::newRow("psqlODBC, money, NaN, infinities, 24:00")
         << "pg"
@@ -370,7 +370,7 @@ void TestOdbcExport::sameFileAsNativeEngine_data()
     QTest::newRow("MariaDB, values longer than a buffer")
         << "maria"
         << ""
-        << "SELECT REPEAT('long text ', 20000) AS tx, REPEAT('Zoë😀', 30000) AS vc,\n"
+        << "SELECT REPEAT('long text ', 20000) AS tx, REPEAT('Zoë😀', 30000) AS `Zoë`,\n"
            "    REPEAT(0x00FF, 70000) AS bl";
     QTest::newRow("MariaDB, 100000 rows")
         << "maria"
@@ -389,7 +389,8 @@ void TestOdbcExport::sameFileAsNativeEngine_data()
 }
 
 // The file through the driver, read once as the batch exporter reads, is the
-// native engine's file from the window's reading, byte for byte.
+// native engine's file from the window's reading, byte for byte, field names
+// included.
 void TestOdbcExport::sameFileAsNativeEngine()
 {
     QFETCH(QString, engine);
@@ -403,8 +404,12 @@ void TestOdbcExport::sameFileAsNativeEngine()
         dataset.setReading(through == 0 ? ResultReading::Browse : ResultReading::OnePass);
         dataset.setStatement(statement.toStdString());
         FAIL_ON_THROW(dataset.open());
+        // With the field names, as the driver gives them.
+        ExportStyle style;
+        style.fieldNames = true;
         FAIL_ON_THROW(files[through] = testsupport::exportToFile(
-                          dataset, dir.filePath(QStringLiteral("%1.js").arg(through))));
+                          dataset, dir.filePath(QStringLiteral("%1.js").arg(through)), style,
+                          QLocale(QLocale::English, QLocale::UnitedStates)));
     }
     QVERIFY2(files[0].contains("var recs ="), files[0].left(300).constData());
     if (files[1] != files[0]) {
@@ -555,6 +560,9 @@ void TestOdbcExport::failedConnection_data()
                    .arg(m_pg.host, m_pg.port, m_pg.dbname) +
                login
         << wrong << "password authentication failed";
+    QTest::newRow("Password= key in lower case")
+        << "odbc:dsn=zarno_pg;uid=zarno_test;password=" + odbctest::braced(wrong) << wrong
+        << "password authentication failed for user \"zarno_test\"";
     QTest::newRow("DSN not in odbc.ini")
         << "odbc:DSN=zarno_nowhere" + login << wrong << "Data source name not found";
     QTest::newRow("driver not registered")
