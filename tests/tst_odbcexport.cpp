@@ -7,6 +7,7 @@
 #include "odbctestdrivers.h"
 #include "testsupport.h"
 
+#include "control/querytask.h"
 #include "export/exportformat.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
@@ -195,6 +196,10 @@ private slots:
     void failedConnection();
     void oneExecutionPerRun_data();
     void oneExecutionPerRun();
+    void readTimeout_data();
+    void readTimeout();
+    void stopEndsRun_data();
+    void stopEndsRun();
 
 private:
     // The native engine's database string and the ODBC one for `engine`
@@ -654,6 +659,64 @@ void TestOdbcExport::oneExecutionPerRun()
     }
     QCOMPARE(nextValue(), before + 1);
     QCOMPARE(cellsOfFile(js), (QList<QStringList>{{QString::number(before)}}));
+}
+
+void TestOdbcExport::readTimeout_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("psqlODBC") << "pg"
+                              << "SELECT pg_sleep(5)";
+    QTest::newRow("MariaDB Connector/ODBC") << "maria"
+                                            << "SELECT SLEEP(5)";
+}
+
+// zarno-export --read-timeout ends a statement the server takes too long
+// over: the run fails, and no file is written.
+void TestOdbcExport::readTimeout()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, statement);
+    QTemporaryDir dir;
+    const QString js = dir.filePath(QStringLiteral("slow.js"));
+    const testsupport::ExporterRun run =
+        testsupport::runExporter({"--read-timeout", "1", "-d", QString::fromStdString(odbc(engine)),
+                                  "-s", statement, "-o", js});
+    QEXPECT_FAIL("MariaDB Connector/ODBC",
+                 "the driver refuses SQL_ATTR_QUERY_TIMEOUT (01S02, \"no timeout\") and the "
+                 "engine drops that warning: the run waits the statement out and exits 0",
+                 Abort);
+    QVERIFY2(run.exitCode == 3, run.err.constData());
+    QVERIFY2(run.err.startsWith("zarno-export: "), run.err.constData());
+    QVERIFY(!QFile::exists(js));
+}
+
+void TestOdbcExport::stopEndsRun_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("psqlODBC") << "pg"
+                              << "SELECT pg_sleep(60)";
+    QTest::newRow("MariaDB Connector/ODBC") << "maria"
+                                            << "SELECT SLEEP(60)";
+}
+
+// Stop in the window cancels a statement the server is still running
+// (SQLCancel from the window's thread), long before the server would end it.
+void TestOdbcExport::stopEndsRun()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, statement);
+    std::atomic<bool> done{false};
+    auto run = std::make_shared<QueryTask>(odbc(engine), statement.toStdString(), nullptr, nullptr);
+    run->start({}, [&done] { done.store(true); });
+    // Long enough for the statement to be running on the server.
+    QTest::qWait(1000);
+    QVERIFY2(!done.load(), "the statement ended before it was stopped");
+    run->cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 30000);
+    const QueryTask::Outcome outcome = run->take();
+    QCOMPARE(outcome.status, QueryTask::Outcome::Stopped);
 }
 
 QTEST_GUILESS_MAIN(TestOdbcExport)
