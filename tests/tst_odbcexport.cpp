@@ -196,6 +196,8 @@ private slots:
     void failedConnection();
     void oneExecutionPerRun_data();
     void oneExecutionPerRun();
+    void schemaOfTheDatabase_data();
+    void schemaOfTheDatabase();
     void readTimeout_data();
     void readTimeout();
     void stopEndsRun_data();
@@ -659,6 +661,70 @@ void TestOdbcExport::oneExecutionPerRun()
     }
     QCOMPARE(nextValue(), before + 1);
     QCOMPARE(cellsOfFile(js), (QList<QStringList>{{QString::number(before)}}));
+}
+
+void TestOdbcExport::schemaOfTheDatabase_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("quote");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("types");
+    QTest::newRow("psqlODBC") << "pg"
+                              << "\""
+                              << QStringList{"id", "i2", "i8", "o",   "f4", "f8", "num", "b", "d",
+                                             "t",  "ts", "tz", "txt", "vc", "bp", "js",  "by"}
+                              << QStringList{"int4",   "int2",    "int8",      "oid",
+                                             "float4", "float8",  "numeric",   "bool",
+                                             "date",   "time",    "timestamp", "timestamptz",
+                                             "text",   "varchar", "bpchar",    "json",
+                                             "bytea"};
+    QTest::newRow("MariaDB Connector/ODBC")
+        << "maria"
+        << "`" << QStringList{"id", "ti", "si", "ubi", "bi", "fl", "db", "de", "yr", "d",
+                              "t",  "dt", "ch", "vc",  "tx", "en", "js", "vb", "bl"}
+        << QStringList{"INT",      "TINYINT",   "SMALLINT", "BIGINT UNSIGNED",
+                       "BIGINT",   "FLOAT",     "DOUBLE",   "DECIMAL",
+                       "YEAR",     "DATE",      "TIME",     "DATETIME",
+                       "CHAR",     "VARCHAR",   "TEXT",     "ENUM",
+                       "LONGTEXT", "VARBINARY", "BLOB"};
+    QTest::newRow("SQLite ODBC driver")
+        << "sqlite"
+        << "\"" << QStringList{"id", "i", "big", "r", "dbl", "b", "d", "t", "dt", "txt", "vc", "bl"}
+        << QStringList{"INTEGER", "INTEGER", "BIGINT",   "REAL", "DOUBLE",      "BOOLEAN",
+                       "DATE",    "TIME",    "DATETIME", "TEXT", "VARCHAR(20)", "BLOB"};
+}
+
+// The schema panel's tables through the driver's catalog functions: the
+// fixture's table with its columns in order, and the quote the server takes.
+void TestOdbcExport::schemaOfTheDatabase()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, quote);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, types);
+    QueryDataset dataset;
+    dataset.setDatabase(odbc(engine));
+    dataset.setStatement("SELECT 1");
+    std::vector<SchemaTable> schema;
+    FAIL_ON_THROW(dataset.open());
+    FAIL_ON_THROW(schema = dataset.readSchema());
+    QStringList names;
+    for (const SchemaTable &table : schema) {
+        names << QString::fromStdString(table.name);
+        if (table.name != "odbc_kinds")
+            continue;
+        QVERIFY(!table.isView);
+        QCOMPARE(QString(QChar(table.quote)), quote);
+        QStringList gotColumns, gotTypes;
+        for (const SchemaColumn &column : table.columns) {
+            gotColumns << QString::fromStdString(column.name);
+            gotTypes << QString::fromStdString(column.type);
+        }
+        QCOMPARE(gotColumns.join(", "), columns.join(", "));
+        QCOMPARE(gotTypes.join(", "), types.join(", "));
+        return;
+    }
+    QFAIL(qPrintable("no odbc_kinds among: " + names.join(", ")));
 }
 
 void TestOdbcExport::readTimeout_data()
