@@ -194,6 +194,8 @@ private slots:
     void dataSourceNames();
     void failedConnection_data();
     void failedConnection();
+    void textIsOneTransaction_data();
+    void textIsOneTransaction();
     void oneExecutionPerRun_data();
     void oneExecutionPerRun();
     void schemaOfTheDatabase_data();
@@ -609,6 +611,53 @@ void TestOdbcExport::failedConnection()
     QVERIFY2(err.startsWith(u"zarno-export: ") && err.contains(message), run.err.constData());
     QVERIFY2(!err.contains(secret) && !err.contains(u"wr;ong"), run.err.constData());
     QVERIFY(!QFile::exists(js));
+}
+
+void TestOdbcExport::textIsOneTransaction_data()
+{
+    testsupport::addTextTransactionRows();
+}
+
+// A text of several statements is one transaction through every driver, as
+// on the native engines: a failure undoes what ran before it. The shared rows
+// name table w; here it is odbc_w, away from the native tests' table.
+void TestOdbcExport::textIsOneTransaction()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, fails);
+    QFETCH(QStringList, kept);
+    statement.replace(QRegularExpression(QStringLiteral("\\bw\\b")), QStringLiteral("odbc_w"));
+    const QString wFile = m_files.filePath(QStringLiteral("w.db"));
+    for (const QString engine : {"pg", "maria", "sqlite"}) {
+        const std::string fresh = engine == u"maria"
+                                      ? "DROP TABLE IF EXISTS odbc_w; "
+                                        "CREATE TABLE odbc_w (x INT PRIMARY KEY) ENGINE=InnoDB"
+                                      : "DROP TABLE IF EXISTS odbc_w; "
+                                        "CREATE TABLE odbc_w (x int PRIMARY KEY)";
+        if (engine == u"pg")
+            QVERIFY(pgtest::runSql(m_pg, fresh));
+        else if (engine == u"maria")
+            QVERIFY(mariatest::runSql(m_maria, fresh));
+        else // a file of its own: this one is made afresh
+            QVERIFY(testsupport::makeSqliteFile(wFile, fresh));
+        QString failure;
+        try {
+            QueryDataset dataset;
+            dataset.setDatabase(engine == u"sqlite" ? odbctest::sqlite(wFile) : odbc(engine));
+            dataset.setStatement(statement.toStdString());
+            dataset.open();
+        } catch (const QueryError &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        QVERIFY2(failure.isEmpty() != fails, qPrintable(engine + QStringLiteral(": ") + failure));
+        QueryDataset dataset;
+        dataset.setDatabase(engine == u"sqlite" ? wFile.toStdString() : native(engine));
+        dataset.setStatement("SELECT x FROM odbc_w ORDER BY x");
+        dataset.open();
+        QVERIFY2(testsupport::firstFieldValues(dataset) == kept,
+                 qPrintable(engine + QStringLiteral(": ") +
+                            testsupport::firstFieldValues(dataset).join(u',')));
+    }
 }
 
 void TestOdbcExport::oneExecutionPerRun_data()
