@@ -2,6 +2,7 @@
 // test run's servers that want a password; and what it says without a
 // terminal to ask on.
 #include "mariatestserver.h"
+#include "odbctestdrivers.h"
 #include "pgtestserver.h"
 #include "testsupport.h"
 
@@ -75,7 +76,7 @@ private slots:
     void withoutTerminal();
 
 private:
-    QTemporaryDir m_home;
+    QTemporaryDir m_home, m_odbc;
 };
 
 void TestTerminalLogin::initTestCase()
@@ -83,6 +84,7 @@ void TestTerminalLogin::initTestCase()
     pgtest::isolateFromUserSettings();
     mariatest::isolateFromUserSettings(m_home.path());
     qunsetenv("PGUSER");
+    QVERIFY(odbctest::useDrivers(m_odbc.path()));
 }
 
 // psql's way: an address that names the user is asked only its password;
@@ -95,6 +97,8 @@ void TestTerminalLogin::prompts_data()
     QTest::newRow("PostgreSQL, no user in the address") << "pg" << false;
     QTest::newRow("MariaDB, user in the address") << "mariadb" << true;
     QTest::newRow("MariaDB, no user in the address") << "mariadb" << false;
+    QTest::newRow("ODBC, UID in the string") << "odbc" << true;
+    QTest::newRow("ODBC, no UID in the string") << "odbc" << false;
 }
 
 void TestTerminalLogin::prompts()
@@ -112,6 +116,18 @@ void TestTerminalLogin::prompts()
                              : QStringLiteral("host=%1 port=%2 dbname=%3")
                                    .arg(server.host, server.port, server.dbname)
                                    .toStdString();
+    } else if (engine == u"odbc") {
+        // psqlODBC, given the login the terminal asked for as UID and PWD.
+        const pgtest::Server server = pgtest::fixtureServer();
+        QVERIFY2(server.isValid(), "no conninfo from tests/pgserver.sh");
+        user = server.user;
+        password = server.password;
+        database = QStringLiteral("odbc:Driver={PostgreSQL Unicode};Server=%1;Port=%2;"
+                                  "Database=%3")
+                       .arg(server.host, server.port, server.dbname)
+                       .toStdString();
+        if (namesUser)
+            database += ";UID=" + user.toStdString();
     } else {
         const mariatest::Server server = mariatest::fixtureServer();
         QVERIFY2(server.isValid(), "no conninfo from tests/mariadbserver.sh");
@@ -156,15 +172,22 @@ void TestTerminalLogin::withoutTerminal_data()
     // Regression: named ~/.pgpass for a MariaDB address.
     QTest::newRow("MariaDB") << "mariadb"
                              << "~/.my.cnf or MYSQL_PWD";
+    QTest::newRow("ODBC") << "odbc"
+                          << "the data source in odbc.ini";
 }
 
 void TestTerminalLogin::withoutTerminal()
 {
     QFETCH(QString, engine);
     QFETCH(QString, where);
-    const std::string database = engine == u"pg"
-                                     ? pgtest::database(pgtest::fixtureServer(), false)
-                                     : mariatest::database(mariatest::fixtureServer(), false);
+    const pgtest::Server pg = pgtest::fixtureServer();
+    const std::string database =
+        engine == u"pg"     ? pgtest::database(pg, false)
+        : engine == u"odbc" ? QStringLiteral("odbc:Driver={PostgreSQL Unicode};Server=%1;Port=%2;"
+                                             "Database=%3;UID=%4")
+                                  .arg(pg.host, pg.port, pg.dbname, pg.user)
+                                  .toStdString()
+                            : mariatest::database(mariatest::fixtureServer(), false);
     // runProgram starts it in a session of its own: no controlling terminal.
     const testsupport::ExporterRun run = testsupport::runProgram(
         testsupport::exporterPath(),
