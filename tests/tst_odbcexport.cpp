@@ -114,7 +114,9 @@ const char *const kSqliteKinds =
     "INSERT INTO odbc_many SELECT g, g / 2.0, 'row ' || g, date('2000-01-01', '+' || g || "
     "' days') FROM n;\n"
     "CREATE TABLE odbc_odd (id INTEGER, untyped);\n"
-    "INSERT INTO odbc_odd VALUES (1, 42), (2, 'text'), (3, 2.5)";
+    "INSERT INTO odbc_odd VALUES (1, 42), (2, 'text'), (3, 2.5);\n"
+    "CREATE TABLE odbc_bytes (s TEXT, c CLOB);\n"
+    "INSERT INTO odbc_bytes VALUES (CAST(x'41ff42' AS TEXT), 'a' || char(0) || 'b')";
 
 const char *const kSqliteIsoExpected =
     "SELECT CAST(id AS TEXT), coalesce(CAST(i AS TEXT), ''), coalesce(CAST(big AS TEXT), ''),\n"
@@ -485,6 +487,13 @@ void TestOdbcExport::driverReportsAnotherType_data()
         << "sqlite"
         << "SELECT untyped FROM odbc_odd ORDER BY id" << QStringList{"42", "text", "2.5"}
         << QStringList{"42", "", "2"};
+    // The driver hands out text as UTF-16: a byte that is no UTF-8 is
+    // dropped, and a CLOB (VARCHAR to the driver) ends at its first NUL.
+    QTest::newRow("SQLite bytes that are no UTF-8, CLOB with a NUL")
+        << "sqlite"
+        << "SELECT s, c FROM odbc_bytes"
+        << QStringList{QStringLiteral("A\u00ffB"), QStringLiteral("a") + QChar(0) + u'b'}
+        << QStringList{"AB", "a"};
 }
 
 // Where a driver reports another type than the native engine sees, the files
