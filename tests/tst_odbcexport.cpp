@@ -190,6 +190,8 @@ private slots:
     void nodeReadsWhatTheDatabaseHolds();
     void sameFileAsNativeEngine_data();
     void sameFileAsNativeEngine();
+    void otherFormatsAsNativeEngine_data();
+    void otherFormatsAsNativeEngine();
     void driverReportsAnotherType_data();
     void driverReportsAnotherType();
     void dataSourceNames_data();
@@ -447,6 +449,53 @@ void TestOdbcExport::sameFileAsNativeEngine()
         }
         QFAIL(qPrintable(QStringLiteral("the ODBC file differs: ") + where));
     }
+}
+
+void TestOdbcExport::otherFormatsAsNativeEngine_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("file");
+    const QString pg = "SELECT id, i2, i8, o, f4, f8, num, d, t, ts, tz, txt, vc, bp, js, by "
+                       "FROM odbc_kinds ORDER BY id";
+    const QString all = "SELECT * FROM odbc_kinds ORDER BY id";
+    for (const QString file : {"iso.js", "out.json", "out.mjs", "out.csv"}) {
+        QTest::addRow("psqlODBC, %s", qPrintable(file)) << "pg" << pg << file;
+        QTest::addRow("MariaDB, %s", qPrintable(file)) << "maria" << all << file;
+        QTest::addRow("SQLite, %s", qPrintable(file)) << "sqlite" << all << file;
+    }
+}
+
+// The typed formats and ISO values, whose dates keep their fractions of a
+// second: through the driver, the native engine's file byte for byte.
+void TestOdbcExport::otherFormatsAsNativeEngine()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, statement);
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    ExportStyle style;
+    style.format = formatForPath(file.toStdString());
+    style.isoValues = file == u"iso.js";
+    QByteArray files[2];
+    for (int through = 0; through < 2; ++through) {
+        QueryDataset dataset;
+        dataset.setDatabase(through == 0 ? native(engine) : odbc(engine));
+        dataset.setReading(ResultReading::OnePass);
+        dataset.setStatement(statement.toStdString());
+        FAIL_ON_THROW(dataset.open());
+        FAIL_ON_THROW(files[through] = testsupport::exportToFile(
+                          dataset, dir.filePath(QString::number(through) + file), style,
+                          QLocale(QLocale::English, QLocale::UnitedStates)));
+    }
+    QVERIFY2(files[0].size() > 200, files[0].constData());
+    const QList<QByteArray> nativeLines = files[0].split('\n'), odbcLines = files[1].split('\n');
+    for (qsizetype line = 0; line < qMax(nativeLines.size(), odbcLines.size()); ++line)
+        QVERIFY2(nativeLines.value(line) == odbcLines.value(line),
+                 qPrintable(QStringLiteral("line %1: native %2, ODBC %3")
+                                .arg(line + 1)
+                                .arg(QString::fromUtf8(nativeLines.value(line).left(200)),
+                                     QString::fromUtf8(odbcLines.value(line).left(200)))));
 }
 
 void TestOdbcExport::driverReportsAnotherType_data()
