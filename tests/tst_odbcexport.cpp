@@ -845,7 +845,8 @@ void TestOdbcExport::readTimeout_data()
 }
 
 // zarno-export --read-timeout ends a statement the server takes too long
-// over: the run fails, and no file is written.
+// over: the run fails, and no file is written. MariaDB Connector/ODBC keeps
+// no query timeout (it answers 01S02), so the engine watches the time itself.
 void TestOdbcExport::readTimeout()
 {
     QFETCH(QString, engine);
@@ -855,10 +856,6 @@ void TestOdbcExport::readTimeout()
     const testsupport::ExporterRun run =
         testsupport::runExporter({"--read-timeout", "1", "-d", QString::fromStdString(odbc(engine)),
                                   "-s", statement, "-o", js});
-    QEXPECT_FAIL("MariaDB Connector/ODBC",
-                 "the driver refuses SQL_ATTR_QUERY_TIMEOUT (01S02, \"no timeout\") and the "
-                 "engine drops that warning: the run waits the statement out and exits 0",
-                 Abort);
     QVERIFY2(run.exitCode == 3, run.err.constData());
     QVERIFY2(run.err.startsWith("zarno-export: "), run.err.constData());
     QVERIFY(!QFile::exists(js));

@@ -27,8 +27,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -167,22 +170,33 @@ public:
         checkOdbc(SQLAllocHandle(SQL_HANDLE_STMT, m_database.get(), &handle), SQL_HANDLE_DBC,
                   m_database.get(), "to prepare a statement");
         OdbcStatement statement(handle);
-        if (m_readTimeout > 0)
+        // A driver without a query timeout of its own says so with 01S02
+        // ("option value changed"), and gets a watch of ours instead.
+        const bool driverTimesOut =
+            m_readTimeout <= 0 ||
             SQLSetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT,
-                           reinterpret_cast<SQLPOINTER>(SQLULEN(m_readTimeout)), 0);
+                           reinterpret_cast<SQLPOINTER>(SQLULEN(m_readTimeout)), 0) == SQL_SUCCESS;
         std::u16string wide = utf16FromUtf8(sql);
         {
             std::lock_guard lock(m_mutex);
             if (m_stopped.load(std::memory_order_relaxed))
                 stopped();
             m_running = handle;
+            m_timedOut = false;
         }
-        const SQLRETURN result = SQLExecDirectW(handle, reinterpret_cast<SQLWCHAR *>(wide.data()),
-                                                SQLINTEGER(wide.size()));
+        SQLRETURN result;
         {
+            std::optional<Watch> watch;
+            if (!driverTimesOut)
+                watch.emplace(*this);
+            result = SQLExecDirectW(handle, reinterpret_cast<SQLWCHAR *>(wide.data()),
+                                    SQLINTEGER(wide.size()));
             std::lock_guard lock(m_mutex);
             m_running = nullptr;
         }
+        if (m_timedOut)
+            throw QueryError("the database sent nothing for " + std::to_string(m_readTimeout) +
+                             " seconds (a longer read timeout waits longer)");
         if (m_stopped.load(std::memory_order_relaxed))
             stopped();
         // SQL_NO_DATA: a searched UPDATE or DELETE that met no row.
@@ -256,6 +270,42 @@ public:
     }
 
 private:
+    // Cancels the running statement once the read timeout has passed, for a
+    // driver that keeps no timeout itself; ends as soon as it goes.
+    class Watch
+    {
+    public:
+        explicit Watch(OdbcSession &session)
+            : m_thread([this, &session] {
+                  std::unique_lock lock(m_mutex);
+                  if (m_done.wait_for(lock, std::chrono::seconds(session.m_readTimeout),
+                                      [this] { return m_over; }))
+                      return;
+                  std::lock_guard sessionLock(session.m_mutex);
+                  if (session.m_running) {
+                      session.m_timedOut = true;
+                      SQLCancel(session.m_running);
+                  }
+              })
+        {
+        }
+        ~Watch()
+        {
+            {
+                std::lock_guard lock(m_mutex);
+                m_over = true;
+            }
+            m_done.notify_one();
+            m_thread.join();
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_done;
+        bool m_over = false;
+        std::thread m_thread; // last: it starts once the rest is there
+    };
+
     std::unique_ptr<Cursor> keepResult(SQLHSTMT statement)
     {
         {
@@ -288,8 +338,9 @@ private:
     bool m_transactions = true;
     OdbcReading m_reading;
     std::atomic<bool> m_stopped{false};
-    std::mutex m_mutex; // guards m_running against interrupt()
+    std::mutex m_mutex; // guards m_running against interrupt() and the watch
     SQLHSTMT m_running = nullptr;
+    bool m_timedOut = false;
 };
 
 class OdbcSteps final : public StatementSteps

@@ -37,10 +37,12 @@ OdbcColumn describeOdbcColumn(SQLHSTMT statement, SQLUSMALLINT index)
                               SQLSMALLINT(std::size(name)), &nameLength, &column.sqlType, &size,
                               &digits, &nullable),
               SQL_HANDLE_STMT, statement, "to describe a column of the result");
-    // A name longer than the buffer comes back cut, never overrun.
-    const std::size_t units = std::min<std::size_t>(std::size_t(std::max<SQLSMALLINT>(nameLength, 0)),
-                                                    std::size(name) - 1);
-    column.name = utf8FromUtf16(std::u16string_view(name, units));
+    // A name longer than the buffer comes back cut, never overrun; and the
+    // terminator ends it, since the SQLite driver counts a name's UTF-8
+    // bytes where its characters are meant.
+    std::u16string_view text(name, std::min<std::size_t>(std::size_t(std::max<SQLSMALLINT>(nameLength, 0)),
+                                                         std::size(name) - 1));
+    column.name = utf8FromUtf16(text.substr(0, text.find(u'\0')));
 
     switch (column.sqlType) {
     case SQL_TINYINT:

@@ -1,0 +1,205 @@
+// What the ODBC engine does beside reading values: the login it asks for when
+// the driver says one failed, a text of several statements undone together,
+// and text outside ASCII in statements, names and long values.
+#include "odbctestdrivers.h"
+#include "testsupport.h"
+
+#include "export/celltext.h"
+#include "query/loginprompt.h"
+#include "query/querydataset.h"
+#include "query/queryerror.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+class FakePrompt : public LoginPrompt
+{
+public:
+    std::optional<Login> answer;
+    int asked = 0, failed = 0;
+    std::string database, user;
+
+    std::optional<Login> askLogin(const std::string &db, const std::string &defaultUser) override
+    {
+        ++asked;
+        database = db;
+        user = defaultUser;
+        return answer;
+    }
+    void loginFailed(const std::string &) override { ++failed; }
+};
+
+QByteArray textOf(const QueryDataset &dataset, int field)
+{
+    std::string text;
+    CellFormat(QLocale(QLocale::English, QLocale::UnitedStates)).append(text, dataset.cell(field));
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+class TestOdbcConnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void login_data();
+    void login();
+    void failedTextIsUndone_data();
+    void failedTextIsUndone();
+    void textBeyondAscii_data();
+    void textBeyondAscii();
+
+private:
+    // The PostgreSQL fixture through psqlODBC without a password.
+    std::string pgWithoutPassword() const;
+    std::string database(const QString &engine) const;
+
+    QTemporaryDir m_dir;
+    pgtest::Server m_pg;
+    mariatest::Server m_maria;
+    QString m_sqliteFile;
+};
+
+void TestOdbcConnection::initTestCase()
+{
+    pgtest::isolateFromUserSettings();
+    m_pg = pgtest::fixtureServer();
+    m_maria = mariatest::fixtureServer();
+    QVERIFY2(m_pg.isValid() && m_maria.isValid(), "the test servers did not start");
+    QVERIFY(m_dir.isValid());
+    QVERIFY(odbctest::useDrivers(m_dir.filePath(QStringLiteral("odbc"))));
+    m_sqliteFile = m_dir.filePath(QStringLiteral("plain.db"));
+    const std::string kept = "DROP TABLE IF EXISTS odbc_kept; CREATE TABLE odbc_kept (x int);";
+    QVERIFY(pgtest::runSql(m_pg, kept));
+    QVERIFY(mariatest::runSql(m_maria, kept));
+    QVERIFY(testsupport::makeSqliteFile(m_sqliteFile, kept));
+}
+
+std::string TestOdbcConnection::pgWithoutPassword() const
+{
+    return QStringLiteral("odbc:Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;UID=%4")
+        .arg(m_pg.host, m_pg.port, m_pg.dbname, m_pg.user)
+        .toStdString();
+}
+
+std::string TestOdbcConnection::database(const QString &engine) const
+{
+    if (engine == u"postgresql")
+        return odbctest::postgres(m_pg);
+    if (engine == u"mariadb")
+        return odbctest::mariadb(m_maria);
+    return odbctest::sqlite(m_sqliteFile);
+}
+
+void TestOdbcConnection::login_data()
+{
+    QTest::addColumn<bool>("havePrompt");
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no one to ask") << false << false << false << "password";
+    QTest::newRow("right password") << true << true << true << "";
+    QTest::newRow("wrong password") << true << true << false << "password authentication failed";
+    QTest::newRow("cancelled") << true << false << false << "password";
+}
+
+// psqlODBC says a login failed with SQLSTATE 08001 and libpq's words; the
+// prompt is asked once, and told when its answer was refused.
+void TestOdbcConnection::login()
+{
+    QFETCH(bool, havePrompt);
+    QFETCH(bool, answers);
+    QFETCH(bool, rightPassword);
+    QFETCH(QString, message);
+    FakePrompt prompt;
+    if (answers)
+        prompt.answer = Login{m_pg.user.toStdString(),
+                              rightPassword ? m_pg.password.toStdString() : "not-it;{x}"};
+    QueryDataset dataset;
+    dataset.setDatabase(pgWithoutPassword());
+    dataset.setStatement("SELECT current_user");
+    dataset.setLoginPrompt(havePrompt ? &prompt : nullptr);
+    try {
+        dataset.open();
+        QVERIFY2(message.isEmpty(), "the login should have failed");
+        QCOMPARE(textOf(dataset, 0), m_pg.user.toUtf8());
+    } catch (const QueryError &error) {
+        const QString said = QString::fromUtf8(error.what());
+        QVERIFY2(!message.isEmpty() && said.contains(message), error.what());
+        QVERIFY2(!said.contains(m_pg.password) && !said.contains(u"not-it"), "password shown");
+    }
+    QCOMPARE(prompt.asked, havePrompt ? 1 : 0);
+    QCOMPARE(prompt.failed, havePrompt && answers && !rightPassword ? 1 : 0);
+    if (havePrompt) {
+        QCOMPARE(prompt.database, pgWithoutPassword());
+        QCOMPARE(prompt.user, m_pg.user.toStdString());
+    }
+}
+
+void TestOdbcConnection::failedTextIsUndone_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("PostgreSQL") << "postgresql";
+    QTest::newRow("MariaDB") << "mariadb";
+    QTest::newRow("SQLite") << "sqlite";
+}
+
+// The statements of a text run in one transaction: a failure in the third
+// undoes the first two, and the message names the statement that failed.
+void TestOdbcConnection::failedTextIsUndone()
+{
+    QFETCH(QString, engine);
+    QueryDataset dataset;
+    dataset.setDatabase(database(engine));
+    dataset.setStatement("DELETE FROM odbc_kept; INSERT INTO odbc_kept VALUES (1);\n"
+                         "INSERT INTO no_such_table VALUES (2); SELECT x FROM odbc_kept");
+    try {
+        dataset.open();
+        QFAIL("the text should have failed");
+    } catch (const QueryError &error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains(u"statement 3"), error.what());
+    }
+    dataset.setStatement("INSERT INTO odbc_kept VALUES (7); SELECT count(*), max(x) FROM odbc_kept");
+    dataset.open();
+    QCOMPARE(textOf(dataset, 0), QByteArray("1"));
+    QCOMPARE(textOf(dataset, 1), QByteArray("7"));
+    dataset.setStatement("DELETE FROM odbc_kept");
+    dataset.open();
+    QCOMPARE(dataset.changedRows(), 1);
+}
+
+void TestOdbcConnection::textBeyondAscii_data()
+{
+    failedTextIsUndone_data();
+}
+
+// The statement goes to the driver as UTF-16, and names and values come back
+// as UTF-8: a two-byte and a four-byte character, in a value far longer than
+// one piece read. (The SQLite driver turns a character beyond U+FFFF in the
+// statement itself into garbage, so there the value makes its own.)
+void TestOdbcConnection::textBeyondAscii()
+{
+    QFETCH(QString, engine);
+    const bool sqlite = engine == u"sqlite";
+    const std::string emoji = sqlite ? "' || char(128512) || '" : "😀";
+    const std::string name = engine == u"mariadb" ? "`naïve`" : "\"naïve\"";
+    const std::string repeat = sqlite ? "replace(hex(zeroblob(20000)), '00', 'é" + emoji + "')"
+                                      : "repeat('é😀', 20000)";
+    QueryDataset dataset;
+    dataset.setDatabase(database(engine));
+    dataset.setStatement("SELECT 'Zoë " + emoji + "' AS " + name + ", " + repeat + " AS long_text");
+    dataset.open();
+    QCOMPARE(dataset.fieldName(0), std::string("naïve"));
+    QCOMPARE(textOf(dataset, 0), QByteArray("Zoë 😀"));
+    QByteArray expected;
+    for (int i = 0; i < 20000; ++i)
+        expected += "é😀";
+    QCOMPARE(textOf(dataset, 1), expected);
+}
+
+QTEST_GUILESS_MAIN(TestOdbcConnection)
+#include "tst_odbcconnection.moc"
