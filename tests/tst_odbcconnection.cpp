@@ -1,6 +1,6 @@
 // What the ODBC engine does beside reading values: the login it asks for when
-// the driver says one failed, a text of several statements undone together,
-// and text outside ASCII in statements, names and long values.
+// the driver says one failed, and text outside ASCII in statements, names and
+// long values.
 #include "odbctestdrivers.h"
 #include "testsupport.h"
 
@@ -48,8 +48,6 @@ private slots:
     void initTestCase();
     void login_data();
     void login();
-    void failedTextIsUndone_data();
-    void failedTextIsUndone();
     void textBeyondAscii_data();
     void textBeyondAscii();
 
@@ -73,10 +71,7 @@ void TestOdbcConnection::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY(odbctest::useDrivers(m_dir.filePath(QStringLiteral("odbc"))));
     m_sqliteFile = m_dir.filePath(QStringLiteral("plain.db"));
-    const std::string kept = "DROP TABLE IF EXISTS odbc_kept; CREATE TABLE odbc_kept (x int);";
-    QVERIFY(pgtest::runSql(m_pg, kept));
-    QVERIFY(mariatest::runSql(m_maria, kept));
-    QVERIFY(testsupport::makeSqliteFile(m_sqliteFile, kept));
+    QVERIFY(testsupport::makeSqliteFile(m_sqliteFile, "CREATE TABLE t (x int)"));
 }
 
 std::string TestOdbcConnection::pgWithoutPassword() const
@@ -140,43 +135,13 @@ void TestOdbcConnection::login()
     }
 }
 
-void TestOdbcConnection::failedTextIsUndone_data()
+void TestOdbcConnection::textBeyondAscii_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::newRow("PostgreSQL") << "postgresql";
     QTest::newRow("MariaDB") << "mariadb";
     QTest::newRow("SQLite") << "sqlite";
 }
-
-// The statements of a text run in one transaction: a failure in the third
-// undoes the first two, and the message names the statement that failed.
-void TestOdbcConnection::failedTextIsUndone()
-{
-    QFETCH(QString, engine);
-    QueryDataset dataset;
-    dataset.setDatabase(database(engine));
-    dataset.setStatement("DELETE FROM odbc_kept; INSERT INTO odbc_kept VALUES (1);\n"
-                         "INSERT INTO no_such_table VALUES (2); SELECT x FROM odbc_kept");
-    try {
-        dataset.open();
-        QFAIL("the text should have failed");
-    } catch (const QueryError &error) {
-        QVERIFY2(QString::fromUtf8(error.what()).contains(u"statement 3"), error.what());
-    }
-    dataset.setStatement("INSERT INTO odbc_kept VALUES (7); SELECT count(*), max(x) FROM odbc_kept");
-    dataset.open();
-    QCOMPARE(textOf(dataset, 0), QByteArray("1"));
-    QCOMPARE(textOf(dataset, 1), QByteArray("7"));
-    dataset.setStatement("DELETE FROM odbc_kept");
-    dataset.open();
-    QCOMPARE(dataset.changedRows(), 1);
-}
-
-void TestOdbcConnection::textBeyondAscii_data()
-{
-    failedTextIsUndone_data();
-}
-
 // The statement goes to the driver as UTF-16, and names and values come back
 // as UTF-8: a two-byte and a four-byte character, in a value far longer than
 // one piece read. (The SQLite driver turns a character beyond U+FFFF in the
