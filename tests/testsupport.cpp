@@ -256,6 +256,22 @@ void FullDisk::fill()
     ::close(fd);
 }
 
+QString codeUnitsAsText(const QJsonArray &units)
+{
+    QString text;
+    for (const QJsonValue &unit : units)
+        text += QChar(char16_t(unit.toInt()));
+    return text;
+}
+
+QByteArray codeUnitsAsHex(const QJsonArray &units)
+{
+    QByteArray bytes;
+    for (const QJsonValue &unit : units)
+        bytes += char(unit.toInt() <= 0xff ? unit.toInt() : '?');
+    return bytes.toHex();
+}
+
 } // namespace testsupport
 
 void testsupport::addTextTransactionRows()

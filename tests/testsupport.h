@@ -4,6 +4,7 @@
 #include "query/connection.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -140,5 +141,10 @@ private:
     bool m_mounted = false;
     QByteArray m_why;
 };
+
+// A cell as Node.js read it, an array of UTF-16 code units: as text, and
+// (for bytes, each one unit) as lower-case hex, a unit above 0xFF as '?'.
+QString codeUnitsAsText(const QJsonArray &units);
+QByteArray codeUnitsAsHex(const QJsonArray &units);
 
 } // namespace testsupport

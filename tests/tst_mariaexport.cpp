@@ -123,22 +123,6 @@ const std::map<QString, const char *> kIsoExpected = {
     {"bl", "COALESCE(HEX(bl), '')"},
 };
 
-QString codeUnitsAsText(const QJsonArray &units)
-{
-    QString text;
-    for (const QJsonValue &unit : units)
-        text += QChar(char16_t(unit.toInt()));
-    return text;
-}
-
-QByteArray codeUnitsAsHex(const QJsonArray &units)
-{
-    QByteArray bytes;
-    for (const QJsonValue &unit : units)
-        bytes += char(unit.toInt() <= 0xff ? unit.toInt() : '?');
-    return bytes.toHex().toUpper();
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(ResultReading)
@@ -216,11 +200,11 @@ void TestMariaExport::nodeReadsWhatTheServerHolds()
             QByteArray wantBytes(want.data(), qsizetype(want.size()));
             QString where = QStringLiteral("row %1, field %2").arg(row).arg(field);
             if (field >= kFirstBytesColumn)
-                QVERIFY2(codeUnitsAsHex(units) == wantBytes,
-                         qPrintable(where + QStringLiteral(": ") + codeUnitsAsHex(units)));
+                QVERIFY2(testsupport::codeUnitsAsHex(units).toUpper() == wantBytes,
+                         qPrintable(where + QStringLiteral(": ") + testsupport::codeUnitsAsHex(units).toUpper()));
             else
-                QVERIFY2(codeUnitsAsText(units) == QString::fromUtf8(wantBytes),
-                         qPrintable(where + QStringLiteral(": ") + codeUnitsAsText(units) +
+                QVERIFY2(testsupport::codeUnitsAsText(units) == QString::fromUtf8(wantBytes),
+                         qPrintable(where + QStringLiteral(": ") + testsupport::codeUnitsAsText(units) +
                                     QStringLiteral(" != ") + QString::fromUtf8(wantBytes)));
         }
     }
@@ -288,8 +272,8 @@ void TestMariaExport::isoValuesPrefixAndNames()
             const std::string_view want = expected.cell(field).bytes;
             const QByteArray wantBytes(want.data(), qsizetype(want.size()));
             const QString got = names[field] == "vb" || names[field] == "bl"
-                                    ? QString::fromLatin1(codeUnitsAsHex(units))
-                                    : codeUnitsAsText(units);
+                                    ? QString::fromLatin1(testsupport::codeUnitsAsHex(units).toUpper())
+                                    : testsupport::codeUnitsAsText(units);
             QVERIFY2(got == QString::fromUtf8(wantBytes),
                      qPrintable(QStringLiteral("row %1, %2: %3 != %4")
                                     .arg(row)

@@ -126,22 +126,6 @@ const char *const kSqliteIsoExpected =
     "    coalesce(vc, ''), coalesce(hex(bl), '')\n"
     "FROM odbc_kinds ORDER BY id";
 
-QString codeUnitsAsText(const QJsonArray &units)
-{
-    QString text;
-    for (const QJsonValue &unit : units)
-        text += QChar(char16_t(unit.toInt()));
-    return text;
-}
-
-QByteArray codeUnitsAsHex(const QJsonArray &units)
-{
-    QByteArray bytes;
-    for (const QJsonValue &unit : units)
-        bytes += char(unit.toInt() <= 0xff ? unit.toInt() : '?');
-    return bytes.toHex();
-}
-
 // The cells of a .js file as Node.js reads them, row by row.
 QList<QStringList> cellsOfFile(const QString &jsPath)
 {
@@ -155,7 +139,7 @@ QList<QStringList> cellsOfFile(const QString &jsPath)
     for (const QJsonValue &col : cols) {
         const QJsonArray cells = col.toArray();
         for (qsizetype row = 0; row < rows.size(); ++row)
-            rows[row] << codeUnitsAsText(cells.at(row).toArray());
+            rows[row] << testsupport::codeUnitsAsText(cells.at(row).toArray());
     }
     return rows;
 }
@@ -324,8 +308,8 @@ void TestOdbcExport::nodeReadsWhatTheDatabaseHolds()
             QString wanted = QString::fromUtf8(want.data(), qsizetype(want.size()));
             const QString where = QStringLiteral("row %1, %2: ").arg(row).arg(names[field]);
             const QString got = binaryFields.contains(names[field])
-                                    ? QString::fromLatin1(codeUnitsAsHex(cell.toArray()))
-                                    : codeUnitsAsText(cell.toArray());
+                                    ? QString::fromLatin1(testsupport::codeUnitsAsHex(cell.toArray()))
+                                    : testsupport::codeUnitsAsText(cell.toArray());
             if (binaryFields.contains(names[field]))
                 wanted = wanted.toLower();
             QVERIFY2(got == wanted, qPrintable(where + got + QStringLiteral(" != ") + wanted));

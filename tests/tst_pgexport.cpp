@@ -167,22 +167,6 @@ const std::map<QString, const char *> kIsoExpected = {
     {"iv", "coalesce(iv::text, '')"},
 };
 
-QString codeUnitsAsText(const QJsonArray &units)
-{
-    QString text;
-    for (const QJsonValue &unit : units)
-        text += QChar(char16_t(unit.toInt()));
-    return text;
-}
-
-QByteArray codeUnitsAsHex(const QJsonArray &units)
-{
-    QByteArray bytes;
-    for (const QJsonValue &unit : units)
-        bytes += char(unit.toInt() <= 0xff ? unit.toInt() : '?');
-    return bytes.toHex();
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(ResultReading)
@@ -258,10 +242,10 @@ void TestPgExport::nodeReadsWhatTheServerHolds()
             QByteArray wantBytes(want.data(), qsizetype(want.size()));
             QString where = QStringLiteral("row %1, field %2").arg(row).arg(field);
             if (field == kByteaColumn)
-                QVERIFY2(codeUnitsAsHex(units) == wantBytes, qPrintable(where));
+                QVERIFY2(testsupport::codeUnitsAsHex(units) == wantBytes, qPrintable(where));
             else
-                QVERIFY2(codeUnitsAsText(units) == QString::fromUtf8(wantBytes),
-                         qPrintable(where + QStringLiteral(": ") + codeUnitsAsText(units) +
+                QVERIFY2(testsupport::codeUnitsAsText(units) == QString::fromUtf8(wantBytes),
+                         qPrintable(where + QStringLiteral(": ") + testsupport::codeUnitsAsText(units) +
                                     QStringLiteral(" != ") + QString::fromUtf8(wantBytes)));
         }
     }
@@ -330,8 +314,8 @@ void TestPgExport::isoValuesPrefixAndNames()
             const QJsonArray units = cols.at(field).toArray().at(row).toArray();
             const std::string_view want = expected.cell(field).bytes;
             const QByteArray wantBytes(want.data(), qsizetype(want.size()));
-            const QString got = names[field] == "by" ? QString::fromLatin1(codeUnitsAsHex(units))
-                                                     : codeUnitsAsText(units);
+            const QString got = names[field] == "by" ? QString::fromLatin1(testsupport::codeUnitsAsHex(units))
+                                                     : testsupport::codeUnitsAsText(units);
             QVERIFY2(got == QString::fromUtf8(wantBytes),
                      qPrintable(QStringLiteral("row %1, %2: %3 != %4")
                                     .arg(row)
