@@ -272,6 +272,45 @@ QByteArray codeUnitsAsHex(const QJsonArray &units)
     return bytes.toHex();
 }
 
+QJsonObject exportIsoForNode(QueryDataset &dataset, const QString &path, const std::string &prefix,
+                             QStringList *names)
+{
+    names->clear();
+    for (int field = 0; field < dataset.fieldCount(); ++field)
+        *names << QString::fromStdString(dataset.fieldName(field));
+    ExportStyle style;
+    style.prefix = prefix;
+    style.fieldNames = true;
+    style.isoValues = true;
+    exportToFile(dataset, path, style, QLocale(QLocale::German, QLocale::Germany));
+    bool ok = false;
+    const QByteArray loaded =
+        loadJsFilesWithNode({path}, {QString::fromStdString(prefix)}, &ok);
+    return ok ? QJsonDocument::fromJson(loaded).array().at(0).toObject() : QJsonObject();
+}
+
+QString differenceFromRenderings(const QJsonArray &cols, QueryDataset &expected,
+                                 const QStringList &names, const QStringList &hexFields,
+                                 bool upperHex, int rows)
+{
+    int row = 0;
+    for (expected.first(); !expected.eof(); expected.next(), ++row) {
+        for (int field = 0; field < expected.fieldCount(); ++field) {
+            const QJsonArray units = cols.at(field).toArray().at(row).toArray();
+            const std::string_view want = expected.cell(field).bytes;
+            const QString wanted = QString::fromUtf8(want.data(), qsizetype(want.size()));
+            QString got = codeUnitsAsText(units);
+            if (hexFields.contains(names[field])) {
+                const QByteArray hex = codeUnitsAsHex(units);
+                got = QString::fromLatin1(upperHex ? hex.toUpper() : hex);
+            }
+            if (got != wanted)
+                return QStringLiteral("row %1, %2: %3 != %4").arg(row).arg(names[field], got, wanted);
+        }
+    }
+    return row == rows ? QString() : QStringLiteral("%1 rows where %2 were expected").arg(row).arg(rows);
+}
+
 } // namespace testsupport
 
 void testsupport::addTextTransactionRows()

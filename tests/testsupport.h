@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -141,6 +142,22 @@ private:
     bool m_mounted = false;
     QByteArray m_why;
 };
+
+// The result of `dataset` written to `path` as a .js file with ISO values,
+// field names and `prefix`, by a German program, as Node.js loads it:
+// {fields, recs, names, cols}; empty when Node could not load it. `names`
+// gets the result's field names.
+QJsonObject exportIsoForNode(QueryDataset &dataset, const QString &path, const std::string &prefix,
+                             QStringList *names);
+
+// Each cell of `cols` (as exportIsoForNode gives them) against the text
+// cells of `expected`, the database's own rendering, row by row; a field
+// that `isHex` names compares as hex (upper case when `upperHex`). The
+// first difference, or the row count when it is not `rows`; empty when
+// everything is the same.
+QString differenceFromRenderings(const QJsonArray &cols, QueryDataset &expected,
+                                 const QStringList &names, const QStringList &hexFields,
+                                 bool upperHex, int rows);
 
 // A cell as Node.js read it, an array of UTF-16 code units: as text, and
 // (for bytes, each one unit) as lower-case hex, a unit above 0xFF as '?'.

@@ -238,20 +238,8 @@ void TestMariaExport::isoValuesPrefixAndNames()
     dataset.setStatement("SELECT " + columns.toStdString() + " FROM everything ORDER BY id");
     dataset.open();
     QStringList names;
-    for (int field = 0; field < dataset.fieldCount(); ++field)
-        names << QString::fromStdString(dataset.fieldName(field));
-    ExportStyle style;
-    style.prefix = "maria_";
-    style.fieldNames = true;
-    style.isoValues = true;
-    testsupport::exportToFile(dataset, js, style, QLocale(QLocale::German, QLocale::Germany));
-    bool ok = false;
-    const QJsonObject loaded =
-        QJsonDocument::fromJson(testsupport::loadJsFilesWithNode({js}, {"maria_"}, &ok))
-            .array()
-            .at(0)
-            .toObject();
-    QVERIFY2(ok, "node could not load the file");
+    const QJsonObject loaded = testsupport::exportIsoForNode(dataset, js, "maria_", &names);
+    QVERIFY2(!loaded.isEmpty(), "node could not load the file");
     QCOMPARE(loaded.value("names").toVariant().toStringList(), names);
 
     QStringList renderings;
@@ -264,23 +252,9 @@ void TestMariaExport::isoValuesPrefixAndNames()
     expected.open();
     QCOMPARE(loaded.value("fields").toInt(), expected.fieldCount());
     QCOMPARE(loaded.value("recs").toInt(), 3);
-    const QJsonArray cols = loaded.value("cols").toArray();
-    int row = 0;
-    for (expected.first(); !expected.eof(); expected.next(), ++row) {
-        for (int field = 0; field < expected.fieldCount(); ++field) {
-            const QJsonArray units = cols.at(field).toArray().at(row).toArray();
-            const std::string_view want = expected.cell(field).bytes;
-            const QByteArray wantBytes(want.data(), qsizetype(want.size()));
-            const QString got = names[field] == "vb" || names[field] == "bl"
-                                    ? QString::fromLatin1(testsupport::codeUnitsAsHex(units).toUpper())
-                                    : testsupport::codeUnitsAsText(units);
-            QVERIFY2(got == QString::fromUtf8(wantBytes),
-                     qPrintable(QStringLiteral("row %1, %2: %3 != %4")
-                                    .arg(row)
-                                    .arg(names[field], got, QString::fromUtf8(wantBytes))));
-        }
-    }
-    QCOMPARE(row, 3);
+    const QString difference = testsupport::differenceFromRenderings(
+        loaded.value("cols").toArray(), expected, names, {"vb", "bl"}, true, 3);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestMariaExport::onePassWritesTheSameFile_data()
