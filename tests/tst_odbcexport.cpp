@@ -351,6 +351,12 @@ void TestOdbcExport::sameFileAsNativeEngine_data()
         << ""
         << "SELECT money '1234567.89', money '-3', numeric 'NaN', float8 '-Infinity',\n"
            "    float4 '3.4028235e38', float4 '1e-45', time '24:00:00'";
+    // Only values of a fixed size: fetched in blocks of rows, each column
+    // bound to an array.
+    QTest::newRow("psqlODBC, numbers and dates in blocks")
+        << "pg"
+        << ""
+        << "SELECT id, i2, i8, o, f4, f8, d, t, ts FROM odbc_kinds ORDER BY id";
     QTest::newRow("psqlODBC, values longer than a buffer")
         << "pg"
         << ""
@@ -364,6 +370,10 @@ void TestOdbcExport::sameFileAsNativeEngine_data()
     QTest::newRow("MariaDB, every kind it reports alike") << "maria"
                                                           << ""
                                                           << "SELECT * FROM odbc_kinds ORDER BY id";
+    QTest::newRow("MariaDB, numbers and dates in blocks")
+        << "maria"
+        << ""
+        << "SELECT id, ti, si, ubi, bi, fl, db, yr, d, t, dt FROM odbc_kinds ORDER BY id";
     QTest::newRow("MariaDB, values longer than a buffer")
         << "maria"
         << ""
@@ -377,6 +387,10 @@ void TestOdbcExport::sameFileAsNativeEngine_data()
     QTest::newRow("SQLite, every kind it reports alike") << "sqlite"
                                                          << ""
                                                          << "SELECT * FROM odbc_kinds ORDER BY id";
+    QTest::newRow("SQLite, numbers and dates in blocks")
+        << "sqlite"
+        << ""
+        << "SELECT id, i, big, r, dbl, b, d, t, dt FROM odbc_kinds ORDER BY id";
     QTest::newRow("SQLite, values longer than a buffer") << "sqlite"
                                                          << ""
                                                          << "SELECT * FROM odbc_long ORDER BY id";

@@ -301,14 +301,10 @@ private:
             cell.unsignedValue = number;
             break;
         }
-        case SQL_C_FLOAT: {
-            float number;
-            std::memcpy(&number, value, sizeof number);
-            cell.real = singlePrecision(number);
-            break;
-        }
         case SQL_C_DOUBLE:
             std::memcpy(&cell.real, value, sizeof cell.real);
+            if (column.singlePrecision)
+                cell.real = singlePrecision(float(cell.real));
             break;
         case SQL_C_BIT:
             cell.integer = value[0] != 0;

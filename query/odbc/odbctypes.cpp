@@ -57,7 +57,10 @@ OdbcColumn describeOdbcColumn(SQLHSTMT statement, SQLUSMALLINT index)
             read(column, FieldKind::Integer, SQL_C_SBIGINT, sizeof(SQLBIGINT));
         break;
     case SQL_REAL:
-        read(column, FieldKind::Float, SQL_C_FLOAT, sizeof(SQLREAL));
+        // Asked for as a double, which holds every float exactly: MariaDB
+        // Connector/ODBC steps through an array of floats as if each took
+        // eight bytes, so that every other row reads 0.
+        read(column, FieldKind::Float, SQL_C_DOUBLE, sizeof(SQLDOUBLE));
         column.singlePrecision = true;
         break;
     case SQL_FLOAT:
