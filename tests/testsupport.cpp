@@ -56,6 +56,22 @@ std::array<QByteArray, 2> exportFromBoth(const std::array<std::string, 2> &datab
     return files;
 }
 
+std::array<QByteArray, 2> exporterFromBoth(const std::array<std::string, 2> &databases,
+                                           const QString &statement, const QString &folder,
+                                           const QString &name, QString *failure)
+{
+    std::array<QByteArray, 2> files;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const QString target = folder + QStringLiteral("/%1-%2.js").arg(name).arg(i);
+        const ExporterRun run = runExporter(
+            {"-d", QString::fromStdString(databases[i]), "-s", statement, "-o", target});
+        if (failure->isEmpty() && (run.exitCode != 0 || !run.err.isEmpty()))
+            *failure = QString::fromUtf8(run.err);
+        files[i] = readAll(target);
+    }
+    return files;
+}
+
 QString clusterFileDifference(const QByteArray &cluster, const QByteArray &plain,
                               const QString &route)
 {

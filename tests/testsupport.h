@@ -45,6 +45,13 @@ std::array<QByteArray, 2> exportFromBoth(const std::array<std::string, 2> &datab
                                          const QString &statement, ResultReading reading,
                                          const QString &folder, const QString &name);
 
+// The same statement written by zarno-export from each database, into
+// NAME-0.js and NAME-1.js under `folder`; the two files' bytes. `failure`
+// gets the first run's error that did not exit cleanly, or stays empty.
+std::array<QByteArray, 2> exporterFromBoth(const std::array<std::string, 2> &databases,
+                                           const QString &statement, const QString &folder,
+                                           const QString &name, QString *failure);
+
 // Why `cluster`, exported through `route`, is not the same file as `plain`
 // with at least one record; empty when it is.
 QString clusterFileDifference(const QByteArray &cluster, const QByteArray &plain,

@@ -143,8 +143,9 @@ void TestMariaSpider::sameFileAsPlainServer()
 {
     QFETCH(QString, statement);
     QFETCH(ResultReading, reading);
-    const auto files = testsupport::exportFromBoth({mariatest::database(m_server), mariatest::database(plainServer())}, statement, reading,
-                                                   m_dir.path(), QStringLiteral("dataset"));
+    const auto files = testsupport::exportFromBoth(
+        {mariatest::database(m_server), mariatest::database(plainServer())}, statement, reading,
+        m_dir.path(), QStringLiteral("dataset"));
     const QString difference =
         testsupport::clusterFileDifference(files[0], files[1], QStringLiteral("Spider"));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -160,15 +161,11 @@ void TestMariaSpider::exporterSameFile_data()
 void TestMariaSpider::exporterSameFile()
 {
     QFETCH(QString, statement);
-    QByteArray files[2];
-    for (int i = 0; i < 2; ++i) {
-        const QString target = m_dir.filePath(QStringLiteral("cli-%1.js").arg(i));
-        const testsupport::ExporterRun run = testsupport::runExporter(
-            {"-d", QString::fromStdString(mariatest::database(i == 0 ? m_server : plainServer())),
-             "-s", statement, "-o", target});
-        QVERIFY2(run.exitCode == 0 && run.err.isEmpty(), run.err.constData());
-        files[i] = testsupport::readAll(target);
-    }
+    QString failure;
+    const auto files = testsupport::exporterFromBoth(
+        {mariatest::database(m_server), mariatest::database(plainServer())}, statement,
+        m_dir.path(), QStringLiteral("cli"), &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY2(files[0].contains(QByteArray("Records: ")), files[0].left(300).constData());
     QVERIFY2(files[0] == files[1], files[0].left(300).constData());
 }

@@ -212,15 +212,10 @@ void TestPgShards::exporterSameFile_data()
 void TestPgShards::exporterSameFile()
 {
     QFETCH(QString, statement);
-    QByteArray files[2];
-    for (int i = 0; i < 2; ++i) {
-        const QString target = m_dir.filePath(QStringLiteral("cli-%1.js").arg(i));
-        const testsupport::ExporterRun run = testsupport::runExporter(
-            {"-d", QString::fromStdString(i == 0 ? coordinator() : plain()), "-s", statement,
-             "-o", target});
-        QVERIFY2(run.exitCode == 0 && run.err.isEmpty(), run.err.constData());
-        files[i] = testsupport::readAll(target);
-    }
+    QString failure;
+    const auto files = testsupport::exporterFromBoth({coordinator(), plain()}, statement,
+                                                     m_dir.path(), QStringLiteral("cli"), &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY2(files[0] == files[1], files[0].left(300).constData());
 }
 
