@@ -8,6 +8,9 @@
 
 namespace loopback {
 
+// A loopback port nobody listens on: bound a moment ago, then closed.
+int closedPort();
+
 // A TCP socket on loopback that listens and never accepts: the kernel
 // completes the handshake, and then nothing ever answers.
 class SilentServer

@@ -327,6 +327,13 @@ QString differenceFromRenderings(const QJsonArray &cols, QueryDataset &expected,
     return row == rows ? QString() : QStringLiteral("%1 rows where %2 were expected").arg(row).arg(rows);
 }
 
+QByteArray cellText(const QueryDataset &dataset, int field)
+{
+    std::string text;
+    CellFormat(QLocale(QLocale::English, QLocale::UnitedStates)).append(text, dataset.cell(field));
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
 } // namespace testsupport
 
 void testsupport::addTextTransactionRows()

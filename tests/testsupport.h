@@ -166,6 +166,10 @@ QString differenceFromRenderings(const QJsonArray &cols, QueryDataset &expected,
                                  const QStringList &names, const QStringList &hexFields,
                                  bool upperHex, int rows);
 
+// The current record's cell of `field` as the window writes it in
+// American English.
+QByteArray cellText(const QueryDataset &dataset, int field);
+
 // A cell as Node.js read it, an array of UTF-16 code units: as text, and
 // (for bytes, each one unit) as lower-case hex, a unit above 0xFF as '?'.
 QString codeUnitsAsText(const QJsonArray &units);

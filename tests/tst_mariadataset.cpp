@@ -1,11 +1,11 @@
 // The MariaDB engine against a real server: column types as cell text,
 // statement runs and their failures, streaming with one snapshot, and logging
 // in (with a prompt or from ~/.my.cnf).
+#include "fakeprompt.h"
+#include "loopbackservers.h"
 #include "mariatestserver.h"
 #include "testsupport.h"
 
-#include "export/celltext.h"
-#include "query/loginprompt.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
 #include "query/schema.h"
@@ -14,52 +14,6 @@
 
 #include <algorithm>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-// Answers a login request as told and remembers what it was asked.
-class FakePrompt : public LoginPrompt
-{
-public:
-    std::optional<Login> answer;
-    int asked = 0;
-    std::string database, user;
-
-    std::optional<Login> askLogin(const std::string &db, const std::string &defaultUser) override
-    {
-        ++asked;
-        database = db;
-        user = defaultUser;
-        return answer;
-    }
-};
-
-// A loopback port nobody listens on: bound by us a moment ago, then closed.
-int closedPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-QByteArray textOf(const QueryDataset &dataset, int field)
-{
-    std::string text;
-    CellFormat(QLocale(QLocale::English, QLocale::UnitedStates)).append(text, dataset.cell(field));
-    return QByteArray(text.data(), qsizetype(text.size()));
-}
-
-} // namespace
 
 class TestMariaDataset : public QObject
 {
@@ -265,7 +219,7 @@ void TestMariaDataset::cellText()
     QCOMPARE(dataset.fieldCount(), 1);
     QCOMPARE(int(dataset.fieldKind(0)), kind);
     QCOMPARE(dataset.recordCount(), 1);
-    QVERIFY2(textOf(dataset, 0) == expected, textOf(dataset, 0).toHex().constData());
+    QVERIFY2(testsupport::cellText(dataset, 0) == expected, testsupport::cellText(dataset, 0).toHex().constData());
 }
 
 void TestMariaDataset::statements_data()
@@ -333,7 +287,7 @@ void TestMariaDataset::statements()
     dataset.first();
     QCOMPARE(dataset.eof(), records == 0);
     if (records > 0)
-        QCOMPARE(textOf(dataset, 0), firstCell);
+        QCOMPARE(testsupport::cellText(dataset, 0), firstCell);
     qint64 seen = 0;
     for (dataset.first(); !dataset.eof(); dataset.next())
         ++seen;
@@ -348,9 +302,9 @@ void TestMariaDataset::statementThatWritesRunsOnce()
     QueryDataset &dataset = open("INSERT INTO runs VALUES (7) RETURNING n * 2 AS twice");
     QCOMPARE(dataset.fieldCount(), 1);
     QCOMPARE(dataset.recordCount(), 1);
-    QCOMPARE(textOf(dataset, 0), QByteArray("14"));
+    QCOMPARE(testsupport::cellText(dataset, 0), QByteArray("14"));
     open("SELECT COUNT(*) FROM runs");
-    QVERIFY2(textOf(m_dataset, 0) == "1", "the INSERT ran more than once, or not at all");
+    QVERIFY2(testsupport::cellText(m_dataset, 0) == "1", "the INSERT ran more than once, or not at all");
 }
 
 void TestMariaDataset::textIsOneTransaction_data()
@@ -414,7 +368,7 @@ void TestMariaDataset::failures_data()
     QTest::newRow("only comments") << good << "-- nothing\n;"
                                    << "The statement is empty";
     QTest::newRow("unreachable server")
-        << QStringLiteral("mariadb://u@127.0.0.1:%1/x?connect-timeout=5").arg(closedPort())
+        << QStringLiteral("mariadb://u@127.0.0.1:%1/x?connect-timeout=5").arg(loopback::closedPort())
         << "SELECT 1"
         << "Can't connect to server on '127.0.0.1'";
     QTest::newRow("port out of range") << "mariadb://u:secret@127.0.0.1:99999/x"
@@ -522,7 +476,7 @@ void TestMariaDataset::closeInTheMiddle()
     dataset.next();
     QCOMPARE(dataset.cell(1).integer, qint64(2));
     dataset.close();
-    QCOMPARE(textOf(open("SELECT 'again'"), 0), QByteArray("again"));
+    QCOMPARE(testsupport::cellText(open("SELECT 'again'"), 0), QByteArray("again"));
 }
 
 void TestMariaDataset::login_data()
@@ -558,7 +512,7 @@ void TestMariaDataset::login()
     try {
         dataset.open();
         QVERIFY2(message.isEmpty(), "the login should have failed");
-        QCOMPARE(textOf(dataset, 0), m_server.user.toUtf8());
+        QCOMPARE(testsupport::cellText(dataset, 0), m_server.user.toUtf8());
     } catch (const QueryError &error) {
         QVERIFY2(!message.isEmpty() && QString::fromUtf8(error.what()).contains(message),
                  qPrintable(QStringLiteral("[%1]").arg(QString::fromUtf8(error.what()))));
@@ -621,7 +575,7 @@ void TestMariaDataset::passwordFromOptionFile()
     try {
         dataset.open();
         QVERIFY2(rightPassword, "a wrong password was accepted");
-        QCOMPARE(textOf(dataset, 0), m_server.user.toUtf8());
+        QCOMPARE(testsupport::cellText(dataset, 0), m_server.user.toUtf8());
     } catch (const QueryError &error) {
         QVERIFY2(!rightPassword, error.what());
         QVERIFY2(QString::fromUtf8(error.what()).contains(u"(using password: YES)"), error.what());
@@ -681,7 +635,7 @@ void TestMariaDataset::atSignInSocketPath()
                             .toStdString());
     dataset.setStatement("SELECT SUBSTRING_INDEX(CURRENT_USER(), '@', -1)");
     dataset.open();
-    QCOMPARE(textOf(dataset, 0), QByteArray("localhost"));
+    QCOMPARE(testsupport::cellText(dataset, 0), QByteArray("localhost"));
 }
 
 QTEST_GUILESS_MAIN(TestMariaDataset)

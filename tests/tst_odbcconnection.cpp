@@ -1,44 +1,15 @@
 // What the ODBC engine does beside reading values: the login it asks for when
 // the driver says one failed, and text outside ASCII in statements, names and
 // long values.
+#include "fakeprompt.h"
 #include "odbctestdrivers.h"
 #include "testsupport.h"
 
-#include "export/celltext.h"
-#include "query/loginprompt.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-class FakePrompt : public LoginPrompt
-{
-public:
-    std::optional<Login> answer;
-    int asked = 0, failed = 0;
-    std::string database, user;
-
-    std::optional<Login> askLogin(const std::string &db, const std::string &defaultUser) override
-    {
-        ++asked;
-        database = db;
-        user = defaultUser;
-        return answer;
-    }
-    void loginFailed(const std::string &) override { ++failed; }
-};
-
-QByteArray textOf(const QueryDataset &dataset, int field)
-{
-    std::string text;
-    CellFormat(QLocale(QLocale::English, QLocale::UnitedStates)).append(text, dataset.cell(field));
-    return QByteArray(text.data(), qsizetype(text.size()));
-}
-
-} // namespace
 
 class TestOdbcConnection : public QObject
 {
@@ -121,7 +92,7 @@ void TestOdbcConnection::login()
     try {
         dataset.open();
         QVERIFY2(message.isEmpty(), "the login should have failed");
-        QCOMPARE(textOf(dataset, 0), m_pg.user.toUtf8());
+        QCOMPARE(testsupport::cellText(dataset, 0), m_pg.user.toUtf8());
     } catch (const QueryError &error) {
         const QString said = QString::fromUtf8(error.what());
         QVERIFY2(!message.isEmpty() && said.contains(message), error.what());
@@ -159,11 +130,11 @@ void TestOdbcConnection::textBeyondAscii()
     dataset.setStatement("SELECT 'Zoë " + emoji + "' AS " + name + ", " + repeat + " AS long_text");
     dataset.open();
     QCOMPARE(dataset.fieldName(0), std::string("naïve"));
-    QCOMPARE(textOf(dataset, 0), QByteArray("Zoë 😀"));
+    QCOMPARE(testsupport::cellText(dataset, 0), QByteArray("Zoë 😀"));
     QByteArray expected;
     for (int i = 0; i < 20000; ++i)
         expected += "é😀";
-    QCOMPARE(textOf(dataset, 1), expected);
+    QCOMPARE(testsupport::cellText(dataset, 1), expected);
 }
 
 QTEST_GUILESS_MAIN(TestOdbcConnection)

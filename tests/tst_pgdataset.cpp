@@ -1,64 +1,17 @@
 // The PostgreSQL engine against a real server: the server's types as cell
 // text, statement runs and their failures, batched reading with one snapshot,
 // and logging in.
+#include "fakeprompt.h"
+#include "loopbackservers.h"
 #include "pgtestserver.h"
 #include "testsupport.h"
 
-#include "export/celltext.h"
-#include "query/loginprompt.h"
 #include "query/postgres/pgplainscan.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
 #include "query/schema.h"
 
 #include <QtTest>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-// Answers a login request as told and remembers what it was asked.
-class FakePrompt : public LoginPrompt
-{
-public:
-    std::optional<Login> answer;
-    int asked = 0;
-    std::string database, user;
-
-    std::optional<Login> askLogin(const std::string &db, const std::string &defaultUser) override
-    {
-        ++asked;
-        database = db;
-        user = defaultUser;
-        return answer;
-    }
-};
-
-// A loopback port nobody listens on: bound by us a moment ago, then closed.
-int closedPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-QByteArray textOf(const QueryDataset &dataset, int field)
-{
-    std::string text;
-    CellFormat(QLocale(QLocale::English, QLocale::UnitedStates)).append(text, dataset.cell(field));
-    return QByteArray(text.data(), qsizetype(text.size()));
-}
-
-} // namespace
 
 class TestPgDataset : public QObject
 {
@@ -194,7 +147,7 @@ void TestPgDataset::cellText()
     QCOMPARE(dataset.fieldCount(), 1);
     QCOMPARE(int(dataset.fieldKind(0)), kind);
     QCOMPARE(dataset.recordCount(), 1);
-    QCOMPARE(textOf(dataset, 0), expected);
+    QCOMPARE(testsupport::cellText(dataset, 0), expected);
 }
 
 void TestPgDataset::statements_data()
@@ -248,7 +201,7 @@ void TestPgDataset::statements()
     dataset.first();
     QCOMPARE(dataset.eof(), records == 0);
     if (records > 0)
-        QCOMPARE(textOf(dataset, 0), firstCell);
+        QCOMPARE(testsupport::cellText(dataset, 0), firstCell);
 }
 
 void TestPgDataset::textIsOneTransaction_data()
@@ -310,7 +263,7 @@ void TestPgDataset::failures_data()
     QTest::newRow("only comments") << good << "-- nothing\n;"
                                    << "The statement is empty";
     QTest::newRow("unreachable server")
-        << QStringLiteral("host=127.0.0.1 port=%1 dbname=x connect_timeout=5").arg(closedPort())
+        << QStringLiteral("host=127.0.0.1 port=%1 dbname=x connect_timeout=5").arg(loopback::closedPort())
         << "SELECT 1"
         << "Connection refused";
 }
@@ -479,7 +432,7 @@ void TestPgDataset::login()
     try {
         dataset.open();
         QVERIFY2(message.isEmpty(), "the login should have failed");
-        QCOMPARE(textOf(dataset, 0), m_server.user.toUtf8());
+        QCOMPARE(testsupport::cellText(dataset, 0), m_server.user.toUtf8());
     } catch (const QueryError &error) {
         QVERIFY2(!message.isEmpty() && QString::fromUtf8(error.what()).contains(message),
                  error.what());
@@ -516,10 +469,10 @@ void TestPgDataset::loginOncePerDatabase()
     dataset.setDatabase(database);
     dataset.setStatement("SELECT pg_backend_pid()");
     dataset.open();
-    const QByteArray backend = textOf(dataset, 0);
+    const QByteArray backend = testsupport::cellText(dataset, 0);
     dataset.open();
     dataset.readSchema();
-    QCOMPARE(textOf(dataset, 0), backend);
+    QCOMPARE(testsupport::cellText(dataset, 0), backend);
     QVERIFY2(prompt.asked == 1, qPrintable(QString::number(prompt.asked)));
 
     dataset.setDatabase(database + " application_name=other");
@@ -530,10 +483,10 @@ void TestPgDataset::loginOncePerDatabase()
 
     // The server ends the session; the next run connects (and asks) again.
     QVERIFY(pgtest::runSql(m_server, "SELECT pg_terminate_backend(" +
-                                         textOf(dataset, 0).toStdString() + ")"));
+                                         testsupport::cellText(dataset, 0).toStdString() + ")"));
     QTest::qWait(200);
     dataset.open();
-    QVERIFY2(textOf(dataset, 0) != backend, "the dropped session was used");
+    QVERIFY2(testsupport::cellText(dataset, 0) != backend, "the dropped session was used");
     QVERIFY2(prompt.asked == 4, qPrintable(QString::number(prompt.asked)));
 }
 
@@ -562,7 +515,7 @@ void TestPgDataset::schema()
                                   "note character varying(20)"};
     QVERIFY2(listed == expected, qPrintable(listed.join("\n")));
     // The result read before the schema is still there.
-    QCOMPARE(textOf(dataset, 0), QByteArray("1"));
+    QCOMPARE(testsupport::cellText(dataset, 0), QByteArray("1"));
 }
 
 void TestPgDataset::errorOffset_data()
