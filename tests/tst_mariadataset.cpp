@@ -14,7 +14,6 @@
 
 #include <algorithm>
 
-
 class TestMariaDataset : public QObject
 {
     Q_OBJECT
