@@ -3,7 +3,7 @@
 
 #include "export/sink.h"
 #include "export/typedvalue.h"
-#include "export/utf8.h"
+#include "base/utf8.h"
 #include "query/cursor.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include "export/plainbytes.h"
 #include "export/sink.h"
-#include "export/utf8.h"
+#include "base/utf8.h"
 
 #include <cstdint>
 #include <cstring>

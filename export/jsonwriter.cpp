@@ -8,7 +8,7 @@
 #include "export/plainbytes.h"
 #include "export/sink.h"
 #include "export/typedvalue.h"
-#include "export/utf8.h"
+#include "base/utf8.h"
 #include "query/cursor.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 #include "export/typedvalue.h"
 
 #include "export/sink.h"
-#include "export/utf8.h"
+#include "base/utf8.h"
 #include "query/cursor.h"
 
 #include <algorithm>

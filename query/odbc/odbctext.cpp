@@ -1,5 +1,7 @@
 #include "query/odbc/odbctext.h"
 
+#include "base/utf8.h"
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -23,36 +25,24 @@ void appendCodePoint(std::string &out, char32_t c)
     }
 }
 
-// The code point of the UTF-8 sequence at `pos`, moving `pos` past it; an
-// invalid sequence (overlong, a surrogate, beyond U+10FFFF, cut short) is
-// U+FFFD and takes one byte.
+// The code point of the UTF-8 sequence at `pos`, moving `pos` past it; a
+// byte that starts no well-formed sequence is U+FFFD on its own.
 char32_t nextCodePoint(std::string_view text, std::size_t &pos)
 {
     const auto lead = static_cast<unsigned char>(text[pos]);
-    int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 1) {
+    if (lead < 0x80) {
         ++pos;
         return lead;
     }
-    if (length == 0 || lead > 0xF4 || pos + std::size_t(length) > text.size()) {
+    const std::size_t length = utf8::sequenceLength(text, pos);
+    if (length == 0) {
         ++pos;
         return kReplacement;
     }
     char32_t c = lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[pos + std::size_t(i)]);
-        if ((next & 0xC0) != 0x80) {
-            ++pos;
-            return kReplacement;
-        }
-        c = c << 6 | (next & 0x3F);
-    }
-    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        ++pos;
-        return kReplacement;
-    }
-    pos += std::size_t(length);
+    for (std::size_t i = 1; i < length; ++i)
+        c = c << 6 | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+    pos += length;
     return c;
 }
 

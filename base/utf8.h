@@ -1,4 +1,5 @@
-// Telling well-formed UTF-8 from the rest, for the writers that escape text.
+// Telling well-formed UTF-8 from the rest: for the writers that escape text,
+// and for text handed to ODBC drivers as UTF-16.
 #pragma once
 
 #include <cstddef>
