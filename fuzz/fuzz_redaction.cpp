@@ -13,6 +13,13 @@
 // marker password written into it (at its start, its end, after any of its
 // first few ';'), which stands nowhere else by construction. A message that
 // is a password alone is scrubbed to "(hidden)".
+//
+// Whatever the engine: a marker password written into the input in a form
+// some reader takes for one ("password=", "pwd=" inside an attribute's
+// braces, "user/password@", "user:password@" after a newline) is never
+// shown or stored, and no string of any engine, cut for a message or not,
+// keeps such a form. A file name without one passes unchanged.
+#include "query/addresstext.h"
 #include "query/databasestring.h"
 #include "query/mariadb/mariaaddress.h"
 #include "query/odbc/odbcstring.h"
@@ -48,7 +55,7 @@ std::size_t afterScheme(std::string_view text)
     return 0;
 }
 
-bool isFileUri(std::string_view text)
+bool startsAsFileUri(std::string_view text)
 {
     return text.size() >= 5 && (text[0] | 0x20) == 'f' && (text[1] | 0x20) == 'i' &&
            (text[2] | 0x20) == 'l' && (text[3] | 0x20) == 'e' && text[4] == ':';
@@ -142,6 +149,12 @@ bool holdsPasswordValue(std::string_view connection, std::string_view marker)
 
 void checkOdbc(const std::string &database, const std::string &redacted)
 {
+    if (redacted == kUnreadableDatabase) {
+        // Only for what some other reader would take for a password.
+        if (!holdsPasswordForm("odbc:" + odbcWithoutPassword(odbcConnectionString(database))))
+            std::abort();
+        return;
+    }
     if (redacted.substr(0, 5) != "odbc:")
         std::abort(); // the prefix comes back in lower case
     const std::string_view connection = odbcConnectionString(database);
@@ -214,6 +227,33 @@ void checkOdbc(const std::string &database, const std::string &redacted)
         std::abort();
 }
 
+constexpr std::string_view kMarker = "Zq9Marker7Pw";
+
+// The input with the marker password in each form some reader of some
+// engine takes for a password: none may survive redaction.
+void checkPasswordForms(const std::string &text)
+{
+    const std::string marker(kMarker);
+    const std::string forms[] = {
+        text + ";password=" + marker,
+        "sqlserver://" + text + ";user=u;password=" + marker,
+        "odbc:Driver={PostgreSQL Unicode};" + text + ";pqopt={password=" + marker + "}",
+        "odbc:Driver={" + text + ";PWD=" + marker,
+        "jdbc:oracle:thin:u/" + marker + "@" + text,
+        "u/" + marker + "@" + text,
+        "\npostgresql://u:" + marker + "@" + text,
+        text + " password=" + marker,
+    };
+    for (const std::string &form : forms) {
+        const std::string redacted = redactedDatabase(form);
+        if (redacted.find(marker) != std::string::npos ||
+            shownDatabase(form).find(marker) != std::string::npos)
+            std::abort(); // a password was shown or stored
+        if (holdsPasswordForm(redacted))
+            std::abort(); // some reader would still find a password
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -221,15 +261,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string database(reinterpret_cast<const char *>(data), size);
     if (database.find('\0') != std::string::npos)
         return 0; // a C string cannot hold it, neither can a database string
+    if (database.find(kMarker) == std::string::npos)
+        checkPasswordForms(database);
     const std::string redacted = redactedDatabase(database);
+    if (holdsPasswordForm(redacted) || holdsPasswordForm(shownDatabase(database)))
+        std::abort(); // some reader would still find a password
     if (databaseKind(database) == DatabaseKind::Odbc) {
         checkOdbc(database, redacted);
         return 0;
     }
-    const bool address = afterScheme(database) != 0 || isFileUri(database);
+    const bool address = afterScheme(database) != 0 || startsAsFileUri(database);
     if (!isServerDatabase(database) && !address) {
-        if (redacted != database)
-            std::abort(); // a file name must not change
+        if (redacted != database &&
+            (redacted != kUnreadableDatabase || !holdsPasswordForm(database)))
+            std::abort(); // a file name must not change, unless it holds a password's form
         return 0;
     }
     if (redacted == kUnreadableDatabase)
@@ -241,7 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         lastAtPassword(database).data() + lastAtPassword(database).size() !=
             uriPassword(database).data() + uriPassword(database).size())
         std::abort(); // the other reading's password was shown
-    const bool keptAddress = afterScheme(redacted) != 0 || isFileUri(redacted);
+    const bool keptAddress = afterScheme(redacted) != 0 || startsAsFileUri(redacted);
     if (keptAddress && (userPartHoldsPassword(redacted) || parametersHoldPassword(redacted)))
         std::abort(); // a password survived, as any URI reader would find it
     if (!isServerDatabase(database))

@@ -78,6 +78,9 @@ struct ConnectionSettings
     // long statement sends nothing until its first row). A read timeout in
     // the database string wins.
     int readTimeout = 0;
+    // Seconds a connect may wait for the server to answer; 0 takes the
+    // engine's own bound (query/engine.h). A timeout in the database string wins.
+    int connectTimeout = 0;
 };
 
 // Opens the database the string names:

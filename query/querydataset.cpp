@@ -2,6 +2,7 @@
 #include "query/querydataset.h"
 
 #include "query/connection.h"
+#include "query/enginetable.h"
 #include "query/queryerror.h"
 
 QueryDataset::QueryDataset() = default;
@@ -143,5 +144,11 @@ std::unique_ptr<Cursor> QueryDataset::cloneCursor()
 
 std::vector<std::string> QueryDataset::databaseFiles() const
 {
-    return m_connection ? m_connection->files() : std::vector<std::string>();
+    // What the string names, whichever the engine, and what the open
+    // connection knows besides (a file attached by the statement).
+    std::vector<std::string> files = engineFor(m_database).files(m_database);
+    if (m_connection)
+        for (std::string &file : m_connection->files())
+            files.push_back(std::move(file));
+    return files;
 }

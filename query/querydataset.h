@@ -87,8 +87,9 @@ public:
     bool eof() const;
     Cell cell(int field) const;
 
-    // The files the open connection reads (see Connection::files()); empty
-    // while closed.
+    // The files on this machine the database lives in: those its string
+    // names (Engine::files()) and, while open, those the connection reads
+    // (Connection::files()).
     std::vector<std::string> databaseFiles() const;
 
     // The cursor itself, for readers that go record by record (the writer).

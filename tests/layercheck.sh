@@ -33,4 +33,16 @@ if grep -nE '^#include <(libpq-fe|libpq/|mysql|mariadb/|errmsg|mysqld_error|sqli
     echo "query/: only the engines' folders may include an engine's library"
     status=1
 fi
+# The engines are rows of one table: only the table names them, and an
+# engine never calls back up into the code that reads the table.
+if grep -nE '^#include "query/(sqlite|postgres|mariadb|odbc)/' query/*.h query/*.cpp |
+    grep -v '^query/enginetable.cpp:'; then
+    echo "query/: only query/enginetable.cpp may include an engine's header"
+    status=1
+fi
+if grep -rnE '^#include "query/(databasestring|enginetable)\.h"' \
+    query/sqlite query/postgres query/mariadb query/odbc --include='*.cpp' --include='*.h'; then
+    echo "query/: an engine is handed what it needs (query/engine.h), it never asks the table"
+    status=1
+fi
 exit $status

@@ -1,7 +1,7 @@
 // Helpers for the tests that talk to a real MariaDB server.
 #include "mariatestserver.h"
 
-#include "query/mariadb/mariaconnection.h"
+#include "query/connection.h"
 #include "query/queryerror.h"
 
 #include <QFile>
@@ -75,7 +75,7 @@ void isolateFromUserSettings(const QString &home)
 bool runSql(const Server &server, const std::string &script)
 {
     try {
-        auto connection = openMariaConnection(database(server), nullptr);
+        auto connection = openConnection(database(server), nullptr);
         connection->run(script + ";\nSELECT 1", ResultReading::Browse);
         return true;
     } catch (const QueryError &error) {

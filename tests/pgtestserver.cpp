@@ -1,7 +1,7 @@
 // Helpers for the tests that talk to a real PostgreSQL server.
 #include "pgtestserver.h"
 
-#include "query/postgres/pgconnection.h"
+#include "query/connection.h"
 #include "query/queryerror.h"
 
 #include <QFile>
@@ -79,7 +79,7 @@ void isolateFromUserSettings()
 bool runSql(const Server &server, const std::string &script)
 {
     try {
-        auto connection = openPostgresConnection(database(server), nullptr);
+        auto connection = openConnection(database(server), nullptr);
         connection->run(script + ";\nSELECT 1", ResultReading::Browse);
         return true;
     } catch (const QueryError &error) {

@@ -225,6 +225,32 @@ void TestDatabaseString::redact_data()
         << "MariaDB://b?Password=pw@h/db"
         << "mariadb://b";
 
+    // Regression: each of these was shown with its password, and stored with
+    // it once a run succeeded. Whatever the engine, what some reader would
+    // take for a password leaves a string that cannot be read with certainty.
+    QTest::newRow("sqlserver address with a password attribute")
+        << "sqlserver://h;user=u;password=secretpw" << QString(kUnreadableDatabase);
+    QTest::newRow("jdbc sqlserver address")
+        << "jdbc:sqlserver://h:1433;databaseName=db;user=u;password=secretpw"
+        << QString(kUnreadableDatabase);
+    QTest::newRow("odbc password inside psqlODBC's pqopt")
+        << "odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;pqopt={password=secretpw}"
+        << QString(kUnreadableDatabase);
+    QTest::newRow("odbc brace left open before the password")
+        << "odbc:Driver={PostgreSQL Unicode;Server=127.0.0.1;PWD=secretpw"
+        << QString(kUnreadableDatabase);
+    QTest::newRow("oracle thin address, read as a file name")
+        << "jdbc:oracle:thin:u/secretpw@h:1521:db" << QString(kUnreadableDatabase);
+    QTest::newRow("user/password@host, read as a file name")
+        << "u/secretpw@h" << QString(kUnreadableDatabase);
+    QTest::newRow("newline before an address, read as a file name")
+        << "\npostgresql://u:secretpw@h/db" << QString(kUnreadableDatabase);
+    QTest::newRow("odbc pqopt without a password")
+        << "odbc:Driver={PostgreSQL Unicode};pqopt={sslmode=require}"
+        << "odbc:Driver={PostgreSQL Unicode};pqopt={sslmode=require}";
+    QTest::newRow("file name with an at sign in a folder") << "/srv/db/a@b.sqlite"
+                                                           << "/srv/db/a@b.sqlite";
+
     // ODBC connection strings: the password attribute goes, the rest stays
     // as written; the prefix comes back in lower case.
     QTest::newRow("odbc PWD") << "odbc:DSN=sales;UID=ann;PWD=secret"
@@ -258,9 +284,10 @@ void TestDatabaseString::redact_data()
                                         << "odbc:DSN=x";
     QTest::newRow("odbc no password") << "odbc:DSN=sales;UID=ann"
                                       << "odbc:DSN=sales;UID=ann";
+    // The driver manager reads no password here, but a driver that reads
+    // braces otherwise (psqlODBC's pqopt={password=...}) would.
     QTest::newRow("odbc password-like text in a braced value")
-        << "odbc:Driver={a;PWD=b};DSN=x"
-        << "odbc:Driver={a;PWD=b};DSN=x";
+        << "odbc:Driver={a;PWD=b};DSN=x" << QString(kUnreadableDatabase);
     QTest::newRow("odbc password-like key that is none") << "odbc:SSLPWD=k;DSN=x"
                                                          << "odbc:SSLPWD=k;DSN=x";
     // Text between a closing brace and the next ';' goes with the password:

@@ -17,7 +17,6 @@
 // with its result kept whole.
 #include "query/mariadb/mariaconnection.h"
 
-#include "query/databasestring.h"
 #include "query/loginprompt.h"
 #include "query/mariadb/mariaaddress.h"
 #include "query/mariadb/mariabinarycursor.h"
@@ -47,11 +46,6 @@ const char *orNull(const std::optional<std::string> &value)
     return value ? value->c_str() : nullptr;
 }
 
-// How long a connection attempt waits for the server when neither the
-// address nor an option file says: a server that accepts and never sends its
-// greeting must not hold the program forever.
-constexpr unsigned int kConnectTimeout = 10;
-
 // One attempt to connect. The MYSQL handle comes back either way; on failure
 // it holds the reason.
 MysqlPtr connectOnce(const MariaAddress &address, const Login *login,
@@ -74,7 +68,9 @@ MysqlPtr connectOnce(const MariaAddress &address, const Login *login,
     mysql_options(mysql.get(), MYSQL_OPT_LOCAL_INFILE, &off);
     // Before the address's options and the option files, which win. The
     // connect timeout also bounds the wait for the server's greeting.
-    unsigned int connectTimeout = kConnectTimeout;
+    // A server that accepts and never sends its greeting must not hold the
+    // program forever.
+    unsigned int connectTimeout = unsigned(settings.connectTimeout);
     mysql_options(mysql.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
     if (settings.readTimeout > 0) {
         unsigned int readTimeout = unsigned(settings.readTimeout);
@@ -96,7 +92,7 @@ MysqlPtr connectOnce(const MariaAddress &address, const Login *login,
 // A server that did not answer in time is named, with the time it was given
 // (the library forgets its options after a failed attempt, so the time
 // waited tells it).
-[[noreturn]] void connectFailed(MYSQL *mysql, const std::string &database,
+[[noreturn]] void connectFailed(MYSQL *mysql, const std::string &shown,
                                 std::chrono::steady_clock::duration waited)
 {
     const unsigned int error = mysql_errno(mysql);
@@ -107,8 +103,8 @@ MysqlPtr connectOnce(const MariaAddress &address, const Login *login,
          message.find("(110)") != std::string_view::npos);
     if (timedOut) {
         const long seconds = std::lround(std::chrono::duration<double>(waited).count());
-        throw QueryError("the database server at " + redactedDatabase(database) +
-                         " did not answer within " + std::to_string(std::max(seconds, 1L)) +
+        throw QueryError("the database server at " + shown + " did not answer within " +
+                         std::to_string(std::max(seconds, 1L)) +
                          " seconds (connect-timeout in the address or the option file "
                          "allows longer)");
     }
@@ -342,8 +338,8 @@ private:
 class MariaConnection : public Connection
 {
 public:
-    MariaConnection(MysqlPtr mysql, const std::string &database)
-        : m_session(std::make_shared<MariaSession>(std::move(mysql), redactedDatabase(database)))
+    MariaConnection(MysqlPtr mysql, const std::string &shown)
+        : m_session(std::make_shared<MariaSession>(std::move(mysql), shown))
     {
     }
 
@@ -380,33 +376,34 @@ private:
 
 } // namespace
 
-std::unique_ptr<Connection> openMariaConnection(const std::string &database, LoginPrompt *prompt,
-                                                const ConnectionSettings &settings)
+std::unique_ptr<Connection> openMariaConnection(const OpenRequest &request)
 {
-    MariaAddress address = parseMariaAddress(database);
+    const std::string &shown = request.shown;
+    const ConnectionSettings &settings = request.settings;
+    LoginPrompt *prompt = request.prompt;
+    MariaAddress address = parseMariaAddress(request.database);
     bool connected = false;
     auto started = std::chrono::steady_clock::now();
     MysqlPtr mysql = connectOnce(address, nullptr, settings, connected);
     if (connected)
-        return std::make_unique<MariaConnection>(std::move(mysql), database);
+        return std::make_unique<MariaConnection>(std::move(mysql), shown);
     if (!prompt || !needsPassword(mysql.get(), address))
-        connectFailed(mysql.get(), database, std::chrono::steady_clock::now() - started);
+        connectFailed(mysql.get(), shown, std::chrono::steady_clock::now() - started);
 
     // As the mariadb client does, only the password is asked for when the
     // address names the user.
-    const std::string redacted = redactedDatabase(database);
-    std::optional<Login> login = address.user ? prompt->askPassword(redacted, *address.user)
-                                              : prompt->askLogin(redacted, defaultUser(address));
+    std::optional<Login> login = address.user ? prompt->askPassword(shown, *address.user)
+                                              : prompt->askLogin(shown, defaultUser(address));
     if (!login)
-        connectFailed(mysql.get(), database, {});
+        connectFailed(mysql.get(), shown, {});
     started = std::chrono::steady_clock::now();
     MysqlPtr retried = connectOnce(address, &*login, settings, connected);
     // The password is not needed any longer; do not leave it lying around.
     std::fill(login->password.begin(), login->password.end(), '\0');
     if (!connected) {
         const auto waited = std::chrono::steady_clock::now() - started;
-        prompt->loginFailed(redactedDatabase(database));
-        connectFailed(retried.get(), database, waited);
+        prompt->loginFailed(shown);
+        connectFailed(retried.get(), shown, waited);
     }
-    return std::make_unique<MariaConnection>(std::move(retried), database);
+    return std::make_unique<MariaConnection>(std::move(retried), shown);
 }

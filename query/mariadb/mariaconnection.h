@@ -2,8 +2,8 @@
 // Connector/C.
 #pragma once
 
-#include "query/connection.h"
+#include "query/engine.h"
 
-// `database` is a mariadb:// or mysql:// address (query/mariadb/mariaaddress.h).
-std::unique_ptr<Connection> openMariaConnection(const std::string &database, LoginPrompt *prompt,
-                                                const ConnectionSettings &settings = {});
+// The request's database is a mariadb:// or mysql:// address
+// (query/mariadb/mariaaddress.h).
+std::unique_ptr<Connection> openMariaConnection(const OpenRequest &request);

@@ -1,7 +1,6 @@
 // The shared connection: commands, and the one live stream of rows.
 #include "query/mariadb/mariasession.h"
 
-#include "query/databasestring.h"
 #include "query/queryerror.h"
 
 #include <errmsg.h>

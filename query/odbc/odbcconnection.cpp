@@ -9,7 +9,6 @@
 // for every reader.
 #include "query/odbc/odbcconnection.h"
 
-#include "query/databasestring.h"
 #include "query/loginprompt.h"
 #include "query/odbc/odbcdiagnostics.h"
 #include "query/odbc/odbchandles.h"
@@ -34,10 +33,6 @@
 #include <thread>
 
 namespace {
-
-// How long a connection attempt may take when the connection string does
-// not say: a server that never answers must not hold the program forever.
-constexpr SQLULEN kLoginTimeout = 10;
 
 [[noreturn]] void stopped()
 {
@@ -70,13 +65,15 @@ OdbcEnvironment newEnvironment()
 
 // One attempt with the connection string as it is; on failure the
 // diagnostics say why.
-OdbcDatabase connectOnce(SQLHENV environment, const std::string &connectionString,
+OdbcDatabase connectOnce(SQLHENV environment, const std::string &connectionString, int loginTimeout,
                          OdbcDiagnostics &failure)
 {
     SQLHANDLE handle = nullptr;
     checkOdbc(SQLAllocHandle(SQL_HANDLE_DBC, environment, &handle), SQL_HANDLE_ENV, environment,
               "to prepare a connection");
-    SQLSetConnectAttr(handle, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginTimeout), 0);
+    // A server that never answers must not hold the program forever.
+    SQLSetConnectAttr(handle, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(SQLULEN(loginTimeout)), 0);
     SecretWide wide{utf16FromUtf8(connectionString)};
     const SQLRETURN result = SQLDriverConnectW(
         handle, nullptr, reinterpret_cast<SQLWCHAR *>(wide.text.data()),
@@ -89,15 +86,12 @@ OdbcDatabase connectOnce(SQLHENV environment, const std::string &connectionStrin
     return nullptr;
 }
 
-[[noreturn]] void connectFailed(const OdbcDiagnostics &failure, const std::string &connectionString)
+[[noreturn]] void connectFailed(const OdbcDiagnostics &failure, const std::string &shown)
 {
-    const std::string database = "odbc:" + connectionString;
     const std::string message =
         failure.message.empty() ? "The ODBC driver could not connect and said nothing more"
                                 : failure.message;
-    throw QueryError(QueryFailure::Connection,
-                     "Cannot connect to " + redactedDatabase(database) + ": " +
-                         scrubbedMessage(message, database));
+    throw QueryError(QueryFailure::Connection, "Cannot connect to " + shown + ": " + message);
 }
 
 // A refused login, by the standard's SQLSTATE or by the words drivers use
@@ -434,16 +428,18 @@ private:
 
 } // namespace
 
-std::unique_ptr<Connection> openOdbcConnection(const std::string &connectionString,
-                                               LoginPrompt *prompt, const ConnectionSettings &settings)
+std::unique_ptr<Connection> openOdbcConnection(const OpenRequest &request)
 {
+    const std::string connectionString(odbcConnectionString(request.database));
+    const std::string &redacted = request.shown;
+    LoginPrompt *prompt = request.prompt;
+    const int loginTimeout = request.settings.connectTimeout;
     OdbcEnvironment environment = newEnvironment();
     OdbcDiagnostics failure;
-    OdbcDatabase database = connectOnce(environment.get(), connectionString, failure);
+    OdbcDatabase database = connectOnce(environment.get(), connectionString, loginTimeout, failure);
     if (!database) {
         if (!prompt || !loginRefused(failure) || odbcHoldsPassword(connectionString))
-            connectFailed(failure, connectionString);
-        const std::string redacted = redactedDatabase("odbc:" + connectionString);
+            connectFailed(failure, redacted);
         const std::optional<std::string> user = odbcUser(connectionString);
         std::optional<Login> login = user ? prompt->askPassword(redacted, *user)
                                           : prompt->askLogin(redacted, [] {
@@ -451,15 +447,16 @@ std::unique_ptr<Connection> openOdbcConnection(const std::string &connectionStri
                                                 return std::string(name ? name : "");
                                             }());
         if (!login)
-            connectFailed(failure, connectionString);
+            connectFailed(failure, redacted);
         SecretString withLogin{odbcWithLogin(connectionString, login->user, login->password)};
         std::fill(login->password.begin(), login->password.end(), '\0');
-        database = connectOnce(environment.get(), withLogin.text, failure);
+        database = connectOnce(environment.get(), withLogin.text, loginTimeout, failure);
         if (!database) {
             prompt->loginFailed(redacted);
-            connectFailed(failure, connectionString);
+            connectFailed(failure, redacted);
         }
     }
-    auto session = std::make_unique<OdbcSession>(std::move(environment), std::move(database), settings);
+    auto session = std::make_unique<OdbcSession>(std::move(environment), std::move(database),
+                                                 request.settings);
     return std::make_unique<OdbcConnection>(std::move(session));
 }

@@ -3,10 +3,8 @@
 // does (ODBCSYSINI, ODBCINI, ~/.odbc.ini).
 #pragma once
 
-#include "query/connection.h"
+#include "query/engine.h"
 
-// `connectionString` is what follows "odbc:" in the database string
-// (query/odbc/odbcstring.h): "DSN=sales;UID=ann" or "Driver={...};Server=...".
-std::unique_ptr<Connection> openOdbcConnection(const std::string &connectionString,
-                                               LoginPrompt *prompt,
-                                               const ConnectionSettings &settings = {});
+// The request's database is "odbc:" and a connection string
+// (query/odbc/odbcstring.h): "odbc:DSN=sales;UID=ann" or "odbc:Driver={...};Server=...".
+std::unique_ptr<Connection> openOdbcConnection(const OpenRequest &request);

@@ -15,7 +15,6 @@
 // a transaction of the engine's when none is open, for its cursor.
 #include "query/postgres/pgconnection.h"
 
-#include "query/databasestring.h"
 #include "query/loginprompt.h"
 #include "query/postgres/pgaddress.h"
 #include "query/postgres/pgcursor.h"
@@ -40,7 +39,7 @@ struct ConninfoFree
 };
 
 // How long a connection attempt may wait for the server: what the address
-// or PGCONNECT_TIMEOUT says, otherwise 10 seconds, so that a server that
+// or PGCONNECT_TIMEOUT says, otherwise the engine's bound, so that a server that
 // accepts and never answers cannot hold the program forever. Throws
 // "invalid database address: ..." when libpq cannot read the address; its
 // own message would quote the faulty part, a password among them.
@@ -51,15 +50,15 @@ struct ConnectTarget
     bool namesUser = false; // the address says which user logs in
 };
 
-ConnectTarget readTarget(const std::string &database)
+ConnectTarget readTarget(const std::string &database, const OpenRequest &request)
 {
     char *error = nullptr;
     std::unique_ptr<PQconninfoOption, ConninfoFree> options(
         PQconninfoParse(database.c_str(), &error));
     PQfreemem(error);
     if (!options)
-        throw QueryError("invalid database address: " + redactedDatabase(database));
-    ConnectTarget target{"10", true};
+        throw QueryError("invalid database address: " + request.shown);
+    ConnectTarget target{std::to_string(request.settings.connectTimeout), true};
     bool timeoutGiven = false;
     for (const PQconninfoOption *option = options.get(); option->keyword; ++option) {
         const std::string_view keyword = option->keyword;
@@ -106,8 +105,7 @@ PgConnPtr connectOnce(const std::string &database, const ConnectTarget &target, 
 
 // libpq's message never quotes a password to the user; a server that did
 // not answer in time is named with the time it was given.
-[[noreturn]] void connectFailed(PGconn *conn, const std::string &database,
-                                const ConnectTarget &target,
+[[noreturn]] void connectFailed(PGconn *conn, const std::string &shown, const ConnectTarget &target,
                                 std::chrono::steady_clock::duration waited)
 {
     const std::string message = pgErrorMessage(conn, nullptr);
@@ -116,11 +114,11 @@ PgConnPtr connectOnce(const std::string &database, const ConnectTarget &target, 
     const bool timedOut = message.find("timeout expired") != std::string::npos ||
                           (seconds > 0 && waited >= std::chrono::seconds(seconds));
     if (timedOut)
-        throw QueryError("the database server at " + redactedDatabase(database) +
-                         " did not answer within " + std::to_string(std::max(seconds, 2)) +
+        throw QueryError("the database server at " + shown + " did not answer within " +
+                         std::to_string(std::max(seconds, 2)) +
                          " seconds (connect_timeout in the address or PGCONNECT_TIMEOUT "
                          "allows longer)");
-    throw QueryError(scrubbedMessage(message, database));
+    throw QueryError(message);
 }
 
 bool leavesTransactionsToText(std::string_view statement)
@@ -228,10 +226,9 @@ class PgConnection : public Connection
 public:
     // The cancel object is made now, on the connection's own thread:
     // PQcancel() on it is what libpq allows from any other thread.
-    PgConnection(PgConnPtr conn, const std::string &database, int readTimeout)
+    PgConnection(PgConnPtr conn, const std::string &shown, int readTimeout)
         : m_cancel(PQgetCancel(conn.get())),
-          m_session(
-              std::make_shared<PgSession>(std::move(conn), redactedDatabase(database), readTimeout))
+          m_session(std::make_shared<PgSession>(std::move(conn), shown, readTimeout))
     {
     }
 
@@ -281,38 +278,39 @@ private:
 
 } // namespace
 
-std::unique_ptr<Connection> openPostgresConnection(const std::string &address, LoginPrompt *prompt,
-                                                   const ConnectionSettings &settings)
+std::unique_ptr<Connection> openPostgresConnection(const OpenRequest &request)
 {
+    const std::string &address = request.database;
+    const std::string &shown = request.shown;
+    LoginPrompt *prompt = request.prompt;
     // libpq reads the address without the parameters that are ours.
     const PgOwnParameters own = takePgOwnParameters(address);
     const std::string &database = own.libpqDatabase;
-    const int readTimeout = own.readTimeout.value_or(settings.readTimeout);
-    const ConnectTarget target = readTarget(database);
+    const int readTimeout = own.readTimeout.value_or(request.settings.readTimeout);
+    const ConnectTarget target = readTarget(database, request);
     auto started = std::chrono::steady_clock::now();
     PgConnPtr conn = connectOnce(database, target, nullptr);
     if (PQstatus(conn.get()) == CONNECTION_OK)
-        return std::make_unique<PgConnection>(std::move(conn), database, readTimeout);
+        return std::make_unique<PgConnection>(std::move(conn), shown, readTimeout);
     if (!prompt || !PQconnectionNeedsPassword(conn.get()))
-        connectFailed(conn.get(), database, target, std::chrono::steady_clock::now() - started);
+        connectFailed(conn.get(), shown, target, std::chrono::steady_clock::now() - started);
 
     // As psql does, only the password is asked for when the address names
     // the user.
     const char *defaultUser = PQuser(conn.get());
     const std::string user = defaultUser ? defaultUser : "";
-    std::optional<Login> login = target.namesUser
-                                     ? prompt->askPassword(redactedDatabase(database), user)
-                                     : prompt->askLogin(redactedDatabase(database), user);
+    std::optional<Login> login =
+        target.namesUser ? prompt->askPassword(shown, user) : prompt->askLogin(shown, user);
     if (!login)
-        connectFailed(conn.get(), database, target, {});
+        connectFailed(conn.get(), shown, target, {});
     started = std::chrono::steady_clock::now();
     PgConnPtr retried = connectOnce(database, target, &*login);
     // The password is not needed any longer; do not leave it lying around.
     std::fill(login->password.begin(), login->password.end(), '\0');
     if (PQstatus(retried.get()) != CONNECTION_OK) {
         const auto waited = std::chrono::steady_clock::now() - started;
-        prompt->loginFailed(redactedDatabase(database));
-        connectFailed(retried.get(), database, target, waited);
+        prompt->loginFailed(shown);
+        connectFailed(retried.get(), shown, target, waited);
     }
-    return std::make_unique<PgConnection>(std::move(retried), database, readTimeout);
+    return std::make_unique<PgConnection>(std::move(retried), shown, readTimeout);
 }

@@ -9,7 +9,6 @@
 // written from the first such statement on.
 #include "query/sqlite/sqliteconnection.h"
 
-#include "query/databasestring.h"
 #include "query/queryerror.h"
 #include "query/sqlite/readaheadvfs.h"
 #include "query/sqlite/sqlitecursor.h"
@@ -231,8 +230,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<Connection> openSqliteConnection(const std::string &path, bool readOnly)
+std::unique_ptr<Connection> openSqliteConnection(const OpenRequest &request)
 {
+    const bool readOnly = request.database.empty();
+    const std::string path = readOnly ? demoDatabasePath() : request.database;
     sqlite3 *raw = nullptr;
     // No SQLITE_OPEN_CREATE: a mistyped name must fail, not make a new empty file.
     // Multi-thread mode, without the per-call mutex that costs a third of an
@@ -245,7 +246,7 @@ std::unique_ptr<Connection> openSqliteConnection(const std::string &path, bool r
     SqliteDatabase db(raw, sqlite3_close_v2);
     if (rc != SQLITE_OK) {
         std::string message = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-        throw QueryError(message + ": " + redactedDatabase(path));
+        throw QueryError(message + ": " + (readOnly ? path : request.shown));
     }
     sqlite3_busy_timeout(raw, 5000);
     return std::make_unique<SqliteConnection>(std::move(db));

@@ -1,0 +1,65 @@
+// The MariaDB engine's row: mariadb:// and mysql:// addresses, read and
+// redacted by the engine's own address reader.
+#include "query/mariadb/mariaengine.h"
+
+#include "query/addresstext.h"
+#include "query/mariadb/mariaaddress.h"
+#include "query/mariadb/mariaconnection.h"
+#include "query/queryerror.h"
+
+#include <algorithm>
+
+namespace {
+
+bool claims(std::string_view database)
+{
+    const std::string_view scheme = addressScheme(database);
+    return equalsIgnoringCase(scheme, "mariadb://") || equalsIgnoringCase(scheme, "mysql://");
+}
+
+std::string engineForm(std::string_view database)
+{
+    std::string out(database);
+    const std::size_t scheme = addressScheme(database).size();
+    std::transform(out.begin(), out.begin() + std::ptrdiff_t(scheme), out.begin(), lowerAscii);
+    return out;
+}
+
+std::string redact(std::string_view database)
+{
+    // The engine's reader ends the user part where any URI reader does, at
+    // the first '/', '?' or '#'; an address that a reader ending it at the
+    // last '@' takes otherwise ("ann:p@ss/w?rd=1@db") is not shown.
+    const auto redacted = redactedMariaAddress(engineForm(database));
+    if (!redacted)
+        return kUnreadableDatabase;
+    // Kept only when the engine still reads it, and finds no password in it.
+    const std::string cut = withoutAddressSecrets(*redacted);
+    return cut == *redacted || redactedMariaAddress(cut) == cut ? cut : kUnreadableDatabase;
+}
+
+std::string scrub(std::string_view message, std::string_view database)
+{
+    return quotedSecretsHidden(message, database, redact(database));
+}
+
+bool holdsPassword(std::string_view database)
+{
+    try {
+        return parseMariaAddress(engineForm(database)).password.has_value();
+    } catch (const QueryError &) {
+        return true;
+    }
+}
+
+std::vector<std::string> noFiles(std::string_view)
+{
+    return {};
+}
+
+} // namespace
+
+const Engine kMariaEngine{
+    "MariaDB", DatabaseKind::MariaDb, true,    10, claims, engineForm, openMariaConnection, redact,
+    scrub,     holdsPassword,         noFiles,
+};

@@ -1,0 +1,6 @@
+// The MariaDB engine's row of the engine table.
+#pragma once
+
+#include "query/engine.h"
+
+extern const Engine kMariaEngine;
