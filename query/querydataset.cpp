@@ -144,11 +144,12 @@ std::unique_ptr<Cursor> QueryDataset::cloneCursor()
 
 std::vector<std::string> QueryDataset::databaseFiles() const
 {
-    // What the string names, whichever the engine, and what the open
-    // connection knows besides (a file attached by the statement).
-    std::vector<std::string> files = engineFor(m_database).files(m_database);
-    if (m_connection)
-        for (std::string &file : m_connection->files())
-            files.push_back(std::move(file));
+    // What the open connection knows (the file as the engine resolved it,
+    // one attached by the statement) first, so that a clash is named so;
+    // then what the string names, whichever the engine.
+    std::vector<std::string> files =
+        m_connection ? m_connection->files() : std::vector<std::string>();
+    for (std::string &file : engineFor(m_database).files(m_database))
+        files.push_back(std::move(file));
     return files;
 }

@@ -121,6 +121,19 @@ PgConnPtr connectOnce(const std::string &database, const ConnectTarget &target, 
     throw QueryError(message);
 }
 
+// `shown` (the address without its password) without the parameters libpq
+// never sees; as it is when it cannot be read so (already cut for a message).
+std::string shownWithoutOwnParameters(const std::string &shown)
+{
+    if (shown == kUnreadableDatabase)
+        return shown;
+    try {
+        return takePgOwnParameters(shown).libpqDatabase;
+    } catch (const QueryError &) {
+        return shown;
+    }
+}
+
 bool leavesTransactionsToText(std::string_view statement)
 {
     const std::string words = leadingWords(statement, 2);
@@ -281,10 +294,11 @@ private:
 std::unique_ptr<Connection> openPostgresConnection(const OpenRequest &request)
 {
     const std::string &address = request.database;
-    const std::string &shown = request.shown;
     LoginPrompt *prompt = request.prompt;
-    // libpq reads the address without the parameters that are ours.
+    // libpq reads the address without the parameters that are ours, and
+    // messages name it so.
     const PgOwnParameters own = takePgOwnParameters(address);
+    const std::string shown = shownWithoutOwnParameters(request.shown);
     const std::string &database = own.libpqDatabase;
     const int readTimeout = own.readTimeout.value_or(request.settings.readTimeout);
     const ConnectTarget target = readTarget(database, request);
