@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::readAll;
 using testsupport::writeAll;
@@ -37,6 +39,7 @@ private slots:
     void save();
     void saveReplacesFile();
     void failures();
+    void othersLinkInStickyFolderIsNotFollowed();
     void unchangedFileSavesSameBytes_data();
     void unchangedFileSavesSameBytes();
     void fullDiskKeepsTheFile();
@@ -109,6 +112,25 @@ void TestSqlFile::failures()
              "Cannot create file " + noDir + ": No such file or directory");
     QCOMPARE(messageOf([&] { loadSqlFile(dir.path()); }),
              "Cannot open file " + dir.path() + ": Is a directory");
+}
+
+void TestSqlFile::othersLinkInStickyFolderIsNotFollowed()
+{
+    // Regression: Save SQL through nobody's link in a shared folder wrote the
+    // file it named.
+    if (::geteuid() != 0)
+        QSKIP("a link of another user needs root to make");
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("shared") && QDir(dir.path()).mkdir("victim"));
+    QVERIFY(::chmod(QFile::encodeName(dir.filePath("shared")).constData(), 01777) == 0);
+    const QString path = dir.filePath("shared/q.sql");
+    const QByteArray link = QFile::encodeName(path);
+    QVERIFY(::symlink(QFile::encodeName(dir.filePath("victim/q.sql")).constData(),
+                      link.constData()) == 0);
+    QVERIFY(::lchown(link.constData(), 65534, 65534) == 0);
+    QCOMPARE(messageOf([&] { saveSqlFile(path, "SELECT 1"); }),
+             "Cannot create file " + path + ": Permission denied");
+    QVERIFY(QDir(dir.filePath("victim")).isEmpty());
 }
 
 void TestSqlFile::unchangedFileSavesSameBytes_data()
