@@ -46,6 +46,8 @@ private slots:
     void corruptSchemaIsOneLine();
     void help();
     void nulEndsTheStatement();
+    void statementFileSize_data();
+    void statementFileSize();
     void outputIsTheDatabase_data();
     void outputIsTheDatabase();
     void outputIsNoRegularFile();
@@ -642,6 +644,51 @@ void TestExportCli::nulEndsTheStatement()
     Run run = runExporter({"--sql-file", sql, "-o", "-"});
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY2(run.out.endsWith("/* */ \r\nrecord0[0] = \"1\"; \r\n"), run.out.constData());
+}
+
+void TestExportCli::statementFileSize_data()
+{
+    // FILE is "SELECT 1 AS a" made `size` bytes long by a sparse run of NULs.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("err");
+    const QByteArray tooLarge = ": the statement file is larger than 256 MiB\n";
+    // Regression: each was read until the memory ran out, then "std::bad_alloc" (3).
+    QTest::newRow("/dev/zero") << "/dev/zero" << qint64(0) << 1
+                               << "zarno-export: Cannot read file /dev/zero" + tooLarge;
+    QTest::newRow("/dev/urandom") << "/dev/urandom" << qint64(0) << 1
+                                  << "zarno-export: Cannot read file /dev/urandom" + tooLarge;
+    QTest::newRow("standard input without end")
+        << "STDIN=/dev/zero" << qint64(0) << 1
+        << "zarno-export: Cannot read standard input" + tooLarge;
+    QTest::newRow("a file one byte over 256 MiB")
+        << "FILE" << qint64(268435457) << 1 << "zarno-export: Cannot read file FILE" + tooLarge;
+    QTest::newRow("a file of 256 MiB") << "FILE" << qint64(268435456) << 0 << QByteArray();
+}
+
+void TestExportCli::statementFileSize()
+{
+    QFETCH(QString, file);
+    QFETCH(qint64, size);
+    QFETCH(int, status);
+    QFETCH(QByteArray, err);
+    QTemporaryDir dir;
+    const QString sql = dir.filePath("big.sql");
+    testsupport::writeAll(sql, "SELECT 1 AS a");
+    QVERIFY(QFile::resize(sql, size));
+    file.replace("FILE", sql);
+    err.replace("FILE", sql.toUtf8());
+    const QStringList output{"-o", dir.filePath("out.js")};
+    const Run run = file == "STDIN=/dev/zero"
+                        ? testsupport::runProgram(
+                              "/bin/sh", QStringList{"-c", "exec \"$0\" \"$@\" </dev/zero",
+                                                     testsupport::exporterPath(), "-f", "-"} +
+                                             output)
+                        : runExporter(QStringList{"-f", file} + output);
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.exitCode, status);
+    QCOMPARE(QFileInfo::exists(dir.filePath("out.js")), status == 0);
 }
 
 void TestExportCli::outputIsTheDatabase_data()

@@ -39,6 +39,8 @@ private slots:
     void save();
     void saveReplacesFile();
     void failures();
+    void size_data();
+    void size();
     void othersLinkInStickyFolderIsNotFollowed();
     void unchangedFileSavesSameBytes_data();
     void unchangedFileSavesSameBytes();
@@ -112,6 +114,38 @@ void TestSqlFile::failures()
              "Cannot create file " + noDir + ": No such file or directory");
     QCOMPARE(messageOf([&] { loadSqlFile(dir.path()); }),
              "Cannot open file " + dir.path() + ": Is a directory");
+}
+
+void TestSqlFile::size_data()
+{
+    // FILE is "SELECT 1" made `size` bytes long by a sparse run of NULs.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("message"); // empty: "SELECT 1" loads
+    // Regression: read until the memory ran out, the window frozen meanwhile.
+    QTest::newRow("/dev/zero") << "/dev/zero" << qint64(0)
+                               << "Cannot open file /dev/zero: the statement file is larger than "
+                                  "256 MiB";
+    QTest::newRow("a file one byte over 256 MiB")
+        << "FILE" << qint64(268435457)
+        << "Cannot open file FILE: the statement file is larger than 256 MiB";
+    QTest::newRow("a file of 256 MiB") << "FILE" << qint64(268435456) << QString();
+}
+
+void TestSqlFile::size()
+{
+    QFETCH(QString, file);
+    QFETCH(qint64, size);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString sql = dir.filePath("big.sql");
+    writeAll(sql, "SELECT 1");
+    QVERIFY(QFile::resize(sql, size));
+    file.replace("FILE", sql);
+    message.replace("FILE", sql);
+    QString loaded;
+    QCOMPARE(messageOf([&] { loaded = loadSqlFile(file); }), message);
+    QCOMPARE(loaded, message.isEmpty() ? "SELECT 1" : "");
 }
 
 void TestSqlFile::othersLinkInStickyFolderIsNotFollowed()
