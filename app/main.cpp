@@ -9,16 +9,18 @@
 // The command line is read before the window's application object exists:
 // that one needs a display, and neither a question (--help, --version) nor a
 // mistake (an unknown option, two files) does. Both are answered on the
-// terminal without one.
+// terminal without one, and so is the lack of a display itself.
 #include "app/logindialog.h"
 #include "app/mainwindow.h"
 #include "app/startargument.h"
+#include "app/windowstart.h"
 #include "settings/windowsettings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -80,6 +82,8 @@ struct StartCommand
     } action = Start;
     QString argument;   // the database or statement file, if any
     QByteArray mistake; // the one line that says what is wrong
+    // -platform or -display: the command line says where the window goes.
+    bool platformChosen = false;
 };
 
 QString withDashes(const QStringList &arguments, const QString &name)
@@ -148,6 +152,8 @@ StartCommand readCommandLine(int argc, char *argv[])
         return mistake(QStringLiteral("give at most one database or SQL file (see --help)"));
     if (!positional.isEmpty())
         command.argument = positional.first();
+    command.platformChosen =
+        parser.isSet(QStringLiteral("platform")) || parser.isSet(QStringLiteral("display"));
     return command;
 }
 
@@ -170,9 +176,15 @@ int main(int argc, char *argv[])
         break;
     }
 
+    if (const QString missing = missingDisplay(command.platformChosen); !missing.isEmpty()) {
+        std::fprintf(stderr, "zarno: cannot open a window: %s\n", qPrintable(missing));
+        return 1;
+    }
     QCoreApplication::setApplicationName(QStringLiteral("zarno"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZARNO_VERSION));
+    std::optional<WindowStartGuard> guard(std::in_place);
     QApplication app(argc, argv);
+    guard.reset();
     // Ties the window to its desktop entry, for its icon in task bars.
     QGuiApplication::setDesktopFileName(QStringLiteral(ZARNO_APP_ID));
 

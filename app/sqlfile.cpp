@@ -4,7 +4,6 @@
 #include "base/atomicfile.h"
 #include "query/statementfile.h"
 
-#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -35,7 +34,7 @@ QString loadSqlFile(const QString &path, SqlFileEncoding *encoding)
             *encoding = file.latin1 ? SqlFileEncoding::Latin1 : SqlFileEncoding::Utf8;
         return QString::fromStdString(file.text);
     } catch (const StatementFileError &e) {
-        throw std::runtime_error("Cannot open file " + e.path() + ": " + std::strerror(e.error()));
+        throw std::runtime_error("Cannot open file " + e.path() + ": " + e.reason());
     }
 }
 

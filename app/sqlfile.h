@@ -19,7 +19,8 @@ enum class SqlFileEncoding
 // end turned into LF. Valid UTF-8 is read as such; anything else (an
 // incomplete sequence at the end included) is read as Latin-1, so that no
 // byte is lost, and `encoding` says which. Throws std::runtime_error
-// "Cannot open file PATH: reason" when the file cannot be read.
+// "Cannot open file PATH: reason" when the file cannot be read or is larger
+// than a statement file may be (see statementfile.h).
 QString loadSqlFile(const QString &path, SqlFileEncoding *encoding = nullptr);
 
 // Writes `text` to `path`, replacing the file, each LF (or CR LF, or lone CR)

@@ -52,6 +52,22 @@ void fillPattern(std::string &name)
     throw FileWriteError("Cannot write to " + path + ": " + reasonOf(error), reasonOf(error));
 }
 
+// The kernel's protected_symlinks rule, which the rename in the target's
+// folder would otherwise step around: in a sticky folder anyone may write to
+// (/tmp), another user could plant a link there that leads our file onto one
+// of theirs to choose. Such a link is followed only when it is the user's own
+// or the folder owner's, whatever the machine's sysctl says.
+bool mayFollow(const std::string &link, const struct stat &info)
+{
+    if (info.st_uid == ::geteuid())
+        return true;
+    struct stat folder;
+    if (::stat(folderOf(link).c_str(), &folder) != 0)
+        return true; // the link was just found in it; the open that follows tells
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    return (folder.st_mode & kShared) != kShared || folder.st_uid == info.st_uid;
+}
+
 } // namespace
 
 std::string followLinks(const std::string &path,
@@ -72,6 +88,9 @@ std::string followLinks(const std::string &path,
             return current;
         if (hops == 40)
             refuse(path, ELOOP);
+        if (!mayFollow(current, info)) // as a shell's ">" is refused
+            throw FileWriteError("Cannot create file " + path + ": " + reasonOf(EACCES),
+                                 reasonOf(EACCES));
         char link[PATH_MAX];
         const ssize_t size = ::readlink(current.c_str(), link, sizeof link);
         if (size < 0)

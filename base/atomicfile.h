@@ -42,7 +42,8 @@ public:
     // yet creates that file, as a shell's ">" does). Refuses what ">" would
     // refuse, before anything is written: a folder or a name ending in "/"
     // ("Is a directory"), a file the user may not write ("Permission
-    // denied"), a name too long for its file system, a loop of links. Throws
+    // denied"), a name too long for its file system, a loop of links, another
+    // user's link in a sticky world-writable folder (see followLinks). Throws
     // FileWriteError "Cannot create file PATH: reason" or "Cannot write to
     // PATH: reason".
     explicit AtomicFile(const std::string &path);
@@ -86,6 +87,9 @@ void writeFileAtomically(const std::string &path, const std::string &bytes);
 // the name are followed, also to a file that does not exist yet. With
 // `stopAt`, the walk ends early at the first name it accepts. Throws
 // FileWriteError "Cannot write to PATH: reason" for a loop of links or a name
-// the system cannot look up.
+// the system cannot look up, and "Cannot create file PATH: Permission denied"
+// for a link the kernel's protected_symlinks rule would not follow: one in a
+// sticky world-writable folder that is neither the user's nor the folder
+// owner's.
 std::string followLinks(const std::string &path,
                         const std::function<bool(const std::string &)> &stopAt = {});

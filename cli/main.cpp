@@ -13,11 +13,14 @@
 #include "query/querydataset.h"
 #include "query/queryerror.h"
 #include "query/statementfile.h"
+#include "query/statementtext.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -129,13 +132,38 @@ ExitStatus statusOf(const std::exception &error)
     return kStatementFailed;
 }
 
-StatementFile readStatement(const ExportOptions &options)
+// The statement text; one of blanks only is a mistake of the command line,
+// told before any database is opened.
+std::string readStatement(const ExportOptions &options)
 {
-    if (options.sql)
-        return StatementFile{*options.sql};
-    if (*options.sqlFile == "-")
-        return readStatementInput(STDIN_FILENO);
-    return readStatementFile(*options.sqlFile);
+    std::string text;
+    std::string where;
+    if (options.sql) {
+        text = *options.sql;
+        where = "the statement given with --sql";
+    } else if (*options.sqlFile == "-") {
+        text = readStatementInput(STDIN_FILENO).text;
+        where = "the statement on standard input";
+    } else {
+        text = readStatementFile(*options.sqlFile).text;
+        where = "the statement file " + *options.sqlFile;
+    }
+    if (trimmedText(text).empty())
+        throw UsageError(where + " is empty");
+    return text;
+}
+
+// Writes the help or the version; a standard output that cannot take it is
+// said on standard error, since nothing else would show why the status is not
+// 0.
+int printToStandardOutput(const char *text, const char *what)
+{
+    errno = 0;
+    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0)
+        return kWritten;
+    std::fprintf(stderr, "zarno-export: cannot write the %s: %s\n", what,
+                 std::strerror(errno ? errno : EIO));
+    return kCannotWrite;
 }
 
 } // namespace
@@ -153,12 +181,12 @@ int main(int argc, char *argv[])
     std::vector<std::string> arguments(argv + 1, argv + argc);
     try {
         ExportOptions options = parseExportOptions(arguments);
-        if (options.help || options.version) {
-            std::fputs(options.help ? kExportUsage : "zarno-export " ZARNO_VERSION "\n", stdout);
-            return std::fflush(stdout) == 0 ? kWritten : kCannotWrite;
-        }
+        if (options.help)
+            return printToStandardOutput(kExportUsage, "help");
+        if (options.version)
+            return printToStandardOutput("zarno-export " ZARNO_VERSION "\n", "version");
         catchInterruptions();
-        const std::string statement = readStatement(options).text;
+        const std::string statement = readStatement(options);
         // Before the statement runs: a FIFO's open waits for its reader, and
         // a name that cannot be written is refused before any row is read.
         OutputTarget output(options.output);

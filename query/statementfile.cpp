@@ -5,9 +5,12 @@
 #include <QByteArrayView>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,25 +49,66 @@ void toLineFeeds(std::string &text)
 } // namespace
 
 StatementFileError::StatementFileError(const std::string &path, int error)
+    : StatementFileError(path, std::string(std::strerror(error)))
+{
+}
+
+StatementFileError::StatementFileError(const std::string &path, const std::string &reason)
     : std::runtime_error((path == kStandardInputName ? std::string("Cannot read standard input")
                                                      : "Cannot read file " + path) +
-                         ": " + std::strerror(error)),
-      m_path(path), m_error(error)
+                         ": " + reason),
+      m_path(path), m_reason(reason)
 {
 }
 
 namespace {
 
+// Reads `fd` to its end into `bytes`, keeping what comes before the first NUL
+// byte: what follows is only counted, so that a device of zeros costs no
+// memory. Returns 0, the errno of the read that failed, or EFBIG once more
+// than kStatementFileLimit bytes came (the rest is left unread).
+int readUpToNul(int fd, std::string &bytes)
+{
+    char block[1 << 16];
+    std::size_t total = 0;
+    bool cut = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got == 0)
+            return 0;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        total += std::size_t(got);
+        if (total > kStatementFileLimit)
+            return EFBIG;
+        if (cut)
+            continue;
+        const std::string_view piece(block, std::size_t(got));
+        const std::size_t nul = piece.find('\0');
+        bytes.append(piece.substr(0, nul));
+        cut = nul != piece.npos;
+    }
+}
+
 StatementFile readStatementFrom(int fd, const std::string &name)
 {
+    static const std::string kTooLarge = "the statement file is larger than 256 MiB";
+    static_assert(kStatementFileLimit == 256 << 20, "the message names the limit");
     struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
+    const bool known = ::fstat(fd, &info) == 0;
+    if (known && S_ISDIR(info.st_mode))
         throw StatementFileError(name, EISDIR);
+    // A file that says its size is refused unread; a device or a pipe when
+    // it goes past the limit.
+    if (known && S_ISREG(info.st_mode) && std::uintmax_t(info.st_size) > kStatementFileLimit)
+        throw StatementFileError(name, kTooLarge);
     std::string bytes;
-    if (const int error = readToEnd(fd, bytes))
-        throw StatementFileError(name, error);
-    if (const std::size_t nul = bytes.find('\0'); nul != std::string::npos)
-        bytes.resize(nul);
+    if (const int error = readUpToNul(fd, bytes))
+        throw error == EFBIG ? StatementFileError(name, kTooLarge)
+                             : StatementFileError(name, error);
     StatementFile result;
     // Checked as a whole: a decoder that reads in pieces waits for the rest of
     // a sequence cut off at the end and silently drops it.

@@ -46,6 +46,8 @@ private slots:
     void corruptSchemaIsOneLine();
     void help();
     void nulEndsTheStatement();
+    void statementFileSize_data();
+    void statementFileSize();
     void outputIsTheDatabase_data();
     void outputIsTheDatabase();
     void outputIsNoRegularFile();
@@ -192,6 +194,19 @@ void TestExportCli::commandLine_data()
         << QStringList{"--prefix=my-data", "-s", select, "-o", "-"} << none << 1 << none
         << QByteArray("zarno-export: The prefix \"my-data\" may hold only letters, digits, '_' "
                       "and '$'\n");
+    // Regression: an empty statement failed as a statement (3), after connecting.
+    QTest::newRow("empty --sql") << QStringList{"-s", "", "-o", "-"} << none << 1 << none
+                                 << QByteArray("zarno-export: the statement given with --sql is "
+                                               "empty\n");
+    QTest::newRow("--sql of blanks, before the server is tried")
+        << QStringList{"-d", "postgresql://ann@127.0.0.1:1/sales", "-s", " \n\t", "-o", "-"} << none
+        << 1 << none << QByteArray("zarno-export: the statement given with --sql is empty\n");
+    QTest::newRow("empty standard input")
+        << QStringList{"-f", "-", "-o", "-"} << none << 1 << none
+        << QByteArray("zarno-export: the statement on standard input is empty\n");
+    QTest::newRow("empty statement file")
+        << QStringList{"-f", "/dev/null", "-o", "-"} << none << 1 << none
+        << QByteArray("zarno-export: the statement file /dev/null is empty\n");
     QTest::newRow("standard input that is a folder")
         << QStringList{"-f", "-", "-o", "-", "STDIN=/"} << none << 1 << none
         << QByteArray("zarno-export: Cannot read standard input: Is a directory\n");
@@ -219,9 +234,6 @@ void TestExportCli::commandLine_data()
     QTest::newRow("statement fails")
         << QStringList{"-s", "SELECT * FROM nowhere", "-o", "-"} << none << 3 << none
         << QByteArray("zarno-export: no such table: nowhere\n");
-    QTest::newRow("empty standard input")
-        << QStringList{"-f", "-", "-o", "-"} << none << 3 << none
-        << QByteArray("zarno-export: There is no SQL statement to run\n");
 
     // 4: the output cannot be written.
     QTest::newRow("output in a missing folder")
@@ -234,6 +246,16 @@ void TestExportCli::commandLine_data()
     QTest::newRow("standard output closed")
         << QStringList{"-s", select, "-o", "-", "STDOUT=closed"} << none << 4 << none
         << QByteArray("zarno-export: Cannot write to -: Bad file descriptor\n");
+    // Regression: these exited 4 without a word.
+    QTest::newRow("--help with standard output closed")
+        << QStringList{"--help", "STDOUT=closed"} << none << 4 << none
+        << QByteArray("zarno-export: cannot write the help: Bad file descriptor\n");
+    QTest::newRow("--version with standard output closed")
+        << QStringList{"--version", "STDOUT=closed"} << none << 4 << none
+        << QByteArray("zarno-export: cannot write the version: Bad file descriptor\n");
+    QTest::newRow("--version into a full disk")
+        << QStringList{"--version", "STDOUT=/dev/full"} << none << 4 << none
+        << QByteArray("zarno-export: cannot write the version: No space left on device\n");
 }
 
 void TestExportCli::commandLine()
@@ -254,6 +276,8 @@ void TestExportCli::commandLine()
         redirect = " </";
     if (arguments.removeOne("STDOUT=closed"))
         redirect = " >&-";
+    if (arguments.removeOne("STDOUT=/dev/full"))
+        redirect = " >/dev/full";
     Run run;
     if (redirect.isEmpty()) {
         run = testsupport::runProgram(testsupport::exporterPath(), arguments, {.input = input});
@@ -589,6 +613,11 @@ void TestExportCli::failures_data()
                       "mysqlx://ann@127.0.0.1/shop names a kind of database it does not read "
                       "(it reads SQLite files, postgresql:// and mariadb:// or mysql:// "
                       "addresses and odbc: connection strings)\n");
+    // Regression: taken for a failed statement (3).
+    const QString notDatabase = QStringLiteral(ZARNO_TESTS_DIR "/tst_exportcli.cpp");
+    QTest::newRow("file that is no SQLite database")
+        << QStringList{"-d", notDatabase, "-s", "SELECT 1", "-o", "OUT"} << 2
+        << "zarno-export: file is not a database: " + notDatabase.toUtf8() + "\n";
     QTest::newRow("statement without a result")
         << QStringList{"-s", "PRAGMA foreign_keys = 1", "-o", "OUT"} << 3
         << QByteArray("zarno-export: the statement returns no result to export\n");
@@ -642,6 +671,51 @@ void TestExportCli::nulEndsTheStatement()
     Run run = runExporter({"--sql-file", sql, "-o", "-"});
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY2(run.out.endsWith("/* */ \r\nrecord0[0] = \"1\"; \r\n"), run.out.constData());
+}
+
+void TestExportCli::statementFileSize_data()
+{
+    // FILE is "SELECT 1 AS a" made `size` bytes long by a sparse run of NULs.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("err");
+    const QByteArray tooLarge = ": the statement file is larger than 256 MiB\n";
+    // Regression: each was read until the memory ran out, then "std::bad_alloc" (3).
+    QTest::newRow("/dev/zero") << "/dev/zero" << qint64(0) << 1
+                               << "zarno-export: Cannot read file /dev/zero" + tooLarge;
+    QTest::newRow("/dev/urandom") << "/dev/urandom" << qint64(0) << 1
+                                  << "zarno-export: Cannot read file /dev/urandom" + tooLarge;
+    QTest::newRow("standard input without end")
+        << "STDIN=/dev/zero" << qint64(0) << 1
+        << "zarno-export: Cannot read standard input" + tooLarge;
+    QTest::newRow("a file one byte over 256 MiB")
+        << "FILE" << qint64(268435457) << 1 << "zarno-export: Cannot read file FILE" + tooLarge;
+    QTest::newRow("a file of 256 MiB") << "FILE" << qint64(268435456) << 0 << QByteArray();
+}
+
+void TestExportCli::statementFileSize()
+{
+    QFETCH(QString, file);
+    QFETCH(qint64, size);
+    QFETCH(int, status);
+    QFETCH(QByteArray, err);
+    QTemporaryDir dir;
+    const QString sql = dir.filePath("big.sql");
+    testsupport::writeAll(sql, "SELECT 1 AS a");
+    QVERIFY(QFile::resize(sql, size));
+    file.replace("FILE", sql);
+    err.replace("FILE", sql.toUtf8());
+    const QStringList output{"-o", dir.filePath("out.js")};
+    const Run run = file == "STDIN=/dev/zero"
+                        ? testsupport::runProgram(
+                              "/bin/sh", QStringList{"-c", "exec \"$0\" \"$@\" </dev/zero",
+                                                     testsupport::exporterPath(), "-f", "-"} +
+                                             output)
+                        : runExporter(QStringList{"-f", file} + output);
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.exitCode, status);
+    QCOMPARE(QFileInfo::exists(dir.filePath("out.js")), status == 0);
 }
 
 void TestExportCli::outputIsTheDatabase_data()

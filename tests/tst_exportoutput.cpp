@@ -23,6 +23,7 @@ using testsupport::runExporter;
 namespace {
 
 constexpr uid_t kNobody = 65534;
+constexpr uid_t kDaemon = 1; // a third user, neither the exporter nor the folder's owner
 
 const QByteArray kLastRecord = "/* */ \r\nrecord0[0] = \"1\"; \r\n";
 
@@ -72,6 +73,8 @@ private slots:
     void interruptedExportLeavesNothing_data();
     void interruptedExportLeavesNothing();
     void fifoWithoutReaderLocksNothing();
+    void linksInStickyFolders_data();
+    void linksInStickyFolders();
 };
 
 void TestExportOutput::ownDescriptorIsWrittenInto_data()
@@ -317,6 +320,87 @@ void TestExportOutput::fifoWithoutReaderLocksNothing()
     QVERIFY2(
         reader.readAllStandardOutput().endsWith("record0[0] = \"1\"; \r\nrecord0[1] = \"2\"; \r\n"),
         "the reader did not get both rows");
+}
+
+void TestExportOutput::linksInStickyFolders_data()
+{
+    // DIR/shared is a folder of `folderOwner` with `folderMode`, holding the
+    // link report.js of `linkOwner` to DIR/victim/x.js; DIR/plain/out.js is
+    // root's link to it. zarno-export runs as `exporter` with -o `output`.
+    QTest::addColumn<uint>("folderOwner");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<uint>("linkOwner");
+    QTest::addColumn<uint>("exporter");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("followed");
+    const QString shared = "DIR/shared/report.js";
+    // Regression: root's export through nobody's link in /tmp created the file the link names.
+    QTest::newRow("another user's link in a sticky world-writable folder: refused")
+        << 0u << 01777 << uint(kNobody) << 0u << shared << false;
+    QTest::newRow("the same link reached through a link of the user's: refused")
+        << 0u << 01777 << uint(kNobody) << 0u << "DIR/plain/out.js" << false;
+    QTest::newRow("as nobody, a third user's link: refused")
+        << 0u << 01777 << uint(kDaemon) << uint(kNobody) << shared << false;
+    QTest::newRow("the user's own link") << 0u << 01777 << 0u << 0u << shared << true;
+    QTest::newRow("as nobody, the user's own link")
+        << 0u << 01777 << uint(kNobody) << uint(kNobody) << shared << true;
+    QTest::newRow("the folder owner's link")
+        << uint(kNobody) << 01777 << uint(kNobody) << 0u << shared << true;
+    QTest::newRow("as nobody, the folder owner's link")
+        << 0u << 01777 << 0u << uint(kNobody) << shared << true;
+    QTest::newRow("a folder that is not sticky")
+        << 0u << 0777 << uint(kNobody) << 0u << shared << true;
+    QTest::newRow("a sticky folder that not everyone may write")
+        << 0u << 01775 << uint(kNobody) << 0u << shared << true;
+}
+
+void TestExportOutput::linksInStickyFolders()
+{
+    QFETCH(uint, folderOwner);
+    QFETCH(int, folderMode);
+    QFETCH(uint, linkOwner);
+    QFETCH(uint, exporter);
+    QFETCH(QString, output);
+    QFETCH(bool, followed);
+    if (::geteuid() != 0)
+        QSKIP("links and folders of other users need root to make");
+    if (exporter != 0 && QStandardPaths::findExecutable("setpriv").isEmpty())
+        QSKIP("setpriv is needed to run as another user");
+    QTemporaryDir dir;
+    const auto path = [&dir](const QString &name) { return dir.filePath(name).toUtf8(); };
+    QVERIFY(::chmod(path("").constData(), 0755) == 0); // for nobody to reach
+    QVERIFY(QDir(dir.path()).mkdir("shared") && QDir(dir.path()).mkdir("victim") &&
+            QDir(dir.path()).mkdir("plain"));
+    QVERIFY(::chown(path("shared").constData(), folderOwner, folderOwner) == 0);
+    QVERIFY(::chmod(path("shared").constData(), mode_t(folderMode)) == 0);
+    QVERIFY(::chmod(path("victim").constData(), 0777) == 0);
+    QVERIFY(::symlink(path("victim/x.js").constData(), path("shared/report.js").constData()) == 0);
+    QVERIFY(::lchown(path("shared/report.js").constData(), linkOwner, linkOwner) == 0);
+    QVERIFY(::symlink(path("shared/report.js").constData(), path("plain/out.js").constData()) == 0);
+    output.replace("DIR", dir.path());
+
+    QStringList command{testsupport::exporterPath(), "-s", "SELECT 1 AS a", "-o", output};
+    if (exporter != 0)
+        command = QStringList{"--reuid=" + QString::number(exporter),
+                              "--regid=" + QString::number(exporter), "--clear-groups"} +
+                  command;
+    const auto run = exporter == 0 ? testsupport::runProgram(command.takeFirst(), command)
+                                   : testsupport::runProgram("setpriv", command);
+    // setpriv's own exit codes when it cannot run the program as nobody.
+    if (exporter != 0 && (run.exitCode == 126 || run.exitCode == 127))
+        QSKIP(("user nobody cannot run zarno-export: " + run.err).constData());
+    if (followed) {
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QVERIFY2(readAll(dir.filePath("victim/x.js")).endsWith(kLastRecord),
+                 "the export is not where the link leads");
+    } else {
+        QCOMPARE(run.exitCode, 4); // the output cannot be written
+        QCOMPARE(QString::fromUtf8(run.err),
+                 "zarno-export: Cannot create file " + output + ": Permission denied\n");
+        QCOMPARE(filesIn(dir.filePath("victim")), QStringList());
+    }
+    QVERIFY2(QFileInfo(dir.filePath("shared/report.js")).isSymLink(), "the link became a file");
+    QCOMPARE(filesIn(dir.filePath("shared")), QStringList{"report.js"});
 }
 
 QTEST_GUILESS_MAIN(TestExportOutput)

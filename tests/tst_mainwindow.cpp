@@ -688,6 +688,12 @@ void TestMainWindow::openAndSaveSql()
     QCOMPARE(sqlPage()->statement(), "SELECT 1\nFROM a\nJOIN b\nWHERE 1");
     QCOMPARE(m_dialogs->errors,
              QStringList{"Cannot open file " + missing + ": No such file or directory"});
+    // Regression: a file without end was read until the memory ran out.
+    m_dialogs->openAnswers = {"/dev/zero"};
+    emit sqlPage()->openRequested();
+    QCOMPARE(sqlPage()->statement(), "SELECT 1\nFROM a\nJOIN b\nWHERE 1");
+    QCOMPARE(m_dialogs->errors.last(),
+             "Cannot open file /dev/zero: the statement file is larger than 256 MiB");
 
     const QString out = m_dir->filePath("out.sql");
     m_dialogs->saveAnswers = {out};

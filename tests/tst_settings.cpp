@@ -72,6 +72,7 @@ private slots:
     void notRegularFileIsNeverReplaced_data();
     void notRegularFileIsNeverReplaced();
     void readOnlyFileIsNotRewritten();
+    void othersLinkInStickyFolderIsNotFollowed();
 };
 
 void TestSettings::readInteger_data()
@@ -537,6 +538,28 @@ void TestSettings::notRegularFileIsNeverReplaced()
     QCOMPARE(failureOf([&] { ini.writeInteger("Form1", "Left", 1); }),
              "Unable to write to " + path + ": " + reason);
     QCOMPARE(modeOf(path), before);
+}
+
+void TestSettings::othersLinkInStickyFolderIsNotFollowed()
+{
+    // Regression: nobody's link settings.ini in a shared folder made root's
+    // settings land in the file it named.
+    if (::geteuid() != 0)
+        QSKIP("a link of another user needs root to make");
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("shared") && QDir(dir.path()).mkdir("victim"));
+    const QByteArray shared = QFile::encodeName(dir.filePath("shared"));
+    QVERIFY(::chmod(shared.constData(), 01777) == 0);
+    const QString path = dir.filePath("shared/settings.ini");
+    const QByteArray link = QFile::encodeName(path);
+    QVERIFY(::symlink(QFile::encodeName(dir.filePath("victim/settings.ini")).constData(),
+                      link.constData()) == 0);
+    QVERIFY(::lchown(link.constData(), 65534, 65534) == 0);
+    IniFile ini(path);
+    QCOMPARE(failureOf([&] { ini.writeInteger("Form1", "Left", 2); }),
+             "Unable to write to " + path + ": Permission denied");
+    QVERIFY(QDir(dir.filePath("victim")).isEmpty());
+    QVERIFY(QFileInfo(path).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

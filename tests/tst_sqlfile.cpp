@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::readAll;
 using testsupport::writeAll;
@@ -37,6 +39,9 @@ private slots:
     void save();
     void saveReplacesFile();
     void failures();
+    void size_data();
+    void size();
+    void othersLinkInStickyFolderIsNotFollowed();
     void unchangedFileSavesSameBytes_data();
     void unchangedFileSavesSameBytes();
     void fullDiskKeepsTheFile();
@@ -109,6 +114,57 @@ void TestSqlFile::failures()
              "Cannot create file " + noDir + ": No such file or directory");
     QCOMPARE(messageOf([&] { loadSqlFile(dir.path()); }),
              "Cannot open file " + dir.path() + ": Is a directory");
+}
+
+void TestSqlFile::size_data()
+{
+    // FILE is "SELECT 1" made `size` bytes long by a sparse run of NULs.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("message"); // empty: "SELECT 1" loads
+    // Regression: read until the memory ran out, the window frozen meanwhile.
+    QTest::newRow("/dev/zero") << "/dev/zero" << qint64(0)
+                               << "Cannot open file /dev/zero: the statement file is larger than "
+                                  "256 MiB";
+    QTest::newRow("a file one byte over 256 MiB")
+        << "FILE" << qint64(268435457)
+        << "Cannot open file FILE: the statement file is larger than 256 MiB";
+    QTest::newRow("a file of 256 MiB") << "FILE" << qint64(268435456) << QString();
+}
+
+void TestSqlFile::size()
+{
+    QFETCH(QString, file);
+    QFETCH(qint64, size);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString sql = dir.filePath("big.sql");
+    writeAll(sql, "SELECT 1");
+    QVERIFY(QFile::resize(sql, size));
+    file.replace("FILE", sql);
+    message.replace("FILE", sql);
+    QString loaded;
+    QCOMPARE(messageOf([&] { loaded = loadSqlFile(file); }), message);
+    QCOMPARE(loaded, message.isEmpty() ? "SELECT 1" : "");
+}
+
+void TestSqlFile::othersLinkInStickyFolderIsNotFollowed()
+{
+    // Regression: Save SQL through nobody's link in a shared folder wrote the
+    // file it named.
+    if (::geteuid() != 0)
+        QSKIP("a link of another user needs root to make");
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("shared") && QDir(dir.path()).mkdir("victim"));
+    QVERIFY(::chmod(QFile::encodeName(dir.filePath("shared")).constData(), 01777) == 0);
+    const QString path = dir.filePath("shared/q.sql");
+    const QByteArray link = QFile::encodeName(path);
+    QVERIFY(::symlink(QFile::encodeName(dir.filePath("victim/q.sql")).constData(),
+                      link.constData()) == 0);
+    QVERIFY(::lchown(link.constData(), 65534, 65534) == 0);
+    QCOMPARE(messageOf([&] { saveSqlFile(path, "SELECT 1"); }),
+             "Cannot create file " + path + ": Permission denied");
+    QVERIFY(QDir(dir.filePath("victim")).isEmpty());
 }
 
 void TestSqlFile::unchangedFileSavesSameBytes_data()

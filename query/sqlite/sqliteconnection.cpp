@@ -249,5 +249,10 @@ std::unique_ptr<Connection> openSqliteConnection(const OpenRequest &request)
         throw QueryError(message + ": " + (readOnly ? path : request.shown));
     }
     sqlite3_busy_timeout(raw, 5000);
+    // SQLite reads the file's header only when a statement first needs it,
+    // so a file of some other kind would otherwise count as a failed
+    // statement, not as a database that cannot be opened.
+    if (sqlite3_exec(raw, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_NOTADB)
+        throw QueryError(std::string(sqlite3_errmsg(raw)) + ": " + redactedDatabase(path));
     return std::make_unique<SqliteConnection>(std::move(db));
 }
