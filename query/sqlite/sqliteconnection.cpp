@@ -244,15 +244,16 @@ std::unique_ptr<Connection> openSqliteConnection(const OpenRequest &request)
                 SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(path.c_str(), &raw, flags, sqliteReadAheadVfs());
     SqliteDatabase db(raw, sqlite3_close_v2);
+    const std::string &shown = readOnly ? path : request.shown;
     if (rc != SQLITE_OK) {
         std::string message = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-        throw QueryError(message + ": " + (readOnly ? path : request.shown));
+        throw QueryError(message + ": " + shown);
     }
     sqlite3_busy_timeout(raw, 5000);
     // SQLite reads the file's header only when a statement first needs it,
     // so a file of some other kind would otherwise count as a failed
     // statement, not as a database that cannot be opened.
     if (sqlite3_exec(raw, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_NOTADB)
-        throw QueryError(std::string(sqlite3_errmsg(raw)) + ": " + redactedDatabase(path));
+        throw QueryError(std::string(sqlite3_errmsg(raw)) + ": " + shown);
     return std::make_unique<SqliteConnection>(std::move(db));
 }
