@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -60,6 +61,31 @@ void catchInterruptions()
         if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
             ::sigaction(signal, &action, nullptr);
     }
+}
+
+// True when whoever started the program set SIGPIPE aside; read before any
+// client library is loaded, since one may set it aside for itself (MariaDB
+// Connector/C ignores it when it starts).
+bool callerIgnoresBrokenPipe()
+{
+    struct sigaction current;
+    return ::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// A reader that went away (`-o - | head`) ends the export as it ends any
+// filter: by SIGPIPE, saying nothing, whatever the engine did with the
+// signal. Returns only when the signal could not end the program.
+void endByBrokenPipe()
+{
+    removeTemporaryFiles();
+    if (g_barShown)
+        (void)!::write(STDERR_FILENO, "\n", 1);
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGPIPE);
+    ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    std::raise(SIGPIPE);
 }
 
 // A bar on standard error, redrawn only when the percentage changes.
@@ -174,6 +200,7 @@ int main(int argc, char *argv[])
     // the user's language. Dates and numbers follow the locale categories
     // through CellFormat::system().
     std::setlocale(LC_ALL, "");
+    const bool brokenPipeIgnored = callerIgnoresBrokenPipe();
     if (argc < 2) {
         std::fputs(kExportUsage, stderr);
         return kUsage;
@@ -208,6 +235,9 @@ int main(int argc, char *argv[])
         bar.finish();
         return kWritten;
     } catch (const std::exception &error) {
+        if (const auto *output = dynamic_cast<const OutputError *>(&error);
+            output && output->systemError() == EPIPE && !brokenPipeIgnored)
+            endByBrokenPipe();
         // One line, whatever the engine's message holds (its detail, a
         // schema's text with its line breaks), so that a log stays readable;
         // a line of its own only when a progress bar holds the last one.

@@ -18,9 +18,10 @@ void writeAll(int fd, const char *data, std::size_t size, const std::string &wha
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
         if (written < 0) {
-            if (errno == EINTR)
+            const int error = errno;
+            if (error == EINTR)
                 continue;
-            throw OutputError(what + std::strerror(errno));
+            throw OutputError(what + std::strerror(error), error);
         }
         data += written;
         size -= static_cast<std::size_t>(written);

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -149,6 +150,8 @@ private slots:
     void statementOverMaxPacket();
     void clientEnvironment_data();
     void clientEnvironment();
+    void optionFileOthersMayWrite_data();
+    void optionFileOthersMayWrite();
 
 private:
     // `rows` rows of 60 bytes or so in table `name`: more than the sockets
@@ -613,6 +616,64 @@ void TestMariaExport::clientEnvironment()
         QVERIFY2(ours.out.endsWith("record0[0] = \"in\"; \r\n"), ours.out.constData());
     else
         QCOMPARE(ours.err.count('\n'), 1);
+}
+
+// An option file that every user may write is left out, as the mariadb
+// client leaves it out, with the client's warning; one only its owner (and
+// group) may write is read. MYSQL_HOME's my.cnf names the server and the
+// login; ~/.my.cnf names a port nobody listens on and a wrong password.
+void TestMariaExport::optionFileOthersMayWrite_data()
+{
+    QTest::addColumn<int>("mode");       // ~/.my.cnf's
+    QTest::addColumn<int>("status");     // zarno-export's, and whether the client gets in
+    QTest::addColumn<QByteArray>("err"); // HOME stands for the folder of ~/.my.cnf
+    QTest::newRow("only its owner writes it: read")
+        << 0600 << 2 << QByteArray("zarno-export: Can't connect to server on '127.0.0.1' (115)\n");
+    QTest::newRow("its group writes it: read")
+        << 0660 << 2 << QByteArray("zarno-export: Can't connect to server on '127.0.0.1' (115)\n");
+    // Regression: a world-writable ~/.my.cnf was obeyed.
+    QTest::newRow("everyone writes it: left out")
+        << 0666 << 0
+        << QByteArray("zarno-export: Warning: World-writable config file 'HOME/.my.cnf' is "
+                      "ignored\n");
+    QTest::newRow("others write it, group does not: left out")
+        << 0602 << 0
+        << QByteArray("zarno-export: Warning: World-writable config file 'HOME/.my.cnf' is "
+                      "ignored\n");
+}
+
+void TestMariaExport::optionFileOthersMayWrite()
+{
+    QFETCH(int, mode);
+    QFETCH(int, status);
+    QFETCH(QByteArray, err);
+    const QString mariadb = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
+    if (mariadb.isEmpty())
+        QSKIP("the mariadb client is not installed");
+    QTemporaryDir home, serverHome;
+    const QString userFile = home.filePath(QStringLiteral(".my.cnf"));
+    const QString serverFile = serverHome.filePath(QStringLiteral("my.cnf"));
+    testsupport::writeAll(serverFile,
+                          QStringLiteral("[client]\nhost=%1\nport=%2\nuser=%3\npassword=%4\n")
+                              .arg(m_server.host, m_server.port, m_server.user, m_server.password)
+                              .toUtf8());
+    QVERIFY(QFile::setPermissions(serverFile, QFile::ReadOwner | QFile::WriteOwner));
+    testsupport::writeAll(userFile, "[client]\nport=" + QByteArray::number(loopback::closedPort()) +
+                                        "\npassword=wrong\n");
+    QVERIFY(::chmod(userFile.toUtf8().constData(), mode_t(mode)) == 0);
+    const QStringList environment{"HOME=" + home.path(), "MYSQL_HOME=" + serverHome.path()};
+
+    const testsupport::ExporterRun ours = testsupport::runProgram(
+        testsupport::exporterPath(),
+        {"-d", "mariadb:///" + m_server.dbname, "-s", "SELECT 'in' AS x", "-o", "-"},
+        {.environment = environment});
+    const testsupport::ExporterRun theirs = testsupport::runProgram(
+        mariadb, {"-N", "-e", "SELECT 'in'", m_server.dbname}, {.environment = environment});
+    QCOMPARE(ours.err, err.replace("HOME", home.path().toUtf8()));
+    QCOMPARE(ours.exitCode, status);
+    QVERIFY2((theirs.exitCode == 0) == (status == 0), theirs.err.constData());
+    if (status == 0)
+        QVERIFY2(ours.out.endsWith("record0[0] = \"in\"; \r\n"), ours.out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestMariaExport)

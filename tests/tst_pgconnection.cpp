@@ -1,49 +1,14 @@
 // Connecting to a server that cannot be used: a server that accepts and
 // never answers, and addresses libpq cannot read. Each failure comes back as
 // a message that names the address without its password, and never hangs.
+#include "loopbackservers.h"
+
 #include "query/querydataset.h"
 #include "query/queryerror.h"
 
 #include <QtTest>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
-
-// A TCP socket on loopback that listens and never accepts: the kernel
-// completes the handshake, and then nothing ever answers.
-class SilentServer
-{
-public:
-    SilentServer()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
-            ::listen(m_fd, 8) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &size) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-    }
-    ~SilentServer()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    SilentServer(const SilentServer &) = delete;
-    SilentServer &operator=(const SilentServer &) = delete;
-
-    int port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 QString openFails(const QString &database)
 {
@@ -87,7 +52,9 @@ void TestPgConnection::cleanup()
 
 void TestPgConnection::silentServerTimesOut_data()
 {
-    QTest::addColumn<QString>("database"); // PORT stands for the silent server's port
+    // PORT and PORT2 stand for two silent servers' ports, CLOSED for one where
+    // nobody listens.
+    QTest::addColumn<QString>("database");
     QTest::addColumn<QByteArray>("environment");
     QTest::addColumn<QString>("expected");
     // Regression: a server that accepts and never answers held the program forever.
@@ -115,6 +82,22 @@ void TestPgConnection::silentServerTimesOut_data()
         << "the database server at postgresql://127.0.0.1:PORT/db?connect_timeout=2 did not "
            "answer within 2 seconds (connect_timeout in the address or PGCONNECT_TIMEOUT allows "
            "longer)";
+    // Regression: a list of silent hosts waited 2 seconds for each, and the
+    // message said the first one's wait alone.
+    QTest::newRow("every host of a list silent")
+        << "postgresql://127.0.0.1:PORT,127.0.0.1:PORT2/db?connect_timeout=2" << QByteArray()
+        << "the database servers at "
+           "postgresql://127.0.0.1:PORT,127.0.0.1:PORT2/db?connect_timeout=2 "
+           "did not answer within 4 seconds, 2 seconds for each of 2 hosts (connect_timeout in the "
+           "address or PGCONNECT_TIMEOUT allows longer): connection to server at \"127.0.0.1\", "
+           "port PORT failed: timeout expired; connection to server at \"127.0.0.1\", port PORT2 "
+           "failed: timeout expired";
+    QTest::newRow("one host of a list refuses, the other is silent")
+        << "host=127.0.0.1,127.0.0.1 port=CLOSED,PORT password=secret" << QByteArray("2")
+        << "the database servers at host=127.0.0.1,127.0.0.1 port=CLOSED,PORT did not answer "
+           "within 2 seconds (connect_timeout in the address or PGCONNECT_TIMEOUT allows longer): "
+           "connection to server at \"127.0.0.1\", port CLOSED failed: Connection refused; "
+           "connection to server at \"127.0.0.1\", port PORT failed: timeout expired";
 }
 
 void TestPgConnection::silentServerTimesOut()
@@ -122,12 +105,16 @@ void TestPgConnection::silentServerTimesOut()
     QFETCH(QString, database);
     QFETCH(QByteArray, environment);
     QFETCH(QString, expected);
-    SilentServer server;
-    QVERIFY2(server.port() > 0, "cannot listen on loopback");
-    const QString port = QString::number(server.port());
+    loopback::SilentServer server, second;
+    QVERIFY2(server.port() > 0 && second.port() > 0, "cannot listen on loopback");
+    const QString closed = QString::number(loopback::closedPort());
+    for (QString *text : {&database, &expected})
+        text->replace("PORT2", QString::number(second.port()))
+            .replace("PORT", QString::number(server.port()))
+            .replace("CLOSED", closed);
     if (!environment.isEmpty())
         qputenv("PGCONNECT_TIMEOUT", environment);
-    QCOMPARE(openFails(database.replace("PORT", port)), expected.replace("PORT", port));
+    QCOMPARE(openFails(database), expected);
 }
 
 void TestPgConnection::unreadableAddress_data()

@@ -21,6 +21,7 @@
 #include "query/mariadb/mariaaddress.h"
 #include "query/mariadb/mariabinarycursor.h"
 #include "query/mariadb/mariacursor.h"
+#include "query/mariadb/mariaoptionfiles.h"
 #include "query/mariadb/mariaoptions.h"
 #include "query/mariadb/mariaschema.h"
 #include "query/mariadb/mariastatements.h"
@@ -56,7 +57,7 @@ MysqlPtr connectOnce(const MariaAddress &address, const Login *login,
         throw QueryError("Out of memory while connecting to the database server");
     // The [client] group of the option files applies, as for the
     // command-line client; the address's own parts win over it.
-    mysql_options(mysql.get(), MYSQL_READ_DEFAULT_GROUP, "client");
+    const MariaOptionFiles optionFiles(mysql.get());
     // The mariadb client's environment, below the option files as there:
     // MYSQL_HOST names the server when neither the address nor an option
     // file does. (The library itself reads MYSQL_TCP_PORT, MYSQL_UNIX_PORT

@@ -103,14 +103,51 @@ PgConnPtr connectOnce(const std::string &database, const ConnectTarget &target, 
     return PgConnPtr(PQconnectdbParams(keys.data(), values.data(), 1));
 }
 
+// The failures libpq's message lists, one for each address it tried in turn
+// (a host list, or a name with several addresses), without the hints that
+// follow one on lines of their own.
+std::vector<std::string> attemptFailures(const std::string &message)
+{
+    std::vector<std::string> failures;
+    std::size_t start = 0;
+    while (start < message.size()) {
+        const std::size_t end = std::min(message.find('\n', start), message.size());
+        if (end > start && message[start] != '\t')
+            failures.push_back(message.substr(start, end - start));
+        start = end + 1;
+    }
+    return failures;
+}
+
 // libpq's message never quotes a password to the user; a server that did
-// not answer in time is named with the time it was given.
+// not answer in time is named with the time it was given. libpq gives each
+// address the whole timeout, so a list of silent hosts waits for each in
+// turn: the line says the whole wait, and what became of each address.
 [[noreturn]] void connectFailed(PGconn *conn, const std::string &shown, const ConnectTarget &target,
                                 std::chrono::steady_clock::duration waited)
 {
     const std::string message = pgErrorMessage(conn, nullptr);
     int seconds = 0;
     std::from_chars(target.timeout.data(), target.timeout.data() + target.timeout.size(), seconds);
+    const std::vector<std::string> failures = attemptFailures(message);
+    const auto silent =
+        std::count_if(failures.begin(), failures.end(), [](const std::string &failure) {
+            return failure.find("timeout expired") != std::string::npos;
+        });
+    if (failures.size() > 1 && silent > 0) {
+        const int perAddress = std::max(seconds, 2); // libpq's least
+        std::string each;
+        for (const std::string &failure : failures)
+            each += (each.empty() ? "" : "; ") + failure;
+        const std::string wait = silent == 1
+                                     ? std::to_string(perAddress) + " seconds"
+                                     : std::to_string(perAddress * silent) + " seconds, " +
+                                           std::to_string(perAddress) + " seconds for each of " +
+                                           std::to_string(silent) + " hosts";
+        throw QueryError("the database servers at " + shown + " did not answer within " + wait +
+                         " (connect_timeout in the address or PGCONNECT_TIMEOUT allows longer): " +
+                         each);
+    }
     const bool timedOut = message.find("timeout expired") != std::string::npos ||
                           (seconds > 0 && waited >= std::chrono::seconds(seconds));
     if (timedOut)
