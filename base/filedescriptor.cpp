@@ -9,7 +9,7 @@ FileDescriptor::~FileDescriptor()
         ::close(m_fd);
 }
 
-int readToEnd(int fd, std::string &bytes)
+int readBlocks(int fd, const std::function<bool(std::string_view block)> &take)
 {
     char block[1 << 16];
     for (;;) {
@@ -21,6 +21,15 @@ int readToEnd(int fd, std::string &bytes)
                 continue;
             return errno;
         }
-        bytes.append(block, static_cast<std::size_t>(got));
+        if (!take(std::string_view(block, static_cast<std::size_t>(got))))
+            return 0;
     }
+}
+
+int readToEnd(int fd, std::string &bytes)
+{
+    return readBlocks(fd, [&bytes](std::string_view block) {
+        bytes.append(block);
+        return true;
+    });
 }

@@ -3,7 +3,9 @@
 // descriptors so that a failed read is never taken for the end of the file.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 class FileDescriptor
 {
@@ -17,6 +19,10 @@ public:
 private:
     int m_fd;
 };
+
+// Reads `fd` a block at a time, handing each to `take`, to its end or until
+// `take` returns false. Returns 0, or the errno of the read that failed.
+int readBlocks(int fd, const std::function<bool(std::string_view block)> &take);
 
 // Reads `fd` to its end, appending to `bytes`. Returns 0, or the errno of the
 // read that failed.

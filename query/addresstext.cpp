@@ -170,6 +170,14 @@ std::string_view addressScheme(std::string_view database)
     }
 }
 
+std::string withLowerCaseScheme(std::string_view database)
+{
+    std::string out(database);
+    const std::size_t scheme = addressScheme(database).size();
+    std::transform(out.begin(), out.begin() + std::ptrdiff_t(scheme), out.begin(), lowerAscii);
+    return out;
+}
+
 bool isFileUri(std::string_view database)
 {
     return equalsIgnoringCase(database.substr(0, 5), "file:");

@@ -14,6 +14,10 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // "jdbc:postgresql://"); empty for a string that is no such address.
 std::string_view addressScheme(std::string_view database);
 
+// `database` with its scheme in lower case, as libpq and the other readers
+// know their schemes; the rest as written.
+std::string withLowerCaseScheme(std::string_view database);
+
 // True for a "file:" URI, in any case.
 bool isFileUri(std::string_view database);
 

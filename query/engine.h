@@ -79,4 +79,10 @@ struct Engine
     std::vector<std::string> (*files)(std::string_view database);
 };
 
+// Engine::files() for a server, whose files are no business of this machine's.
+inline std::vector<std::string> noDatabaseFiles(std::string_view)
+{
+    return {};
+}
+
 inline constexpr const char *kUnreadableDatabase = "(unreadable database address)";

@@ -45,23 +45,18 @@ bool holdsAddressPassword(std::string_view database)
     return withoutAddressSecrets(database) != database;
 }
 
-std::vector<std::string> noFiles(std::string_view)
-{
-    return {};
-}
-
 const Engine kUnknownEngine{
-    "an unknown kind of database",
-    DatabaseKind::Unknown,
-    false,
-    0,
-    claimsAny,
-    asWritten,
-    refuseUnknown,
-    withoutAddressSecrets,
-    unchanged,
-    holdsAddressPassword,
-    noFiles,
+    .name = "an unknown kind of database",
+    .kind = DatabaseKind::Unknown,
+    .server = false,
+    .connectTimeout = 0,
+    .claims = claimsAny,
+    .engineForm = asWritten,
+    .open = refuseUnknown,
+    .redact = withoutAddressSecrets,
+    .scrub = unchanged,
+    .holdsPassword = holdsAddressPassword,
+    .files = noDatabaseFiles,
 };
 
 const Engine *const kEngines[] = {

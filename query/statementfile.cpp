@@ -69,28 +69,20 @@ namespace {
 // than kStatementFileLimit bytes came (the rest is left unread).
 int readUpToNul(int fd, std::string &bytes)
 {
-    char block[1 << 16];
     std::size_t total = 0;
     bool cut = false;
-    for (;;) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got == 0)
-            return 0;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        total += std::size_t(got);
+    const int error = readBlocks(fd, [&](std::string_view piece) {
+        total += piece.size();
         if (total > kStatementFileLimit)
-            return EFBIG;
-        if (cut)
-            continue;
-        const std::string_view piece(block, std::size_t(got));
-        const std::size_t nul = piece.find('\0');
-        bytes.append(piece.substr(0, nul));
-        cut = nul != piece.npos;
-    }
+            return false;
+        if (!cut) {
+            const std::size_t nul = piece.find('\0');
+            bytes.append(piece.substr(0, nul));
+            cut = nul != piece.npos;
+        }
+        return true;
+    });
+    return total > kStatementFileLimit ? EFBIG : error;
 }
 
 StatementFile readStatementFrom(int fd, const std::string &name)

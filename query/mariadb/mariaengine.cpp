@@ -7,7 +7,6 @@
 #include "query/mariadb/mariaconnection.h"
 #include "query/queryerror.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -17,20 +16,12 @@ bool claims(std::string_view database)
     return equalsIgnoringCase(scheme, "mariadb://") || equalsIgnoringCase(scheme, "mysql://");
 }
 
-std::string engineForm(std::string_view database)
-{
-    std::string out(database);
-    const std::size_t scheme = addressScheme(database).size();
-    std::transform(out.begin(), out.begin() + std::ptrdiff_t(scheme), out.begin(), lowerAscii);
-    return out;
-}
-
 std::string redact(std::string_view database)
 {
     // The engine's reader ends the user part where any URI reader does, at
     // the first '/', '?' or '#'; an address that a reader ending it at the
     // last '@' takes otherwise ("ann:p@ss/w?rd=1@db") is not shown.
-    const auto redacted = redactedMariaAddress(engineForm(database));
+    const auto redacted = redactedMariaAddress(withLowerCaseScheme(database));
     if (!redacted)
         return kUnreadableDatabase;
     // Kept only when the engine still reads it, and finds no password in it.
@@ -46,20 +37,24 @@ std::string scrub(std::string_view message, std::string_view database)
 bool holdsPassword(std::string_view database)
 {
     try {
-        return parseMariaAddress(engineForm(database)).password.has_value();
+        return parseMariaAddress(withLowerCaseScheme(database)).password.has_value();
     } catch (const QueryError &) {
         return true;
     }
 }
 
-std::vector<std::string> noFiles(std::string_view)
-{
-    return {};
-}
-
 } // namespace
 
 const Engine kMariaEngine{
-    "MariaDB", DatabaseKind::MariaDb, true,    10, claims, engineForm, openMariaConnection, redact,
-    scrub,     holdsPassword,         noFiles,
+    .name = "MariaDB",
+    .kind = DatabaseKind::MariaDb,
+    .server = true,
+    .connectTimeout = 10,
+    .claims = claims,
+    .engineForm = withLowerCaseScheme,
+    .open = openMariaConnection,
+    .redact = redact,
+    .scrub = scrub,
+    .holdsPassword = holdsPassword,
+    .files = noDatabaseFiles,
 };

@@ -150,6 +150,15 @@ std::string scrubbedOdbcMessage(std::string_view message, std::string_view datab
 } // namespace
 
 const Engine kOdbcEngine{
-    "ODBC", DatabaseKind::Odbc,  true,          10,    hasOdbcPrefix, asWritten, openOdbcConnection,
-    redact, scrubbedOdbcMessage, holdsPassword, files,
+    .name = "ODBC",
+    .kind = DatabaseKind::Odbc,
+    .server = true,
+    .connectTimeout = 10,
+    .claims = hasOdbcPrefix,
+    .engineForm = asWritten,
+    .open = openOdbcConnection,
+    .redact = redact,
+    .scrub = scrubbedOdbcMessage,
+    .holdsPassword = holdsPassword,
+    .files = files,
 };

@@ -6,7 +6,6 @@
 #include "query/postgres/pgconnection.h"
 #include "query/postgres/pgredaction.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -18,18 +17,9 @@ bool claims(std::string_view database)
     return equalsIgnoringCase(scheme, "postgresql://") || equalsIgnoringCase(scheme, "postgres://");
 }
 
-// libpq knows "postgresql://" only in lower case.
-std::string engineForm(std::string_view database)
-{
-    std::string out(database);
-    const std::size_t scheme = addressScheme(database).size();
-    std::transform(out.begin(), out.begin() + std::ptrdiff_t(scheme), out.begin(), lowerAscii);
-    return out;
-}
-
 std::string redact(std::string_view database)
 {
-    const std::optional<std::string> redacted = redactedPgAddress(engineForm(database));
+    const std::optional<std::string> redacted = redactedPgAddress(withLowerCaseScheme(database));
     if (!redacted)
         return kUnreadableDatabase;
     if (addressScheme(*redacted).empty())
@@ -47,18 +37,21 @@ std::string scrub(std::string_view message, std::string_view database)
 
 bool holdsPassword(std::string_view database)
 {
-    return !pgAddressHoldsNoPassword(engineForm(database));
-}
-
-std::vector<std::string> noFiles(std::string_view)
-{
-    return {};
+    return !pgAddressHoldsNoPassword(withLowerCaseScheme(database));
 }
 
 } // namespace
 
 const Engine kPostgresEngine{
-    "PostgreSQL", DatabaseKind::Postgres, true,   10,    claims,
-    engineForm,   openPostgresConnection, redact, scrub, holdsPassword,
-    noFiles,
+    .name = "PostgreSQL",
+    .kind = DatabaseKind::Postgres,
+    .server = true,
+    .connectTimeout = 10,
+    .claims = claims,
+    .engineForm = withLowerCaseScheme,
+    .open = openPostgresConnection,
+    .redact = redact,
+    .scrub = scrub,
+    .holdsPassword = holdsPassword,
+    .files = noDatabaseFiles,
 };

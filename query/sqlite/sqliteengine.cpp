@@ -4,7 +4,6 @@
 #include "query/addresstext.h"
 #include "query/sqlite/sqliteconnection.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -14,14 +13,6 @@ bool claims(std::string_view database)
 {
     const std::string_view scheme = addressScheme(database);
     return scheme.empty() || equalsIgnoringCase(scheme, "file://");
-}
-
-std::string engineForm(std::string_view database)
-{
-    std::string out(database);
-    const std::size_t scheme = addressScheme(database).size();
-    std::transform(out.begin(), out.begin() + std::ptrdiff_t(scheme), out.begin(), lowerAscii);
-    return out;
 }
 
 // A file: URI may carry a password for a VFS of some kind; a name is a name.
@@ -56,7 +47,15 @@ std::vector<std::string> files(std::string_view database)
 } // namespace
 
 const Engine kSqliteEngine{
-    "SQLite",   DatabaseKind::SqliteFile, false,  0,     claims,
-    engineForm, openSqliteConnection,     redact, scrub, holdsPassword,
-    files,
+    .name = "SQLite",
+    .kind = DatabaseKind::SqliteFile,
+    .server = false,
+    .connectTimeout = 0,
+    .claims = claims,
+    .engineForm = withLowerCaseScheme,
+    .open = openSqliteConnection,
+    .redact = redact,
+    .scrub = scrub,
+    .holdsPassword = holdsPassword,
+    .files = files,
 };
