@@ -50,7 +50,8 @@ const QList<EngineSamples> &samples()
           {"in its DSN, the string's own winning", "odbc:DSN=zarno_elsewhere;Database=%2"}},
          {{"psqlODBC",
            "odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=d;UID=u;PWD=p"},
-}},
+          {"MariaDB Connector/ODBC",
+           "odbc:Driver={MariaDB Unicode};Server=127.0.0.1;Port=%1;Database=d;UID=u;PWD=p"}}},
         {"PostgreSQL",
          "postgresql://u:secretpw@127.0.0.1:%1/d",
          "postgresql://u@127.0.0.1:%1/d",
@@ -236,7 +237,8 @@ void TestEngineTable::silentServerEnds_data()
     }
 }
 
-// A server that accepts and never answers held a connect for ever.
+// A server that accepts and never answers held a connect for ever (MariaDB
+// Connector/ODBC); each engine says so in the same words.
 void TestEngineTable::silentServerEnds()
 {
     QFETCH(QString, database);
@@ -266,6 +268,9 @@ void TestEngineTable::silentServerEnds()
         outcome->done.wait_for(lock, std::chrono::seconds(60), [&] { return outcome->ended; });
     QVERIFY2(ended, "still waiting for a silent server after 60 seconds");
     QVERIFY2(!outcome->failure.isEmpty(), "connected to a server that never answers");
+    QVERIFY2(outcome->failure.startsWith("the database server at ") &&
+                 outcome->failure.contains(" did not answer within 2 seconds ("),
+             qPrintable(outcome->failure));
 }
 
 QTEST_GUILESS_MAIN(TestEngineTable)

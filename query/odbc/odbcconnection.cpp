@@ -11,6 +11,7 @@
 
 #include "query/loginprompt.h"
 #include "query/odbc/odbcdiagnostics.h"
+#include "query/odbc/odbcdsn.h"
 #include "query/odbc/odbchandles.h"
 #include "query/odbc/odbcresult.h"
 #include "query/odbc/odbcschema.h"
@@ -26,10 +27,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -52,7 +58,12 @@ struct SecretWide
     ~SecretWide() { std::fill(text.begin(), text.end(), u'\0'); }
 };
 
-OdbcEnvironment newEnvironment()
+// The driver manager's environment, shared by the connection and any
+// connect or read left behind on a thread of its own: it is freed after the
+// last of them.
+using SharedEnvironment = std::shared_ptr<void>;
+
+SharedEnvironment newEnvironment()
 {
     SQLHANDLE handle = nullptr;
     if (!odbcSucceeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle)))
@@ -60,7 +71,7 @@ OdbcEnvironment newEnvironment()
     OdbcEnvironment environment(handle);
     checkOdbc(SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
               SQL_HANDLE_ENV, handle, "to accept ODBC 3");
-    return environment;
+    return SharedEnvironment(std::move(environment));
 }
 
 // One attempt with the connection string as it is; on failure the
@@ -71,7 +82,8 @@ OdbcDatabase connectOnce(SQLHENV environment, const std::string &connectionStrin
     SQLHANDLE handle = nullptr;
     checkOdbc(SQLAllocHandle(SQL_HANDLE_DBC, environment, &handle), SQL_HANDLE_ENV, environment,
               "to prepare a connection");
-    // A server that never answers must not hold the program forever.
+    // Drivers that keep a login timeout (psqlODBC) then end the attempt
+    // themselves, with their own words.
     SQLSetConnectAttr(handle, SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(SQLULEN(loginTimeout)), 0);
     SecretWide wide{utf16FromUtf8(connectionString)};
@@ -86,6 +98,60 @@ OdbcDatabase connectOnce(SQLHENV environment, const std::string &connectionStrin
     return nullptr;
 }
 
+// An attempt that may outlive the wait for it: the thread making it and the
+// one waiting share this, and whoever is last lets it go.
+struct ConnectAttempt
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    OdbcDatabase database;
+    OdbcDiagnostics failure;
+    std::exception_ptr error;
+};
+
+// connectOnce() bounded by `seconds`, whatever the driver does with its
+// login timeout (MariaDB Connector/ODBC waits for a silent server for ever).
+// SQLDriverConnect cannot be interrupted, so the attempt runs on a thread of
+// its own; one still running after `seconds` is left to end when the driver
+// returns, with the environment kept alive for it, and the connection it may
+// still make is closed then. False when it was left.
+bool connectWithin(const SharedEnvironment &environment, const std::string &connectionString,
+                   int seconds, OdbcDatabase &database, OdbcDiagnostics &failure)
+{
+    auto attempt = std::make_shared<ConnectAttempt>();
+    std::thread([attempt, environment, text = SecretString{connectionString}, seconds] {
+        OdbcDiagnostics failure;
+        OdbcDatabase database;
+        std::exception_ptr error;
+        try {
+            database = connectOnce(environment.get(), text.text, seconds, failure);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(attempt->mutex);
+        attempt->finished = true;
+        if (attempt->abandoned)
+            return; // the connection, if any, is closed here, before the environment
+        attempt->database = std::move(database);
+        attempt->failure = std::move(failure);
+        attempt->error = error;
+        attempt->done.notify_one();
+    }).detach();
+    std::unique_lock lock(attempt->mutex);
+    if (!attempt->done.wait_for(lock, std::chrono::seconds(seconds),
+                                [&] { return attempt->finished; })) {
+        attempt->abandoned = true;
+        return false;
+    }
+    if (attempt->error)
+        std::rethrow_exception(attempt->error);
+    database = std::move(attempt->database);
+    failure = std::move(attempt->failure);
+    return true;
+}
+
 [[noreturn]] void connectFailed(const OdbcDiagnostics &failure, const std::string &shown)
 {
     const std::string message =
@@ -94,17 +160,59 @@ OdbcDatabase connectOnce(SQLHENV environment, const std::string &connectionStrin
     throw QueryError(QueryFailure::Connection, "Cannot connect to " + shown + ": " + message);
 }
 
+[[noreturn]] void notAnswered(const std::string &shown, int seconds)
+{
+    throw QueryError(QueryFailure::Connection,
+                     "the database server at " + shown + " did not answer within " +
+                         std::to_string(seconds) +
+                         " seconds (CONN_TIMEOUT, or connect_timeout in pqopt, in the string "
+                         "or the DSN allows longer)");
+}
+
 // A refused login, by the standard's SQLSTATE or by the words drivers use
-// for it under another one (08001 from psqlODBC).
+// for it under another one (08001 from psqlODBC). MariaDB's "Access denied
+// for user 'u'@'h' to database 'd'" is a database the user may not use,
+// whatever the password.
 bool loginRefused(const OdbcDiagnostics &failure)
 {
     if (failure.state == "28000" || failure.state == "28P01")
         return true;
-    for (const char *words : {"password authentication failed", "no password supplied",
-                              "Access denied for user"})
+    for (const char *words : {"password authentication failed", "no password supplied"})
         if (failure.message.find(words) != std::string::npos)
             return true;
-    return false;
+    return failure.message.find("Access denied for user") != std::string::npos &&
+           failure.message.find("' to database '") == std::string::npos;
+}
+
+// A whole number of seconds greater than 0, or 0.
+int positiveSeconds(std::string_view text)
+{
+    int seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    return error == std::errc() && end == text.data() + text.size() && seconds > 0 ? seconds : 0;
+}
+
+// How long a connect may wait: the driver's own timeout where the string or
+// its DSN gives one (MariaDB Connector/ODBC's CONN_TIMEOUT; libpq's
+// connect_timeout in psqlODBC's pqopt), else `fallback`.
+int connectSeconds(const std::vector<OdbcAttribute> &attributes, int fallback)
+{
+    if (const std::optional<std::string> value = odbcAttribute(attributes, "CONN_TIMEOUT"))
+        if (const int seconds = positiveSeconds(*value))
+            return seconds;
+    if (const std::optional<std::string> options = odbcAttribute(attributes, "pqopt")) {
+        // libpq's keyword=value pairs, parted by blanks.
+        const std::string_view text = *options;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find_first_of(" \t", at), text.size());
+            const std::string_view pair = text.substr(at, end - at);
+            if (pair.substr(0, 16) == "connect_timeout=")
+                if (const int seconds = positiveSeconds(pair.substr(16)))
+                    return seconds;
+            at = end + 1;
+        }
+    }
+    return fallback;
 }
 
 std::string infoText(SQLHDBC database, SQLUSMALLINT info)
@@ -133,7 +241,7 @@ bool managesTransactions(std::string_view statement)
 class OdbcSession
 {
 public:
-    OdbcSession(OdbcEnvironment environment, OdbcDatabase database, const ConnectionSettings &settings)
+    OdbcSession(SharedEnvironment environment, OdbcDatabase database, const ConnectionSettings &settings)
         : m_environment(std::move(environment)), m_database(std::move(database)),
           m_readTimeout(settings.readTimeout)
     {
@@ -324,7 +432,7 @@ private:
         }
     }
 
-    OdbcEnvironment m_environment;
+    SharedEnvironment m_environment;
     OdbcDatabase m_database;
     int m_readTimeout;
     std::string m_dbmsName;
@@ -433,12 +541,32 @@ std::unique_ptr<Connection> openOdbcConnection(const OpenRequest &request)
     const std::string connectionString(odbcConnectionString(request.database));
     const std::string &redacted = request.shown;
     LoginPrompt *prompt = request.prompt;
-    const int loginTimeout = request.settings.connectTimeout;
-    OdbcEnvironment environment = newEnvironment();
+    // What the driver reads: the string, and its DSN in odbc.ini.
+    std::vector<OdbcAttribute> attributes;
+    try {
+        attributes = odbcEffectiveAttributes(connectionString);
+    } catch (const QueryError &) {
+        attributes = odbcAttributes(connectionString); // the driver cannot read it either
+    }
+    const int seconds = connectSeconds(attributes, request.settings.connectTimeout);
+    SharedEnvironment environment = newEnvironment();
+    const auto attempt = [&](const std::string &text, OdbcDiagnostics &failure) {
+        const auto start = std::chrono::steady_clock::now();
+        OdbcDatabase database;
+        if (!connectWithin(environment, text, seconds, database, failure) ||
+            (!database &&
+             std::chrono::steady_clock::now() - start >= std::chrono::seconds(seconds)))
+            notAnswered(redacted, seconds);
+        return database;
+    };
     OdbcDiagnostics failure;
-    OdbcDatabase database = connectOnce(environment.get(), connectionString, loginTimeout, failure);
+    OdbcDatabase database = attempt(connectionString, failure);
     if (!database) {
-        if (!prompt || !loginRefused(failure) || odbcHoldsPassword(connectionString))
+        const bool passwordGiven =
+            std::any_of(attributes.begin(), attributes.end(), [](const OdbcAttribute &attribute) {
+                return isOdbcPasswordKey(attribute.key);
+            });
+        if (!prompt || !loginRefused(failure) || passwordGiven)
             connectFailed(failure, redacted);
         const std::optional<std::string> user = odbcUser(connectionString);
         std::optional<Login> login = user ? prompt->askPassword(redacted, *user)
@@ -450,7 +578,7 @@ std::unique_ptr<Connection> openOdbcConnection(const OpenRequest &request)
             connectFailed(failure, redacted);
         SecretString withLogin{odbcWithLogin(connectionString, login->user, login->password)};
         std::fill(login->password.begin(), login->password.end(), '\0');
-        database = connectOnce(environment.get(), withLogin.text, loginTimeout, failure);
+        database = attempt(withLogin.text, failure);
         if (!database) {
             prompt->loginFailed(redacted);
             connectFailed(failure, redacted);
