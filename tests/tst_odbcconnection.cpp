@@ -51,8 +51,13 @@ void TestOdbcConnection::initTestCase()
                       .arg(m_maria.host, m_maria.port, m_maria.user, m_maria.password)
                       .toUtf8());
     userIni.write(QStringLiteral("[zarno_pg_nobody]\nDriver=PostgreSQL Unicode\nServername=%1\n"
-                                 "Port=%2\nDatabase=%3\nUsername=zarno_nobody\nPassword=%4\n")
+                                 "Port=%2\nDatabase=%3\nUsername=zarno_nobody\nPassword=%4\n\n")
                       .arg(m_pg.host, m_pg.port, m_pg.dbname, m_pg.password)
+                      .toUtf8());
+    // And one whose password was left blank.
+    userIni.write(QStringLiteral("[zarno_pg_blank]\nDriver=PostgreSQL Unicode\nServername=%1\n"
+                                 "Port=%2\nDatabase=%3\nUsername=%4\nPassword=\n")
+                      .arg(m_pg.host, m_pg.port, m_pg.dbname, m_pg.user)
                       .toUtf8());
     userIni.close();
     m_sqliteFile = m_dir.filePath(QStringLiteral("plain.db"));
@@ -123,12 +128,15 @@ void TestOdbcConnection::login()
 void TestOdbcConnection::driversReason_data()
 {
     QTest::addColumn<QString>("database");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("MariaDB, a database the user may not use") << "odbc:DSN=zarno_maria_elsewhere"
-                                                              << "to database 'zarno_elsewhere'";
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("message"); // empty when it connects
+    QTest::newRow("MariaDB, a database the user may not use")
+        << "odbc:DSN=zarno_maria_elsewhere" << false << "to database 'zarno_elsewhere'";
     QTest::newRow("psqlODBC, a user the server does not know")
-        << "odbc:DSN=zarno_pg_nobody"
+        << "odbc:DSN=zarno_pg_nobody" << false
         << "password authentication failed for user \"zarno_nobody\"";
+    QTest::newRow("psqlODBC, the DSN's password left blank")
+        << "odbc:DSN=zarno_pg_blank" << true << "";
 }
 
 // Regression: a DSN holding its password, with another part wrong, asked for
@@ -136,23 +144,23 @@ void TestOdbcConnection::driversReason_data()
 void TestOdbcConnection::driversReason()
 {
     QFETCH(QString, database);
+    QFETCH(bool, asked);
     QFETCH(QString, message);
     FakePrompt prompt;
-    prompt.answer = Login{m_pg.user.toStdString(), "not-it"};
+    prompt.answer = Login{m_pg.user.toStdString(), m_pg.password.toStdString()};
     QueryDataset dataset;
     dataset.setDatabase(database.toStdString());
     dataset.setStatement("SELECT 1");
     dataset.setLoginPrompt(&prompt);
+    QString said;
     try {
         dataset.open();
-        QFAIL("connected");
     } catch (const QueryError &error) {
-        QVERIFY2(QString::fromUtf8(error.what()).contains(message), error.what());
-        QVERIFY2(!QString::fromUtf8(error.what()).contains(m_pg.password) &&
-                     !QString::fromUtf8(error.what()).contains(m_maria.password),
-                 "password shown");
+        said = QString::fromUtf8(error.what());
     }
-    QCOMPARE(prompt.asked, 0);
+    QVERIFY2(message.isEmpty() ? said.isEmpty() : said.contains(message), qPrintable(said));
+    QVERIFY2(!said.contains(m_pg.password) && !said.contains(m_maria.password), "password shown");
+    QCOMPARE(prompt.asked, asked ? 1 : 0);
 }
 
 void TestOdbcConnection::textBeyondAscii_data()

@@ -673,9 +673,15 @@ std::unique_ptr<Connection> openOdbcConnection(const OpenRequest &request)
     OdbcDiagnostics failure;
     OdbcDatabase database = attempt(connectionString, failure);
     if (!database) {
+        // The string's password, even an empty one ("PWD=;"), is the one
+        // meant; an empty Password= in odbc.ini is a form left blank.
+        const auto fromDsn =
+            attributes.begin() +
+            std::ptrdiff_t(std::min(odbcAttributes(connectionString).size(), attributes.size()));
         const bool passwordGiven =
-            std::any_of(attributes.begin(), attributes.end(), [](const OdbcAttribute &attribute) {
-                return isOdbcPasswordKey(attribute.key);
+            odbcHoldsPassword(connectionString) ||
+            std::any_of(fromDsn, attributes.end(), [](const OdbcAttribute &attribute) {
+                return isOdbcPasswordKey(attribute.key) && !attribute.value.empty();
             });
         if (!prompt || !loginRefused(failure) || passwordGiven)
             connectFailed(failure, redacted);
