@@ -130,6 +130,8 @@ void SilencingProxy::serve()
                     break;
                 sent += now;
             }
+            if (from == link.server)
+                m_fromServer += std::size_t(got);
         }
     }
     for (const Link &link : links) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <thread>
 
 namespace loopback {
@@ -43,6 +44,8 @@ public:
     int port() const { return m_port; }
     // Silences the connections made so far.
     void goSilent() { m_silent.store(true); }
+    // Bytes forwarded from the server so far, all connections together.
+    std::size_t fromServer() const { return m_fromServer.load(); }
 
 private:
     void serve();
@@ -52,6 +55,7 @@ private:
     int m_port = 0;
     int m_quit[2] = {-1, -1};
     std::atomic<bool> m_silent{false};
+    std::atomic<std::size_t> m_fromServer{0};
     std::thread m_thread;
 };
 

@@ -30,8 +30,10 @@ struct EngineSamples
     // A string holding the password "secretpw" as the engine reads one, on a
     // port nobody listens on; and that string as it may be shown.
     QString withPassword, redacted;
-    // A string naming the database file PATH ("%2"); empty for a server.
-    QString fileDatabase;
+    // Strings naming the database file PATH ("%2"), one for each way the
+    // engine has of naming one; none for a server. The DSN zarno_file names
+    // PATH in the user's odbc.ini.
+    QList<std::pair<const char *, QString>> fileDatabases;
     // Strings reaching a server at 127.0.0.1:%1, one for each way the
     // engine has of talking to one.
     QList<std::pair<const char *, QString>> servers;
@@ -43,9 +45,13 @@ const QList<EngineSamples> &samples()
         {"ODBC",
          "odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;UID=u;PWD=secretpw",
          "odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;UID=u",
-         "odbc:Driver=SQLite3;Database=%2",
+         {{"in the string", "odbc:Driver=SQLite3;Database=%2"},
+          {"in its DSN", "odbc:DSN=zarno_file"},
+          {"in its DSN, the string's own winning", "odbc:DSN=zarno_elsewhere;Database=%2"}},
          {{"psqlODBC",
-           "odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=d;UID=u;PWD=p"}}},
+           "odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=d;UID=u;PWD=p"},
+          {"MariaDB Connector/ODBC",
+           "odbc:Driver={MariaDB Unicode};Server=127.0.0.1;Port=%1;Database=d;UID=u;PWD=p"}}},
         {"PostgreSQL",
          "postgresql://u:secretpw@127.0.0.1:%1/d",
          "postgresql://u@127.0.0.1:%1/d",
@@ -56,7 +62,11 @@ const QList<EngineSamples> &samples()
          "mariadb://u@127.0.0.1:%1/d",
          {},
          {{"Connector/C", "mariadb://u:p@127.0.0.1:%1/d"}}},
-        {"SQLite", "file:/nonexistent/x.db?password=secretpw", "file:/nonexistent/x.db", "%2", {}},
+        {"SQLite",
+         "file:/nonexistent/x.db?password=secretpw",
+         "file:/nonexistent/x.db",
+         {{"by its name", "%2"}},
+         {}},
         {"an unknown kind of database",
          "sqlserver://127.0.0.1:%1;user=u;password=secretpw",
          kUnreadableDatabase,
@@ -176,33 +186,40 @@ void TestEngineTable::longStringShortMessage()
 
 void TestEngineTable::neverWritesOverTheDatabase_data()
 {
-    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("output");
     for (const Engine *engine : engineTable()) {
         const EngineSamples *sample = samplesFor(engine->name);
         QVERIFY2(sample, engine->name);
-        if (sample->fileDatabase.isEmpty())
-            continue;
-        for (const char *output : {"db.sqlite", "db.sqlite-journal", "./db.sqlite-wal"})
-            QTest::addRow("%s, %s", engine->name, output)
-                << QString::fromUtf8(engine->name) << QString::fromUtf8(output);
+        for (const auto &[form, database] : sample->fileDatabases)
+            for (const char *output : {"db.sqlite", "db.sqlite-journal", "./db.sqlite-wal"})
+                QTest::addRow("%s, %s, %s", engine->name, form, output)
+                    << database << QString::fromUtf8(output);
     }
 }
 
 void TestEngineTable::neverWritesOverTheDatabase()
 {
-    QFETCH(QString, engine);
+    QFETCH(QString, database);
     QFETCH(QString, output);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("db.sqlite");
     QVERIFY(testsupport::makeSqliteFile(path, "CREATE TABLE t(a); INSERT INTO t VALUES ('kept');"));
     const QByteArray before = testsupport::readAll(path);
-    const QString database = QString::fromStdString(
-        filled(samplesFor(engine.toUtf8().constData())->fileDatabase, 0, path));
+    // Regression: a DSN that named the file in odbc.ini got it overwritten.
+    QFile userIni(m_drivers.filePath("user.odbc.ini"));
+    QVERIFY(userIni.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    userIni.write(
+        ("[zarno_file]\nDriver=SQLite3\nDatabase=" + path +
+         "\n\n[zarno_elsewhere]\nDriver=SQLite3\nDatabase=" + dir.filePath("other.sqlite") + "\n")
+            .toUtf8());
+    userIni.close();
 
-    const testsupport::ExporterRun run = testsupport::runExporter(
-        {"-d", database, "-s", "SELECT a FROM t", "-o", output}, dir.path());
+    const testsupport::ExporterRun run =
+        testsupport::runExporter({"-d", QString::fromStdString(filled(database, 0, path)), "-s",
+                                  "SELECT a FROM t", "-o", output},
+                                 dir.path());
     QVERIFY2(run.exitCode == 4, run.err.constData());
     QVERIFY2(run.err.contains("it is the database file"), run.err.constData());
     QCOMPARE(testsupport::readAll(path), before);
@@ -220,7 +237,8 @@ void TestEngineTable::silentServerEnds_data()
     }
 }
 
-// A server that accepts and never answers held a connect for ever.
+// A server that accepts and never answers held a connect for ever (MariaDB
+// Connector/ODBC); each engine says so in the same words.
 void TestEngineTable::silentServerEnds()
 {
     QFETCH(QString, database);
@@ -250,6 +268,9 @@ void TestEngineTable::silentServerEnds()
         outcome->done.wait_for(lock, std::chrono::seconds(60), [&] { return outcome->ended; });
     QVERIFY2(ended, "still waiting for a silent server after 60 seconds");
     QVERIFY2(!outcome->failure.isEmpty(), "connected to a server that never answers");
+    QVERIFY2(outcome->failure.startsWith("the database server at ") &&
+                 outcome->failure.contains(" did not answer within 2 seconds ("),
+             qPrintable(outcome->failure));
 }
 
 QTEST_GUILESS_MAIN(TestEngineTable)

@@ -19,6 +19,8 @@ private slots:
     void initTestCase();
     void login_data();
     void login();
+    void driversReason_data();
+    void driversReason();
     void textBeyondAscii_data();
     void textBeyondAscii();
 
@@ -41,6 +43,23 @@ void TestOdbcConnection::initTestCase()
     QVERIFY2(m_pg.isValid() && m_maria.isValid(), "the test servers did not start");
     QVERIFY(m_dir.isValid());
     QVERIFY(odbctest::useDrivers(m_dir.filePath(QStringLiteral("odbc"))));
+    // Data sources that hold their password, and get another part wrong.
+    QFile userIni(m_dir.filePath(QStringLiteral("odbc/user.odbc.ini")));
+    QVERIFY(userIni.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    userIni.write(QStringLiteral("[zarno_maria_elsewhere]\nDriver=MariaDB Unicode\nServer=%1\n"
+                                 "Port=%2\nDatabase=zarno_elsewhere\nUser=%3\nPassword=%4\n\n")
+                      .arg(m_maria.host, m_maria.port, m_maria.user, m_maria.password)
+                      .toUtf8());
+    userIni.write(QStringLiteral("[zarno_pg_nobody]\nDriver=PostgreSQL Unicode\nServername=%1\n"
+                                 "Port=%2\nDatabase=%3\nUsername=zarno_nobody\nPassword=%4\n\n")
+                      .arg(m_pg.host, m_pg.port, m_pg.dbname, m_pg.password)
+                      .toUtf8());
+    // And one whose password was left blank.
+    userIni.write(QStringLiteral("[zarno_pg_blank]\nDriver=PostgreSQL Unicode\nServername=%1\n"
+                                 "Port=%2\nDatabase=%3\nUsername=%4\nPassword=\n")
+                      .arg(m_pg.host, m_pg.port, m_pg.dbname, m_pg.user)
+                      .toUtf8());
+    userIni.close();
     m_sqliteFile = m_dir.filePath(QStringLiteral("plain.db"));
     QVERIFY(testsupport::makeSqliteFile(m_sqliteFile, "CREATE TABLE t (x int)"));
 }
@@ -104,6 +123,44 @@ void TestOdbcConnection::login()
         QCOMPARE(prompt.database, pgWithoutPassword());
         QCOMPARE(prompt.user, m_pg.user.toStdString());
     }
+}
+
+void TestOdbcConnection::driversReason_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("message"); // empty when it connects
+    QTest::newRow("MariaDB, a database the user may not use")
+        << "odbc:DSN=zarno_maria_elsewhere" << false << "to database 'zarno_elsewhere'";
+    QTest::newRow("psqlODBC, a user the server does not know")
+        << "odbc:DSN=zarno_pg_nobody" << false
+        << "password authentication failed for user \"zarno_nobody\"";
+    QTest::newRow("psqlODBC, the DSN's password left blank")
+        << "odbc:DSN=zarno_pg_blank" << true << "";
+}
+
+// Regression: a DSN holding its password, with another part wrong, asked for
+// a password ("no terminal" without one) and hid the driver's reason.
+void TestOdbcConnection::driversReason()
+{
+    QFETCH(QString, database);
+    QFETCH(bool, asked);
+    QFETCH(QString, message);
+    FakePrompt prompt;
+    prompt.answer = Login{m_pg.user.toStdString(), m_pg.password.toStdString()};
+    QueryDataset dataset;
+    dataset.setDatabase(database.toStdString());
+    dataset.setStatement("SELECT 1");
+    dataset.setLoginPrompt(&prompt);
+    QString said;
+    try {
+        dataset.open();
+    } catch (const QueryError &error) {
+        said = QString::fromUtf8(error.what());
+    }
+    QVERIFY2(message.isEmpty() ? said.isEmpty() : said.contains(message), qPrintable(said));
+    QVERIFY2(!said.contains(m_pg.password) && !said.contains(m_maria.password), "password shown");
+    QCOMPARE(prompt.asked, asked ? 1 : 0);
 }
 
 void TestOdbcConnection::textBeyondAscii_data()

@@ -4,6 +4,7 @@
 // holds, the file is the native engine's byte for byte wherever the driver
 // reports a column's type as the native engine sees it, and the types a
 // driver reports otherwise are pinned down as the README describes them.
+#include "loopbackservers.h"
 #include "odbctestdrivers.h"
 #include "testsupport.h"
 
@@ -18,6 +19,10 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -160,6 +165,32 @@ QString randomWord()
     return QString::number(QRandomGenerator::global()->generate64(), 36);
 }
 
+// Silences the proxy once a megabyte has come from the server, for as long
+// as it lives: the rows are flowing by then.
+class SilentOnceFlowing
+{
+public:
+    explicit SilentOnceFlowing(loopback::SilencingProxy &proxy)
+        : m_proxy(proxy), m_thread([this] {
+              while (!m_over.load() && m_proxy.fromServer() < 1000000)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              m_proxy.goSilent();
+          })
+    {
+    }
+    ~SilentOnceFlowing()
+    {
+        m_over.store(true);
+        m_thread.join();
+    }
+    bool wentSilent() const { return m_proxy.fromServer() >= 1000000; }
+
+private:
+    loopback::SilencingProxy &m_proxy;
+    std::atomic<bool> m_over{false};
+    std::thread m_thread; // last: it starts once the rest is there
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(ResultReading)
@@ -190,6 +221,8 @@ private slots:
     void schemaOfTheDatabase();
     void readTimeout_data();
     void readTimeout();
+    void silenceMidResult_data();
+    void silenceMidResult();
     void stopEndsRun_data();
     void stopEndsRun();
 
@@ -857,6 +890,81 @@ void TestOdbcExport::readTimeout()
     QVERIFY2(run.exitCode == 3, run.err.constData());
     QVERIFY2(run.err.startsWith("zarno-export: "), run.err.constData());
     QVERIFY(!QFile::exists(js));
+}
+
+void TestOdbcExport::silenceMidResult_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("psqlODBC, reading through a cursor")
+        << "pg"
+        << "SELECT g, repeat('x', 100) FROM generate_series(1, 2000000) g";
+    QTest::newRow("MariaDB Connector/ODBC") << "maria"
+                                            << "SELECT seq, REPEAT('x', 100) FROM seq_1_to_2000000";
+}
+
+// Regression: a server that went silent mid-result held zarno-export
+// --read-timeout for as long as it stayed silent. The driver does not return
+// from the cancel, so the run is given up on; the window's next run connects
+// again.
+void TestOdbcExport::silenceMidResult()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, statement);
+    const QString sentNothing = QStringLiteral(
+        "the database sent nothing for 2 seconds (a longer read timeout waits longer)");
+    const auto throughProxy = [&](const loopback::SilencingProxy &proxy) {
+        pgtest::Server pg = m_pg;
+        mariatest::Server maria = m_maria;
+        pg.port = maria.port = QString::number(proxy.port());
+        return engine == u"pg" ? odbctest::postgres(pg, "Fetch=100") : odbctest::mariadb(maria);
+    };
+    const int target = (engine == u"pg" ? m_pg.port : m_maria.port).toInt();
+
+    // zarno-export --read-timeout.
+    {
+        loopback::SilencingProxy proxy(target);
+        QVERIFY2(proxy.port() > 0, "cannot listen on loopback");
+        SilentOnceFlowing silent(proxy);
+        QTemporaryDir dir;
+        const QString js = dir.filePath(QStringLiteral("silent.js"));
+        QElapsedTimer timer;
+        timer.start();
+        const testsupport::ExporterRun run = testsupport::runExporter(
+            {"--read-timeout", "2", "-d", QString::fromStdString(throughProxy(proxy)), "-s",
+             statement, "-o", js});
+        const qint64 waited = timer.elapsed();
+        QVERIFY2(silent.wentSilent(), "the result ended before the server went silent");
+        QVERIFY2(run.exitCode == 3, run.err.constData());
+        QCOMPARE(QString::fromUtf8(run.err), "zarno-export: " + sentNothing + "\n");
+        QVERIFY2(waited < 60000, qPrintable(QString::number(waited) + " ms"));
+        QVERIFY(!QFile::exists(js));
+    }
+
+    // The window's dataset, whose next run connects again.
+    loopback::SilencingProxy proxy(target);
+    QVERIFY2(proxy.port() > 0, "cannot listen on loopback");
+    QueryDataset dataset;
+    dataset.setDatabase(throughProxy(proxy));
+    ConnectionSettings settings;
+    settings.readTimeout = 2;
+    dataset.setConnectionSettings(settings);
+    dataset.setStatement(statement.toStdString());
+    QString message = QStringLiteral("(no failure)");
+    {
+        SilentOnceFlowing silent(proxy);
+        try {
+            dataset.open();
+        } catch (const QueryError &error) {
+            message = QString::fromUtf8(error.what());
+        }
+        QVERIFY2(silent.wentSilent(), "the result ended before the server went silent");
+    }
+    QCOMPARE(message, sentNothing);
+    dataset.close();
+    dataset.setStatement("SELECT 7");
+    FAIL_ON_THROW(dataset.open());
+    QCOMPARE(testsupport::cellText(dataset, 0), QByteArray("7"));
 }
 
 void TestOdbcExport::stopEndsRun_data()

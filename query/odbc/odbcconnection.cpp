@@ -11,6 +11,7 @@
 
 #include "query/loginprompt.h"
 #include "query/odbc/odbcdiagnostics.h"
+#include "query/odbc/odbcdsn.h"
 #include "query/odbc/odbchandles.h"
 #include "query/odbc/odbcresult.h"
 #include "query/odbc/odbcschema.h"
@@ -26,10 +27,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -52,7 +58,12 @@ struct SecretWide
     ~SecretWide() { std::fill(text.begin(), text.end(), u'\0'); }
 };
 
-OdbcEnvironment newEnvironment()
+// The driver manager's environment, shared by the connection and any
+// connect or read left behind on a thread of its own: it is freed after the
+// last of them.
+using SharedEnvironment = std::shared_ptr<void>;
+
+SharedEnvironment newEnvironment()
 {
     SQLHANDLE handle = nullptr;
     if (!odbcSucceeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle)))
@@ -60,7 +71,7 @@ OdbcEnvironment newEnvironment()
     OdbcEnvironment environment(handle);
     checkOdbc(SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
               SQL_HANDLE_ENV, handle, "to accept ODBC 3");
-    return environment;
+    return SharedEnvironment(std::move(environment));
 }
 
 // One attempt with the connection string as it is; on failure the
@@ -71,7 +82,8 @@ OdbcDatabase connectOnce(SQLHENV environment, const std::string &connectionStrin
     SQLHANDLE handle = nullptr;
     checkOdbc(SQLAllocHandle(SQL_HANDLE_DBC, environment, &handle), SQL_HANDLE_ENV, environment,
               "to prepare a connection");
-    // A server that never answers must not hold the program forever.
+    // Drivers that keep a login timeout (psqlODBC) then end the attempt
+    // themselves, with their own words.
     SQLSetConnectAttr(handle, SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(SQLULEN(loginTimeout)), 0);
     SecretWide wide{utf16FromUtf8(connectionString)};
@@ -86,6 +98,60 @@ OdbcDatabase connectOnce(SQLHENV environment, const std::string &connectionStrin
     return nullptr;
 }
 
+// An attempt that may outlive the wait for it: the thread making it and the
+// one waiting share this, and whoever is last lets it go.
+struct ConnectAttempt
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    OdbcDatabase database;
+    OdbcDiagnostics failure;
+    std::exception_ptr error;
+};
+
+// connectOnce() bounded by `seconds`, whatever the driver does with its
+// login timeout (MariaDB Connector/ODBC waits for a silent server for ever).
+// SQLDriverConnect cannot be interrupted, so the attempt runs on a thread of
+// its own; one still running after `seconds` is left to end when the driver
+// returns, with the environment kept alive for it, and the connection it may
+// still make is closed then. False when it was left.
+bool connectWithin(const SharedEnvironment &environment, const std::string &connectionString,
+                   int seconds, OdbcDatabase &database, OdbcDiagnostics &failure)
+{
+    auto attempt = std::make_shared<ConnectAttempt>();
+    std::thread([attempt, environment, text = SecretString{connectionString}, seconds] {
+        OdbcDiagnostics failure;
+        OdbcDatabase database;
+        std::exception_ptr error;
+        try {
+            database = connectOnce(environment.get(), text.text, seconds, failure);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(attempt->mutex);
+        attempt->finished = true;
+        if (attempt->abandoned)
+            return; // the connection, if any, is closed here, before the environment
+        attempt->database = std::move(database);
+        attempt->failure = std::move(failure);
+        attempt->error = error;
+        attempt->done.notify_one();
+    }).detach();
+    std::unique_lock lock(attempt->mutex);
+    if (!attempt->done.wait_for(lock, std::chrono::seconds(seconds),
+                                [&] { return attempt->finished; })) {
+        attempt->abandoned = true;
+        return false;
+    }
+    if (attempt->error)
+        std::rethrow_exception(attempt->error);
+    database = std::move(attempt->database);
+    failure = std::move(attempt->failure);
+    return true;
+}
+
 [[noreturn]] void connectFailed(const OdbcDiagnostics &failure, const std::string &shown)
 {
     const std::string message =
@@ -94,17 +160,59 @@ OdbcDatabase connectOnce(SQLHENV environment, const std::string &connectionStrin
     throw QueryError(QueryFailure::Connection, "Cannot connect to " + shown + ": " + message);
 }
 
+[[noreturn]] void notAnswered(const std::string &shown, int seconds)
+{
+    throw QueryError(QueryFailure::Connection,
+                     "the database server at " + shown + " did not answer within " +
+                         std::to_string(seconds) +
+                         " seconds (CONN_TIMEOUT, or connect_timeout in pqopt, in the string "
+                         "or the DSN allows longer)");
+}
+
 // A refused login, by the standard's SQLSTATE or by the words drivers use
-// for it under another one (08001 from psqlODBC).
+// for it under another one (08001 from psqlODBC). MariaDB's "Access denied
+// for user 'u'@'h' to database 'd'" is a database the user may not use,
+// whatever the password.
 bool loginRefused(const OdbcDiagnostics &failure)
 {
     if (failure.state == "28000" || failure.state == "28P01")
         return true;
-    for (const char *words : {"password authentication failed", "no password supplied",
-                              "Access denied for user"})
+    for (const char *words : {"password authentication failed", "no password supplied"})
         if (failure.message.find(words) != std::string::npos)
             return true;
-    return false;
+    return failure.message.find("Access denied for user") != std::string::npos &&
+           failure.message.find("' to database '") == std::string::npos;
+}
+
+// A whole number of seconds greater than 0, or 0.
+int positiveSeconds(std::string_view text)
+{
+    int seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    return error == std::errc() && end == text.data() + text.size() && seconds > 0 ? seconds : 0;
+}
+
+// How long a connect may wait: the driver's own timeout where the string or
+// its DSN gives one (MariaDB Connector/ODBC's CONN_TIMEOUT; libpq's
+// connect_timeout in psqlODBC's pqopt), else `fallback`.
+int connectSeconds(const std::vector<OdbcAttribute> &attributes, int fallback)
+{
+    if (const std::optional<std::string> value = odbcAttribute(attributes, "CONN_TIMEOUT"))
+        if (const int seconds = positiveSeconds(*value))
+            return seconds;
+    if (const std::optional<std::string> options = odbcAttribute(attributes, "pqopt")) {
+        // libpq's keyword=value pairs, parted by blanks.
+        const std::string_view text = *options;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find_first_of(" \t", at), text.size());
+            const std::string_view pair = text.substr(at, end - at);
+            if (pair.substr(0, 16) == "connect_timeout=")
+                if (const int seconds = positiveSeconds(pair.substr(16)))
+                    return seconds;
+            at = end + 1;
+        }
+    }
+    return fallback;
 }
 
 std::string infoText(SQLHDBC database, SQLUSMALLINT info)
@@ -130,10 +238,22 @@ bool managesTransactions(std::string_view statement)
     return false;
 }
 
-class OdbcSession
+// What a read timeout ends a run with.
+[[noreturn]] void sentNothing(int seconds)
+{
+    throw QueryError("the database sent nothing for " + std::to_string(seconds) +
+                     " seconds (a longer read timeout waits longer)");
+}
+
+// How long a driver that was cancelled for a read timeout has to return
+// before the run is given up and left to it.
+constexpr std::chrono::seconds kCancelGrace{5};
+
+class OdbcSession : public std::enable_shared_from_this<OdbcSession>
 {
 public:
-    OdbcSession(OdbcEnvironment environment, OdbcDatabase database, const ConnectionSettings &settings)
+    OdbcSession(SharedEnvironment environment, OdbcDatabase database,
+                const ConnectionSettings &settings)
         : m_environment(std::move(environment)), m_database(std::move(database)),
           m_readTimeout(settings.readTimeout)
     {
@@ -142,6 +262,7 @@ public:
                                       sizeof extensions, nullptr)))
             m_reading.getDataAnyColumn = (extensions & SQL_GD_ANY_COLUMN) != 0;
         m_reading.stopped = &m_stopped;
+        m_reading.heard = &m_heard;
         m_dbmsName = infoText(handle(), SQL_DBMS_NAME);
         const std::string quote = infoText(handle(), SQL_IDENTIFIER_QUOTE_CHAR);
         m_quote = quote.size() == 1 && quote[0] != ' ' ? quote[0] : '"';
@@ -154,8 +275,14 @@ public:
     const std::string &dbmsName() const { return m_dbmsName; }
     char quote() const { return m_quote; }
     bool hasTransactions() const { return m_transactions; }
+    int readTimeout() const { return m_readTimeout; }
 
-    void startRun() { m_stopped.store(false, std::memory_order_relaxed); }
+    void startRun()
+    {
+        m_stopped.store(false, std::memory_order_relaxed);
+        std::lock_guard lock(m_mutex);
+        m_timedOut = false;
+    }
 
     // Runs `sql` and returns its statement, standing on its first result.
     OdbcStatement execute(std::string_view sql)
@@ -164,33 +291,22 @@ public:
         checkOdbc(SQLAllocHandle(SQL_HANDLE_STMT, m_database.get(), &handle), SQL_HANDLE_DBC,
                   m_database.get(), "to prepare a statement");
         OdbcStatement statement(handle);
-        // A driver without a query timeout of its own says so with 01S02
-        // ("option value changed"), and gets a watch of ours instead.
-        const bool driverTimesOut =
-            m_readTimeout <= 0 ||
-            SQLSetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT,
-                           reinterpret_cast<SQLPOINTER>(SQLULEN(m_readTimeout)), 0) == SQL_SUCCESS;
         std::u16string wide = utf16FromUtf8(sql);
         {
             std::lock_guard lock(m_mutex);
             if (m_stopped.load(std::memory_order_relaxed))
                 stopped();
             m_running = handle;
-            m_timedOut = false;
         }
-        SQLRETURN result;
+        hearing();
+        const SQLRETURN result = SQLExecDirectW(handle, reinterpret_cast<SQLWCHAR *>(wide.data()),
+                                                SQLINTEGER(wide.size()));
         {
-            std::optional<Watch> watch;
-            if (!driverTimesOut)
-                watch.emplace(*this);
-            result = SQLExecDirectW(handle, reinterpret_cast<SQLWCHAR *>(wide.data()),
-                                    SQLINTEGER(wide.size()));
             std::lock_guard lock(m_mutex);
             m_running = nullptr;
         }
-        if (m_timedOut)
-            throw QueryError("the database sent nothing for " + std::to_string(m_readTimeout) +
-                             " seconds (a longer read timeout waits longer)");
+        if (timedOut())
+            sentNothing(m_readTimeout);
         if (m_stopped.load(std::memory_order_relaxed))
             stopped();
         // SQL_NO_DATA: a searched UPDATE or DELETE that met no row.
@@ -214,6 +330,7 @@ public:
             }
             SQLLEN changes = -1;
             SQLRowCount(statement, &changes);
+            hearing();
             const SQLRETURN more = SQLMoreResults(statement);
             if (more == SQL_NO_DATA)
                 return odbcChangeResult(changes);
@@ -226,6 +343,7 @@ public:
     void finishResults(SQLHSTMT statement)
     {
         for (;;) {
+            hearing();
             const SQLRETURN more = SQLMoreResults(statement);
             if (more == SQL_NO_DATA)
                 break;
@@ -236,6 +354,7 @@ public:
 
     void setAutocommit(bool on)
     {
+        hearing();
         checkOdbc(SQLSetConnectAttr(handle(), SQL_ATTR_AUTOCOMMIT,
                                     reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
                                     0),
@@ -244,61 +363,81 @@ public:
 
     void endTransaction(SQLSMALLINT completion)
     {
+        hearing();
         checkOdbc(SQLEndTran(SQL_HANDLE_DBC, handle(), completion), SQL_HANDLE_DBC, handle(),
                   completion == SQL_COMMIT ? "to commit" : "to roll back");
     }
 
     void interrupt()
     {
-        std::lock_guard lock(m_mutex);
         m_stopped.store(true, std::memory_order_relaxed);
-        if (m_running)
-            SQLCancel(m_running);
+        cancelRunning();
+    }
+
+    // The read timeout has passed with nothing heard: the running statement
+    // is cancelled, and the run fails with sentNothing() when the driver
+    // returns.
+    void timeOut()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_timedOut = true;
+        }
+        cancelRunning();
+    }
+
+    // The run goes on without anyone waiting for it: it stops where it next
+    // looks, and the connection is not used again.
+    void abandon()
+    {
+        m_abandoned.store(true);
+        m_stopped.store(true, std::memory_order_relaxed);
+    }
+    bool abandoned() const { return m_abandoned.load(); }
+    // True once timeOut() was called in this run.
+    bool timedOut()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_timedOut;
+    }
+
+    // The steady clock when the run last called the driver for something
+    // the database sends.
+    std::chrono::steady_clock::time_point lastHeard() const
+    {
+        return std::chrono::steady_clock::time_point(
+            std::chrono::steady_clock::duration(m_heard.load(std::memory_order_relaxed)));
     }
 
     bool isAlive()
     {
+        // A driver still busy with a run given up on is not asked.
+        if (abandoned())
+            return false;
         SQLUINTEGER dead = SQL_CD_FALSE;
         return !odbcSucceeded(SQLGetConnectAttr(handle(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) ||
                dead != SQL_CD_TRUE;
     }
 
 private:
-    // Cancels the running statement once the read timeout has passed, for a
-    // driver that keeps no timeout itself; ends as soon as it goes.
-    class Watch
+    void hearing()
     {
-    public:
-        explicit Watch(OdbcSession &session)
-            : m_thread([this, &session] {
-                  std::unique_lock lock(m_mutex);
-                  if (m_done.wait_for(lock, std::chrono::seconds(session.m_readTimeout),
-                                      [this] { return m_over; }))
-                      return;
-                  std::lock_guard sessionLock(session.m_mutex);
-                  if (session.m_running) {
-                      session.m_timedOut = true;
-                      SQLCancel(session.m_running);
-                  }
-              })
-        {
-        }
-        ~Watch()
-        {
-            {
-                std::lock_guard lock(m_mutex);
-                m_over = true;
-            }
-            m_done.notify_one();
-            m_thread.join();
-        }
+        m_heard.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                      std::memory_order_relaxed);
+    }
 
-    private:
-        std::mutex m_mutex;
-        std::condition_variable m_done;
-        bool m_over = false;
-        std::thread m_thread; // last: it starts once the rest is there
-    };
+    // SQLCancel on the running statement, from a thread of its own: a driver
+    // may take its time over it (MariaDB Connector/ODBC connects again to
+    // send KILL QUERY), and whoever asks must not wait for that. The lock
+    // keeps the statement from being freed under the call.
+    void cancelRunning()
+    {
+        std::thread([self = shared_from_this()] {
+            std::lock_guard lock(self->m_mutex);
+            if (self->m_running)
+                SQLCancel(self->m_running);
+        }).detach();
+    }
 
     std::unique_ptr<Cursor> keepResult(SQLHSTMT statement)
     {
@@ -318,13 +457,15 @@ private:
         try {
             return keepOdbcResult(statement, m_reading);
         } catch (const QueryError &) {
+            if (timedOut())
+                sentNothing(m_readTimeout);
             if (m_stopped.load(std::memory_order_relaxed))
                 stopped();
             throw;
         }
     }
 
-    OdbcEnvironment m_environment;
+    SharedEnvironment m_environment;
     OdbcDatabase m_database;
     int m_readTimeout;
     std::string m_dbmsName;
@@ -332,7 +473,9 @@ private:
     bool m_transactions = true;
     OdbcReading m_reading;
     std::atomic<bool> m_stopped{false};
-    std::mutex m_mutex; // guards m_running against interrupt() and the watch
+    std::atomic<bool> m_abandoned{false};
+    std::atomic<std::chrono::steady_clock::rep> m_heard{0};
+    std::mutex m_mutex; // guards m_running and m_timedOut
     SQLHSTMT m_running = nullptr;
     bool m_timedOut = false;
 };
@@ -400,18 +543,94 @@ private:
     OdbcSession &m_session;
 };
 
+std::unique_ptr<Cursor> runText(OdbcSession &session, std::string_view text, ResultReading reading)
+{
+    const std::vector<std::string_view> statements = splitOdbcStatements(text, session.dbmsName());
+    OdbcSteps steps(session);
+    return runStatements(text, statements, reading, steps);
+}
+
+// A run's outcome, shared by the thread that makes it and the one waiting.
+struct WatchedRun
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::unique_ptr<Cursor> cursor;
+    std::exception_ptr error;
+};
+
+// runText() under the read timeout: the run is on a thread of its own, and
+// this one watches it. Each call that waits on the database (running a
+// statement, each fetch, each piece of a value) restarts the watch; one that
+// hears nothing for the timeout is cancelled. A driver that does not return
+// even then (it waits on a socket SQLCancel does not touch, as psqlODBC
+// between fetches and MariaDB Connector/ODBC reading a result do when the
+// server has stopped) is left to return when it will, owning the session,
+// and the run fails all the same.
+std::unique_ptr<Cursor> runWatched(const std::shared_ptr<OdbcSession> &session, std::string text,
+                                   ResultReading reading)
+{
+    auto run = std::make_shared<WatchedRun>();
+    std::thread([run, session, text = std::move(text), reading] {
+        std::unique_ptr<Cursor> cursor;
+        std::exception_ptr error;
+        try {
+            cursor = runText(*session, text, reading);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(run->mutex);
+        run->finished = true;
+        run->cursor = std::move(cursor);
+        run->error = error;
+        run->done.notify_one();
+    }).detach();
+    const auto timeout = std::chrono::seconds(session->readTimeout());
+    const auto finished = [&] { return run->finished; };
+    std::unique_lock lock(run->mutex);
+    for (auto watched = std::chrono::steady_clock::now();;) {
+        watched = std::max(watched, session->lastHeard());
+        if (run->done.wait_until(lock, watched + timeout, finished))
+            break;
+        if (session->lastHeard() > watched)
+            continue;
+        session->timeOut();
+        if (run->done.wait_for(lock, kCancelGrace, finished))
+            break;
+        session->abandon();
+        sentNothing(session->readTimeout());
+    }
+    if (run->error && session->timedOut()) {
+        // Whatever the cancelled call said, if it said anything.
+        try {
+            std::rethrow_exception(run->error);
+        } catch (const QueryError &error) {
+            if (std::string_view(error.what()).find("sent nothing") == std::string_view::npos)
+                sentNothing(session->readTimeout());
+            throw;
+        }
+    }
+    if (run->error)
+        std::rethrow_exception(run->error);
+    return std::move(run->cursor);
+}
+
 class OdbcConnection : public Connection
 {
 public:
-    explicit OdbcConnection(std::unique_ptr<OdbcSession> session) : m_session(std::move(session)) {}
+    explicit OdbcConnection(std::shared_ptr<OdbcSession> session) : m_session(std::move(session)) {}
 
     std::unique_ptr<Cursor> run(std::string_view statementText, ResultReading reading) override
     {
+        if (m_session->abandoned())
+            throw QueryError(QueryFailure::Connection,
+                             "the connection was given up after the database fell silent; "
+                             "connect again");
         m_session->startRun();
-        const std::vector<std::string_view> statements =
-            splitOdbcStatements(statementText, m_session->dbmsName());
-        OdbcSteps steps(*m_session);
-        return runStatements(statementText, statements, reading, steps);
+        if (m_session->readTimeout() <= 0)
+            return runText(*m_session, statementText, reading);
+        return runWatched(m_session, std::string(statementText), reading);
     }
     std::vector<SchemaTable> readSchema() override
     {
@@ -423,7 +642,7 @@ public:
     void interrupt() override { m_session->interrupt(); }
 
 private:
-    std::unique_ptr<OdbcSession> m_session;
+    std::shared_ptr<OdbcSession> m_session;
 };
 
 } // namespace
@@ -433,12 +652,38 @@ std::unique_ptr<Connection> openOdbcConnection(const OpenRequest &request)
     const std::string connectionString(odbcConnectionString(request.database));
     const std::string &redacted = request.shown;
     LoginPrompt *prompt = request.prompt;
-    const int loginTimeout = request.settings.connectTimeout;
-    OdbcEnvironment environment = newEnvironment();
+    // What the driver reads: the string, and its DSN in odbc.ini.
+    std::vector<OdbcAttribute> attributes;
+    try {
+        attributes = odbcEffectiveAttributes(connectionString);
+    } catch (const QueryError &) {
+        attributes = odbcAttributes(connectionString); // the driver cannot read it either
+    }
+    const int seconds = connectSeconds(attributes, request.settings.connectTimeout);
+    SharedEnvironment environment = newEnvironment();
+    const auto attempt = [&](const std::string &text, OdbcDiagnostics &failure) {
+        const auto start = std::chrono::steady_clock::now();
+        OdbcDatabase database;
+        if (!connectWithin(environment, text, seconds, database, failure) ||
+            (!database &&
+             std::chrono::steady_clock::now() - start >= std::chrono::seconds(seconds)))
+            notAnswered(redacted, seconds);
+        return database;
+    };
     OdbcDiagnostics failure;
-    OdbcDatabase database = connectOnce(environment.get(), connectionString, loginTimeout, failure);
+    OdbcDatabase database = attempt(connectionString, failure);
     if (!database) {
-        if (!prompt || !loginRefused(failure) || odbcHoldsPassword(connectionString))
+        // The string's password, even an empty one ("PWD=;"), is the one
+        // meant; an empty Password= in odbc.ini is a form left blank.
+        const auto fromDsn =
+            attributes.begin() +
+            std::ptrdiff_t(std::min(odbcAttributes(connectionString).size(), attributes.size()));
+        const bool passwordGiven =
+            odbcHoldsPassword(connectionString) ||
+            std::any_of(fromDsn, attributes.end(), [](const OdbcAttribute &attribute) {
+                return isOdbcPasswordKey(attribute.key) && !attribute.value.empty();
+            });
+        if (!prompt || !loginRefused(failure) || passwordGiven)
             connectFailed(failure, redacted);
         const std::optional<std::string> user = odbcUser(connectionString);
         std::optional<Login> login = user ? prompt->askPassword(redacted, *user)
@@ -450,13 +695,13 @@ std::unique_ptr<Connection> openOdbcConnection(const OpenRequest &request)
             connectFailed(failure, redacted);
         SecretString withLogin{odbcWithLogin(connectionString, login->user, login->password)};
         std::fill(login->password.begin(), login->password.end(), '\0');
-        database = connectOnce(environment.get(), withLogin.text, loginTimeout, failure);
+        database = attempt(withLogin.text, failure);
         if (!database) {
             prompt->loginFailed(redacted);
             connectFailed(failure, redacted);
         }
     }
-    auto session = std::make_unique<OdbcSession>(std::move(environment), std::move(database),
+    auto session = std::make_shared<OdbcSession>(std::move(environment), std::move(database),
                                                  request.settings);
     return std::make_unique<OdbcConnection>(std::move(session));
 }

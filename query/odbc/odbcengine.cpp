@@ -4,6 +4,7 @@
 
 #include "query/addresstext.h"
 #include "query/odbc/odbcconnection.h"
+#include "query/odbc/odbcdsn.h"
 #include "query/odbc/odbcstring.h"
 
 #include <algorithm>
@@ -35,14 +36,14 @@ bool isRegularFile(const std::string &name)
 }
 
 // A database in a file on this machine, as drivers for file databases name
-// it (SQLite's Database=, DBQ= of others), with what SQLite keeps beside it.
-// Only a value that names a file counts: a server driver's Database= names a
-// database on the server, and a file driver has made its file by the time
-// an export asks.
+// it (SQLite's Database=, DBQ= of others) in the string or in its DSN, with
+// what SQLite keeps beside it. Only a value that names a file counts: a
+// server driver's Database= names a database on the server, and a file
+// driver has made its file by the time an export asks.
 std::vector<std::string> files(std::string_view database)
 {
     std::vector<std::string> files;
-    for (const OdbcAttribute &attribute : odbcAttributes(odbcConnectionString(database))) {
+    for (const OdbcAttribute &attribute : odbcEffectiveAttributes(odbcConnectionString(database))) {
         if (!equalsIgnoringCase(attribute.key, "Database") &&
             !equalsIgnoringCase(attribute.key, "DBQ"))
             continue;

@@ -114,6 +114,7 @@ public:
         for (;;) {
             if (m_reading.stopped && m_reading.stopped->load(std::memory_order_relaxed))
                 throw QueryError("Stopped: the rows were not read to the end");
+            hearing();
             const SQLRETURN result = SQLFetch(m_statement);
             if (result == SQL_NO_DATA)
                 break;
@@ -140,6 +141,14 @@ private:
         std::vector<unsigned char> values; // rows × width
         std::vector<SQLLEN> indicators;    // one per row
     };
+
+    // A call that waits on the database is about to be made.
+    void hearing()
+    {
+        if (m_reading.heard)
+            m_reading.heard->store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                                   std::memory_order_relaxed);
+    }
 
     void check(SQLRETURN result, const char *what)
     {
@@ -226,6 +235,7 @@ private:
             // A value of bounded size after a column read piece by piece.
             unsigned char value[sizeof(SQL_TIMESTAMP_STRUCT) + 64] = {};
             SQLLEN indicator = 0;
+            hearing();
             check(SQLGetData(m_statement, SQLUSMALLINT(i + 1), column.cType, value,
                              column.width, &indicator),
                   "to read a value");
@@ -263,6 +273,7 @@ private:
             if (m_pieces.size() < m_length + piece)
                 m_pieces.resize(std::max(m_length + piece, m_pieces.size() * 2));
             SQLLEN indicator = 0;
+            hearing();
             const SQLRETURN result = SQLGetData(m_statement, SQLUSMALLINT(i + 1), column.cType,
                                                 m_pieces.data() + m_length, SQLLEN(piece), &indicator);
             if (result == SQL_NO_DATA)

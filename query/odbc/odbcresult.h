@@ -14,6 +14,7 @@
 #include <sql.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 struct OdbcReading
@@ -23,6 +24,9 @@ struct OdbcReading
     bool getDataAnyColumn = false;
     // Set from another thread to stop between fetches.
     const std::atomic<bool> *stopped = nullptr;
+    // Set to the steady clock's count as each fetch or piece of a value is
+    // asked for, for a watch of the read timeout; may be null.
+    std::atomic<std::chrono::steady_clock::rep> *heard = nullptr;
 };
 
 // Reads the statement's current result set (it has columns) to its end.
