@@ -254,6 +254,18 @@ std::string withoutAddressSecrets(std::string_view address)
     return out;
 }
 
+std::optional<std::string>
+agreedWithUriReaders(const std::optional<std::string> &redacted,
+                     const std::function<std::optional<std::string>(const std::string &)> &reread)
+{
+    if (!redacted || addressScheme(*redacted).empty())
+        return redacted;
+    const std::string cut = withoutAddressSecrets(*redacted);
+    if (cut == *redacted || reread(cut) == cut)
+        return cut;
+    return std::nullopt;
+}
+
 bool holdsPasswordForm(std::string_view text)
 {
     return holdsPasswordPair(text) || holdsUserPassword(text);

@@ -4,6 +4,8 @@
 // here knows an engine; the engines' rows (query/engine.h) build on it.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,16 @@ bool startsWithKeyword(std::string_view database);
 // part ("scheme://user:password@") and without password parameters
 // ("?password=", "&pwd="), the rest as written.
 std::string withoutAddressSecrets(std::string_view address);
+
+// An engine's redaction of a string (nothing: its reader could not read
+// it), made to hold for any URI reader too: a URI loses its user part's
+// password and its password parameters as withoutAddressSecrets() cuts them,
+// and the cut is kept only where the engine's `reread` (its redaction again)
+// reads it unchanged, finding no password in it. Nothing where the two
+// readings disagree; a string in keyword form comes back as it is.
+std::optional<std::string>
+agreedWithUriReaders(const std::optional<std::string> &redacted,
+                     const std::function<std::optional<std::string>(const std::string &)> &reread);
 
 // True when `text` still holds something a reader of some engine would take
 // for a password: a "password=" or "pwd=" value (any case, braced or not,

@@ -1,20 +1,9 @@
 // Questions about a database string, each answered by its engine's row.
 #include "query/databasestring.h"
 
+#include "base/regularfile.h"
 #include "query/addresstext.h"
 #include "query/enginetable.h"
-
-#include <sys/stat.h>
-
-namespace {
-
-bool isExistingFile(std::string_view name)
-{
-    struct stat info;
-    return !name.empty() && ::stat(std::string(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-} // namespace
 
 DatabaseKind databaseKind(std::string_view database)
 {
@@ -36,7 +25,7 @@ std::string redactedDatabase(std::string_view database)
     const Engine &engine = engineFor(database);
     std::string redacted = engine.redact(database);
     // A file that is there is named as it is: "reports/q1@2024.db" holds no login.
-    if (engine.kind == DatabaseKind::SqliteFile && !isFileUri(database) && isExistingFile(database))
+    if (engine.kind == DatabaseKind::SqliteFile && !isFileUri(database) && isRegularFile(database))
         return redacted;
     // What the engine kept, a reader of another kind would take for a
     // password: the string cannot be read with certainty.

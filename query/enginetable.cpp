@@ -1,14 +1,13 @@
 // The engine table, and the row for addresses no engine reads.
 #include "query/enginetable.h"
 
+#include "base/regularfile.h"
 #include "query/addresstext.h"
 #include "query/mariadb/mariaengine.h"
 #include "query/odbc/odbcengine.h"
 #include "query/postgres/pgengine.h"
 #include "query/queryerror.h"
 #include "query/sqlite/sqliteengine.h"
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -70,8 +69,7 @@ bool namesExistingFile(std::string_view database)
 {
     if (database.find_first_of("=:") == std::string_view::npos)
         return false;
-    struct stat info;
-    return ::stat(std::string(database).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return isRegularFile(database);
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "query/mariadb/mariaconnection.h"
 #include "query/queryerror.h"
 
-
 namespace {
 
 bool claims(std::string_view database)
@@ -21,12 +20,10 @@ std::string redact(std::string_view database)
     // The engine's reader ends the user part where any URI reader does, at
     // the first '/', '?' or '#'; an address that a reader ending it at the
     // last '@' takes otherwise ("ann:p@ss/w?rd=1@db") is not shown.
-    const auto redacted = redactedMariaAddress(withLowerCaseScheme(database));
-    if (!redacted)
-        return kUnreadableDatabase;
-    // Kept only when the engine still reads it, and finds no password in it.
-    const std::string cut = withoutAddressSecrets(*redacted);
-    return cut == *redacted || redactedMariaAddress(cut) == cut ? cut : kUnreadableDatabase;
+    return agreedWithUriReaders(
+               redactedMariaAddress(withLowerCaseScheme(database)),
+               [](const std::string &address) { return redactedMariaAddress(address); })
+        .value_or(kUnreadableDatabase);
 }
 
 std::string scrub(std::string_view message, std::string_view database)

@@ -2,6 +2,7 @@
 // unixODBC's driver manager reads it (odbcstring.h).
 #include "query/odbc/odbcengine.h"
 
+#include "base/regularfile.h"
 #include "query/addresstext.h"
 #include "query/odbc/odbcconnection.h"
 #include "query/odbc/odbcdsn.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <sys/stat.h>
 
 namespace {
 
@@ -27,12 +27,6 @@ std::string redact(std::string_view database)
 bool holdsPassword(std::string_view database)
 {
     return odbcHoldsPassword(odbcConnectionString(database));
-}
-
-bool isRegularFile(const std::string &name)
-{
-    struct stat info;
-    return !name.empty() && ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // A database in a file on this machine, as drivers for file databases name

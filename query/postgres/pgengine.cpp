@@ -6,7 +6,6 @@
 #include "query/postgres/pgconnection.h"
 #include "query/postgres/pgredaction.h"
 
-
 namespace {
 
 bool claims(std::string_view database)
@@ -19,15 +18,8 @@ bool claims(std::string_view database)
 
 std::string redact(std::string_view database)
 {
-    const std::optional<std::string> redacted = redactedPgAddress(withLowerCaseScheme(database));
-    if (!redacted)
-        return kUnreadableDatabase;
-    if (addressScheme(*redacted).empty())
-        return *redacted;
-    // A URI cut the way any URI reader cuts it is kept only when libpq
-    // still reads it, and finds no password in it.
-    const std::string cut = withoutAddressSecrets(*redacted);
-    return cut == *redacted || redactedPgAddress(cut) == cut ? cut : kUnreadableDatabase;
+    return agreedWithUriReaders(redactedPgAddress(withLowerCaseScheme(database)), redactedPgAddress)
+        .value_or(kUnreadableDatabase);
 }
 
 std::string scrub(std::string_view message, std::string_view database)
