@@ -49,6 +49,7 @@
 
 class AboutDialog;
 class InfoPage;
+class QLabel;
 class QShortcut;
 class QTimer;
 class QToolButton;
@@ -177,6 +178,9 @@ private:
     qint64 m_exportRecords = 0;    // the rows the export writes, once it knows them
     QTimer *m_runTicker = nullptr; // updates "Running…" with the time taken
     QToolButton *m_stopButton = nullptr;
+    // "Loading rows…" while the grid's loader reads a result: until then the
+    // run's transaction is still open on the database.
+    QLabel *m_loadingLabel = nullptr;
     QShortcut *m_stopShortcut = nullptr; // Escape
     // The database was chosen since the last run: a schema read that fails
     // (a refused login) is said as a failed run is, since nothing else would

@@ -12,6 +12,7 @@
 #include "control/exportchoice.h"
 #include "control/workbench.h"
 
+#include <QLabel>
 #include <QLocale>
 #include <QShortcut>
 #include <QStatusBar>
@@ -43,6 +44,10 @@ void MainWindow::createWorkControls()
     m_stopButton->hide();
     statusBar()->addPermanentWidget(m_stopButton);
     connect(m_stopButton, &QToolButton::clicked, this, &MainWindow::stopWork);
+
+    m_loadingLabel = new QLabel(QStringLiteral("Loading rows…"), this);
+    m_loadingLabel->hide();
+    statusBar()->addPermanentWidget(m_loadingLabel);
 
     // Only while something runs, so Escape keeps its meaning elsewhere.
     m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -127,6 +132,7 @@ void MainWindow::showRun(const RunReport &report)
     // next run or export, so the user sees why the grid is empty.
     statusBar()->clearMessage();
     if (report.status == RunReport::Opened) {
+        m_loadingLabel->show();
         m_resultModel->setResult(report.rows, report.records);
         m_recentDatabases.remember(m_sqlPage->database());
         m_sqlPage->setRecentDatabases(m_recentDatabases.entries());
@@ -139,6 +145,7 @@ void MainWindow::showRun(const RunReport &report)
                                           : QStringLiteral("%1 rows changed").arg(report.changed);
         statusBar()->showMessage(message);
     } else {
+        m_loadingLabel->hide();
         m_resultModel->clear();
         if (report.status == RunReport::Stopped)
             statusBar()->showMessage(QStringLiteral("Stopped"));

@@ -125,6 +125,8 @@ void ResultModel::showArrivedRows(quint64 generation, bool finished)
             m_wantedLast = -1;
     }
     emit rowsArrived(read);
+    if (finished)
+        emit loadingEnded();
 }
 
 void ResultModel::endAtRowsRead()

@@ -59,6 +59,8 @@ signals:
     void fetchFailed(const QString &message);
     // More rows have been read; `rows` is how many so far.
     void rowsArrived(qint64 rows);
+    // Reading the rows has ended, whole or not: the run holds nothing open.
+    void loadingEnded();
 
 private:
     // A run of display texts of consecutive rows, kept while near the view.

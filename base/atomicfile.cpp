@@ -226,7 +226,7 @@ void AtomicFile::linkUnnamed()
     }
 }
 
-void AtomicFile::commit()
+void AtomicFile::commit(const std::function<void()> &beforePlacing)
 {
     // A file system that delays allocation may report a full disk only here.
     if (::fsync(m_fd) != 0 && errno != EINVAL)
@@ -237,6 +237,15 @@ void AtomicFile::commit()
     m_fd = -1;
     if (::close(fd) != 0)
         fail(errno);
+    if (beforePlacing) {
+        try {
+            beforePlacing();
+        } catch (...) {
+            ::unlink(m_temporary.c_str());
+            m_temporary.clear();
+            throw;
+        }
+    }
     if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
         fail(errno);
     m_temporary.clear();

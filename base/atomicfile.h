@@ -56,8 +56,11 @@ public:
     void write(const char *data, std::size_t size);
     // Flushes, closes and renames over the target; throws as write() does.
     // A replaced file keeps its mode, and its owner and group where the user
-    // may give them.
-    void commit();
+    // may give them. `beforePlacing`, when given, runs once the bytes are
+    // safely on disk, just before the rename: whatever must happen only for
+    // a whole file (a database's commit) happens there, and when it throws,
+    // the file is not placed and the target stays as it was.
+    void commit(const std::function<void()> &beforePlacing = nullptr);
 
     const std::string &path() const { return m_path; }
     // The file that commit() replaces: the path with links followed.

@@ -1,49 +1,47 @@
-// The export task's work and its watch over a cancel.
+// The export task's work: waiting for the grid's rows, then writing them.
 #include "control/exporttask.h"
 
-#include "control/connectionlease.h"
-#include "query/querydataset.h"
+#include "control/gridloader.h"
+#include "query/keptcursor.h"
+#include "query/queryerror.h"
 
-#include <chrono>
-#include <thread>
-
-namespace {
-// An export that reads its records from memory or a live server stops within
-// this of a cancel; one that does not is blocked on the server.
-constexpr std::chrono::seconds kCancelGrace{1};
-} // namespace
-
-ExportTask::ExportTask(QueryDataset &dataset, std::shared_ptr<ConnectionLease> lease,
+ExportTask::ExportTask(std::shared_ptr<GridLoader> rows, std::vector<std::string> databaseFiles,
                        std::string path, const CellFormat &format, ExportStyle style)
-    : m_dataset(dataset), m_lease(std::move(lease)), m_path(std::move(path)), m_format(format),
-      m_style(std::move(style))
+    : m_rows(std::move(rows)), m_databaseFiles(std::move(databaseFiles)), m_path(std::move(path)),
+      m_format(format), m_style(std::move(style))
 {
 }
 
 ExportTask::~ExportTask() = default;
 
-void ExportTask::interruptWork()
+namespace {
+
+// A cursor over the loader's rows, which live as long as the loader.
+std::unique_ptr<Cursor> rowsOf(const std::shared_ptr<GridLoader> &loader)
 {
-    {
-        std::lock_guard lock(m_mutex);
-    }
-    m_changed.notify_all();
+    auto kept = std::make_shared<KeptCursor::Result>();
+    kept->names = loader->fieldNames();
+    kept->kinds = loader->fieldKinds();
+    kept->rows = std::shared_ptr<RowStore>(loader, &loader->spool());
+    return std::make_unique<KeptCursor>(std::move(kept));
 }
 
-void ExportTask::watch()
-{
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_workEnded || isCancelled(); });
-    if (!m_changed.wait_for(lock, kCancelGrace, [this] { return m_workEnded; }))
-        m_dataset.interrupt();
-}
+} // namespace
 
 void ExportTask::work()
 {
-    std::thread watcher([this] { watch(); });
     try {
-        const ConnectionLease::Hold hold = m_lease->take();
-        ExportJob job(m_dataset, m_path);
+        if (!m_rows)
+            throw QueryError(kClosedDatasetMessage);
+        if (!m_rows->waitUntilRead(cancelFlag())) {
+            m_wasCancelled = true;
+            return;
+        }
+        // A result cut short is not written as if it were whole.
+        if (!m_rows->error().empty())
+            throw QueryError(m_rows->error());
+        const std::unique_ptr<Cursor> records = rowsOf(m_rows);
+        ExportJob job(*records, m_databaseFiles, m_path);
         job.stopFlag = &cancelFlag();
         job.onStarted = [this](const ExportCounts &counts) {
             m_counts = counts;
@@ -61,16 +59,9 @@ void ExportTask::work()
         };
         m_wasCancelled = job.run(m_format, m_style).stopped;
     } catch (...) {
-        // An interrupted connection fails the call that waited on it.
         if (isCancelled())
             m_wasCancelled = true;
         else
             m_failure = std::current_exception();
     }
-    {
-        std::lock_guard lock(m_mutex);
-        m_workEnded = true;
-    }
-    m_changed.notify_all();
-    watcher.join();
 }

@@ -1,15 +1,13 @@
 // An export in the background, so that the window stays responsive while it
 // writes, and can cancel it.
 //
-// It runs the same ExportJob as the batch exporter, with the dataset's
-// connection taken from the lease for the whole of it (the grid's loader
-// waits meanwhile). Cancelling sets the job's stop flag, which it looks at
-// before the next record: the job then ends without committing, so the
-// temporary file is removed and any previous file at the target stays as it
-// was. An export that does not end soon after is waiting for a server that
-// does not answer: its connection is interrupted (see
-// Connection::interrupt), which ends the wait and leaves the result good only
-// for closing.
+// It writes the rows the grid's loader has read, once it has read them all:
+// the run has ended by then, so the export only reads the kept rows and asks
+// the database nothing. It runs the same ExportJob as the batch exporter.
+// Cancelling sets the job's stop flag, which it looks at before the next
+// record (and the wait for the loader looks at it too): the job then ends
+// without committing, so the temporary file is removed and any previous file
+// at the target stays as it was.
 //
 // Progress means the counts are known (percent() is still -1) or the
 // percentage moved; read them with counts() and percent() in the callback.
@@ -20,23 +18,21 @@
 #include "export/exportjob.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <vector>
 
-class ConnectionLease;
-class QueryDataset;
+class GridLoader;
 
 class ExportTask : public BackgroundTask
 {
 public:
-    // `dataset` must stay untouched by others until the task has finished;
-    // the connection it shares with the grid's loader is taken from `lease`.
+    // `rows` is the result's loader; `databaseFiles` are the files the
+    // result's database lives in, which the export must not write over.
     // `style` is the file's format and options, as ExportJob::run() takes them.
-    ExportTask(QueryDataset &dataset, std::shared_ptr<ConnectionLease> lease, std::string path,
-               const CellFormat &format, ExportStyle style = {});
+    ExportTask(std::shared_ptr<GridLoader> rows, std::vector<std::string> databaseFiles,
+               std::string path, const CellFormat &format, ExportStyle style = {});
     ~ExportTask() override;
 
     const std::string &path() const { return m_path; }
@@ -53,13 +49,9 @@ public:
 
 private:
     void work() override;
-    void interruptWork() override;
-    // Waits for a cancel, then interrupts the connection when the work does
-    // not end soon.
-    void watch();
 
-    QueryDataset &m_dataset;
-    std::shared_ptr<ConnectionLease> m_lease;
+    std::shared_ptr<GridLoader> m_rows;
+    std::vector<std::string> m_databaseFiles;
     std::string m_path;
     CellFormat m_format;
     ExportStyle m_style;
@@ -68,7 +60,4 @@ private:
     std::atomic<int> m_percent{-1};
     bool m_wasCancelled = false;
     std::exception_ptr m_failure;
-    std::mutex m_mutex; // guards m_workEnded, and the cancel's wake-up
-    std::condition_variable m_changed;
-    bool m_workEnded = false;
 };

@@ -5,6 +5,7 @@
 #include "query/cursor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 namespace {
@@ -15,9 +16,10 @@ constexpr std::int64_t kLargestBatch = 16384;
 } // namespace
 
 GridLoader::GridLoader(std::unique_ptr<Cursor> cursor, const std::string &folder,
-                       std::shared_ptr<ConnectionLease> lease, std::function<void()> interrupt)
+                       std::shared_ptr<ConnectionLease> lease, std::function<void()> interrupt,
+                       std::function<void(RunEnd)> endRun)
     : m_cursor(std::move(cursor)), m_spool(folder, m_cursor->fieldCount()),
-      m_lease(std::move(lease)), m_interrupt(std::move(interrupt))
+      m_lease(std::move(lease)), m_interrupt(std::move(interrupt)), m_endRun(std::move(endRun))
 {
     for (int i = 0; i < m_cursor->fieldCount(); ++i) {
         m_names.push_back(m_cursor->fieldName(i));
@@ -65,6 +67,30 @@ void GridLoader::publishRowsRead() noexcept
     }
 }
 
+void GridLoader::endRun() noexcept
+{
+    if (!m_endRun)
+        return;
+    // What the text wrote is kept once its rows are all read.
+    const RunEnd end = m_error.empty() ? RunEnd::Commit : RunEnd::RollBack;
+    try {
+        m_endRun(end);
+    } catch (const std::exception &e) {
+        m_error = e.what();
+    }
+}
+
+bool GridLoader::waitUntilRead(const std::atomic<bool> &stop)
+{
+    std::unique_lock lock(m_readMutex);
+    while (!m_read) {
+        if (stop.load())
+            return false;
+        m_readEnded.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 void GridLoader::work()
 {
     std::int64_t batch = kFirstBatch;
@@ -76,13 +102,21 @@ void GridLoader::work()
             m_error = e.what();
             publishRowsRead();
         }
-        // Done: the cursor goes while the connection is still borrowed, so
-        // that closing it never crosses anyone else's use.
-        if (!more)
+        // Done: the cursor goes and the run ends while the connection is
+        // still borrowed, so that neither crosses anyone else's use.
+        if (!more) {
             m_cursor.reset();
+            endRun();
+        }
         m_lease->giveBack();
-        if (!more)
+        if (!more) {
+            {
+                std::lock_guard lock(m_readMutex);
+                m_read = true;
+            }
+            m_readEnded.notify_all();
             return;
+        }
         batch = std::min(batch * 4, kLargestBatch);
         reportProgress();
     }

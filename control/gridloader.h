@@ -15,9 +15,13 @@
 
 #include "base/rowstore.h"
 #include "control/backgroundtask.h"
+#include "query/connection.h"
 #include "query/cursor.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,8 +35,14 @@ public:
     // `folder`, once started. `interrupt` stops the engine mid-call (the
     // connection's Connection::interrupt), for a stop; it may be empty.
     // Throws std::runtime_error when the spool cannot be made.
+    // `endRun` ends the run the cursor belongs to (Connection::endRun) once
+    // every row is read, or reading failed, with the connection still
+    // borrowed: a result that is only looked at holds no transaction, and a
+    // commit the database refuses is the loader's error. Empty when the run
+    // has ended already (its rows were kept while counted).
     GridLoader(std::unique_ptr<Cursor> cursor, const std::string &folder,
-               std::shared_ptr<ConnectionLease> lease, std::function<void()> interrupt);
+               std::shared_ptr<ConnectionLease> lease, std::function<void()> interrupt,
+               std::function<void(RunEnd)> endRun = nullptr);
     ~GridLoader() override;
 
     // The result's columns, as the cursor gave them.
@@ -43,6 +53,10 @@ public:
     RowStore &spool() { return m_spool; }
     // After `finished`: why reading stopped short; empty when every row was read.
     const std::string &error() const { return m_error; }
+    // Waits until every row is read or reading has failed (true), or until
+    // `stop` turns true (false); any thread. After true, the spool holds
+    // every row read, error() says what went wrong, and the run has ended.
+    bool waitUntilRead(const std::atomic<bool> &stop);
 
     // Stops reading for good, waits for the thread and drops the cursor, so
     // its connection may close afterwards; the rows read stay.
@@ -55,6 +69,8 @@ private:
     bool readBatch(std::int64_t rows);
     // After a failure: the whole rows read so far become readable.
     void publishRowsRead() noexcept;
+    // Commits the run when every row was read, else rolls it back.
+    void endRun() noexcept;
 
     std::unique_ptr<Cursor> m_cursor; // dropped once every row is read
     std::vector<std::string> m_names;
@@ -62,5 +78,9 @@ private:
     RowStore m_spool;
     std::shared_ptr<ConnectionLease> m_lease;
     std::function<void()> m_interrupt;
+    std::function<void(RunEnd)> m_endRun;
     std::string m_error; // written by the thread before `finished`
+    std::mutex m_readMutex;
+    std::condition_variable m_readEnded;
+    bool m_read = false; // every row read, or reading failed
 };

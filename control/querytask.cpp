@@ -1,6 +1,7 @@
 // The statement's run and how a stop reaches it.
 #include "control/querytask.h"
 
+#include "query/keptcursor.h"
 #include "query/loginprompt.h"
 #include "query/queryerror.h"
 
@@ -83,8 +84,23 @@ void QueryTask::runStatement(Outcome &outcome)
     if (schemaFirst)
         readSchema(*outcome.connection, outcome);
     outcome.cursor = outcome.connection->run(m_statement, ResultReading::Browse);
+    if (!outcome.cursor->countsAhead()) {
+        // Counted as its rows are kept: the statement runs once, and the
+        // run is over before the grid reads a row.
+        try {
+            outcome.cursor = keepRows(*outcome.cursor, &cancelFlag());
+        } catch (const QueryError &) {
+            outcome.connection->endRun(RunEnd::RollBack);
+            throw;
+        }
+        if (!outcome.cursor) {
+            outcome.connection->endRun(RunEnd::RollBack);
+            return;
+        }
+        outcome.connection->endRun(RunEnd::Commit);
+        outcome.runEnded = true;
+    }
     outcome.records = outcome.cursor->recordCount();
-    outcome.gridCursor = outcome.cursor->clone();
     // After the run, which may have created or attached tables.
     if (!schemaFirst)
         readSchema(*outcome.connection, outcome);
@@ -130,7 +146,6 @@ void QueryTask::work()
     }
     // What nobody takes (a run given up) is dropped here, on this thread,
     // cursors before their connection.
-    outcome.gridCursor.reset();
     outcome.cursor.reset();
     outcome.connection.reset();
 }

@@ -1,5 +1,6 @@
 // Running a statement in the background: connecting, running it and counting
-// its records, the three steps that can take long, so that the window stays
+// its records (keeping them, when the engine cannot count ahead without
+// running the statement twice), the three steps that can take long, so that the window stays
 // responsive and can stop them. The schema is read on the same thread, after
 // the run (before it, for an engine that streams its result over the
 // connection), also when the statement failed.
@@ -36,8 +37,12 @@ public:
         int offset = -1;     // where in the statement text it failed, in bytes
         // Declared before the cursors: cursors must die before their connection.
         std::unique_ptr<Connection> connection;
-        std::unique_ptr<Cursor> cursor;     // standing on its first record
-        std::unique_ptr<Cursor> gridCursor; // a clone, for the data grid's loader
+        // Standing on its first record, for the data grid's loader: the
+        // engine's, when it counts ahead, with the run's transaction open
+        // until the loader has read the last row; else the rows kept while
+        // counted, with the run ended (`runEnded`).
+        std::unique_ptr<Cursor> cursor;
+        bool runEnded = false;
         std::int64_t records = 0;
         // The tables and views after the run, also after a failed one that
         // got as far as the database; when reading them failed (or

@@ -75,7 +75,7 @@ bool Workbench::isExporting() const
 
 bool Workbench::hasResult() const
 {
-    return !m_closeAfterSchema && m_dataset->isOpen();
+    return !m_closeAfterSchema && m_rows != nullptr;
 }
 
 void Workbench::requireResult() const
@@ -86,8 +86,14 @@ void Workbench::requireResult() const
 
 void Workbench::stopGridLoader()
 {
-    if (m_rows)
-        m_rows->stop();
+    if (!m_rows)
+        return;
+    m_rows->stop();
+    // A run whose rows were not all read keeps nothing, and holds no
+    // transaction open; a schema read that has the connection now leaves
+    // that to the next run.
+    if (!m_schema)
+        m_dataset->close();
 }
 
 void Workbench::useDatabase(const std::string &database)
@@ -136,7 +142,12 @@ void Workbench::finishRun()
     RunReport report;
     try {
         if (outcome.status == QueryTask::Outcome::Opened) {
-            m_dataset->adopt(std::move(outcome.connection), std::move(outcome.cursor));
+            // The result is the grid's loader's from here on: the dataset
+            // keeps the connection, and the export reads the loader's rows.
+            std::unique_ptr<Cursor> cursor = std::move(outcome.cursor);
+            report.fields = cursor->fieldCount();
+            report.changed = std::max<std::int64_t>(0, cursor->changedRows());
+            m_dataset->adopt(std::move(outcome.connection), nullptr);
             // A kept connection serves the next run: stopping the grid's
             // loader must not cancel what the server is doing in its
             // transaction. A connection of its own may be interrupted.
@@ -146,14 +157,17 @@ void Workbench::finishRun()
                     if (auto open = dataset.lock())
                         open->interrupt();
                 };
-            m_rows = std::make_shared<GridLoader>(std::move(outcome.gridCursor),
-                                                  m_spoolFolder.toStdString(), m_lease,
-                                                  std::move(interrupt));
+            std::function<void(RunEnd)> endRun;
+            if (!outcome.runEnded)
+                endRun = [dataset = std::weak_ptr(m_dataset)](RunEnd end) {
+                    if (auto open = dataset.lock())
+                        open->endRun(end);
+                };
+            m_rows = std::make_shared<GridLoader>(std::move(cursor), m_spoolFolder.toStdString(),
+                                                  m_lease, std::move(interrupt), std::move(endRun));
             report.status = RunReport::Opened;
             report.rows = m_rows;
             report.records = outcome.records;
-            report.fields = m_dataset->fieldCount();
-            report.changed = std::max<std::int64_t>(0, m_dataset->changedRows());
         } else {
             m_rows.reset();
             // A failed statement keeps a server's connection, and its login.
@@ -271,7 +285,8 @@ void Workbench::exportTo(const std::string &path, const ExportStyle &style)
 
 void Workbench::startExport(const std::string &path, const ExportStyle &style)
 {
-    m_export = std::make_shared<ExportTask>(*m_dataset, m_lease, path, m_format, style);
+    m_export = std::make_shared<ExportTask>(m_rows, m_dataset->databaseFiles(), path, m_format,
+                                            style);
     const ExportTask *task = m_export.get();
     // The task's news comes over as queued calls, in the order sent, each
     // with what was new when it was sent.

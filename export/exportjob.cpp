@@ -7,6 +7,7 @@
 #include "export/outputerror.h"
 #include "export/outputtarget.h"
 #include "export/readahead.h"
+#include "query/keptcursor.h"
 #include "query/querydataset.h"
 #include "query/queryerror.h"
 
@@ -21,12 +22,17 @@ constexpr std::int64_t kSmallResult = 1000;
 } // namespace
 
 ExportJob::ExportJob(QueryDataset &dataset, std::string path)
-    : m_dataset(dataset), m_path(std::move(path))
+    : m_dataset(&dataset), m_path(std::move(path))
 {
 }
 
 ExportJob::ExportJob(QueryDataset &dataset, OutputTarget &target)
-    : m_dataset(dataset), m_path(target.path()), m_target(&target)
+    : m_dataset(&dataset), m_path(target.path()), m_target(&target)
+{
+}
+
+ExportJob::ExportJob(Cursor &records, std::vector<std::string> databaseFiles, std::string path)
+    : m_records(&records), m_databaseFiles(std::move(databaseFiles)), m_path(std::move(path))
 {
 }
 
@@ -48,7 +54,9 @@ ExportCounts ExportJob::run(const CellFormat &format, const ExportStyle &style)
         m_ownTarget = std::make_unique<OutputTarget>(m_path);
         m_target = m_ownTarget.get();
     }
-    if (std::string database = m_target->clashingFile(m_dataset.databaseFiles()); !database.empty())
+    if (std::string database = m_target->clashingFile(m_dataset ? m_dataset->databaseFiles()
+                                                                : m_databaseFiles);
+        !database.empty())
         throw OutputError("Cannot write to " + m_path + ": it is the database file " + database +
                           " that the statement reads; choose another file");
     // The typed formats need R only for the progress: with no one to tell,
@@ -57,11 +65,22 @@ ExportCounts ExportJob::run(const CellFormat &format, const ExportStyle &style)
     // one-pass results are counted as they open anyway.
     const bool counted = style.format == ExportFormat::JavaScript || onProgress || onStarted;
     ExportCounts counts;
-    Cursor &cursor = m_dataset.cursor(); // throws first when the dataset is closed
-    counts.records = counted ? cursor.recordCount() : -1;
-    counts.fields = m_dataset.fieldCount();
+    // The dataset's cursor throws first when the dataset is closed.
+    Cursor *source = m_dataset ? &m_dataset->cursor() : m_records;
+    counts.fields = source->fieldCount();
     if (counts.fields < 1)
         throw QueryError(kNoResultMessage);
+    // The count stands before the records: what the engine cannot count
+    // without running the statement again is counted as it is kept.
+    std::unique_ptr<Cursor> kept;
+    if (counted && !source->countsAhead()) {
+        kept = keepRows(*source, stopFlag);
+        if (!kept)
+            return ExportCounts{.fields = counts.fields, .stopped = true};
+        source = kept.get();
+    }
+    Cursor &cursor = *source;
+    counts.records = counted ? cursor.recordCount() : -1;
     if (onStarted)
         onStarted(counts);
 
@@ -107,6 +126,10 @@ ExportCounts ExportJob::run(const CellFormat &format, const ExportStyle &style)
     out.flush();
     if (background)
         background->finish();
-    m_target->finish();
+    // The database keeps what the statement did only with the whole file.
+    m_target->finish([this] {
+        if (m_dataset)
+            m_dataset->commit();
+    });
     return counts;
 }

@@ -13,7 +13,9 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
+class Cursor;
 class OutputTarget;
 class QueryDataset;
 
@@ -38,6 +40,11 @@ public:
     // Writes into a target opened by the caller, before the dataset was (the
     // batch exporter's way: a FIFO waits for its reader with nothing locked).
     ExportJob(QueryDataset &dataset, OutputTarget &target);
+    // Writes rows that are kept already (the window's grid rows, read after
+    // the run has ended): `records` standing on its first record, and the
+    // files of the database it came from, which the export must not write
+    // over. Nothing is committed to the database.
+    ExportJob(Cursor &records, std::vector<std::string> databaseFiles, std::string path);
     ~ExportJob();
 
     // Called once the output file exists and F and R are known, before any
@@ -49,7 +56,12 @@ public:
     // committing, and run() returns with `stopped` set.
     const std::atomic<bool> *stopFlag = nullptr;
 
-    // Reads F and R, writes the file and commits it. Throws QueryError for the
+    // Reads F and R, writes the file and commits it. A result the engine
+    // cannot count ahead is kept while it is counted (it runs once). With a
+    // dataset, its run is committed once the file is whole and on disk, just
+    // before the file takes the target's place; a failure anywhere before
+    // leaves the run for the dataset to roll back, and a commit the database
+    // refuses leaves the target as it was. Throws QueryError for the
     // dataset's failures, among them "the statement returns no result to
     // export" when the result has no field, and OutputError for the file's,
     // with a message that names the file: among them a refusal when the
@@ -63,7 +75,9 @@ public:
 private:
     bool stopRequested() const;
 
-    QueryDataset &m_dataset;
+    QueryDataset *m_dataset = nullptr;
+    Cursor *m_records = nullptr; // without a dataset
+    std::vector<std::string> m_databaseFiles;
     std::string m_path;
     OutputTarget *m_target = nullptr;
     std::unique_ptr<OutputTarget> m_ownTarget;

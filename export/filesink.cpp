@@ -53,9 +53,9 @@ void AtomicFileSink::write(const char *data, std::size_t size)
     asOutputError([&] { m_file->write(data, size); });
 }
 
-void AtomicFileSink::commit()
+void AtomicFileSink::commit(const std::function<void()> &beforePlacing)
 {
-    asOutputError([&] { m_file->commit(); });
+    asOutputError([&] { m_file->commit(beforePlacing); });
 }
 
 const std::string &AtomicFileSink::target() const

@@ -3,6 +3,7 @@
 
 #include "export/sink.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,7 +21,7 @@ public:
     ~AtomicFileSink() override;
 
     void write(const char *data, std::size_t size) override;
-    void commit();
+    void commit(const std::function<void()> &beforePlacing = nullptr);
     // The file that commit() replaces, links followed.
     const std::string &target() const;
 

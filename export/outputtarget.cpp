@@ -126,10 +126,13 @@ std::string OutputTarget::clashingFile(const std::vector<std::string> &databaseF
     return {};
 }
 
-void OutputTarget::finish()
+void OutputTarget::finish(const std::function<void()> &beforePlacing)
 {
     if (m_file)
-        m_file->commit();
+        return m_file->commit(beforePlacing);
+    // A stream's reader has every byte already: nothing is left to take back.
     if (m_stream)
         m_stream->close();
+    if (beforePlacing)
+        beforePlacing();
 }

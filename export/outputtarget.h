@@ -10,6 +10,7 @@
 // no row is read for an output that cannot be written.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,8 +39,10 @@ public:
     std::string clashingFile(const std::vector<std::string> &databaseFiles) const;
 
     // Commits the file or closes the stream; throws as the writes do. Without
-    // it, a file target leaves any previous file as it was.
-    void finish();
+    // it, a file target leaves any previous file as it was. `beforePlacing`
+    // runs once every byte is written (for a file: on disk, before it takes
+    // the target's place); when it throws, a file target is left as it was.
+    void finish(const std::function<void()> &beforePlacing = nullptr);
 
 private:
     std::string m_path;

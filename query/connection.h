@@ -27,15 +27,39 @@ enum class ResultReading
     OnePass,
 };
 
+// How the transaction of a run ends (Connection::endRun).
+enum class RunEnd
+{
+    Commit,
+    RollBack,
+};
+
 class Connection
 {
 public:
     virtual ~Connection() = default;
 
-    // Runs the statement text. When it holds several statements separated by
-    // semicolons, all but the last run once for their effect and the last one
-    // gives the result. A failure names the statement that failed.
+    // Runs the statement text, each statement exactly once. When it holds
+    // several statements separated by semicolons, all but the last run for
+    // their effect and the last one gives the result. A failure names the
+    // statement that failed, and what the text did is undone.
+    //
+    // The text and its result stand in one transaction that stays open
+    // until endRun(): what the text wrote is kept only once its result has
+    // been taken whole (an export's file written, the grid's rows read). A
+    // text that manages transactions itself (BEGIN, COMMIT) runs as written
+    // from the first such statement on.
     virtual std::unique_ptr<Cursor> run(std::string_view statementText, ResultReading reading) = 0;
+
+    // Ends the transaction the last run() left open. Commit keeps what the
+    // text did (and ends a transaction the text began and left open); it
+    // throws QueryError when the database refuses (a deferred constraint),
+    // and the text is then undone. RollBack undoes the text as far as the
+    // engine can (MariaDB keeps DDL and MyISAM tables) and never throws. The
+    // run's cursors are not read afterwards, except rows kept already. Ending
+    // a run that has ended does nothing; the next run() and closing the
+    // connection roll back a run that was never ended.
+    virtual void endRun(RunEnd end) = 0;
 
     // The files this connection reads or writes on this machine: each
     // database file (the main one and every attached one, as they stand

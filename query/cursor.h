@@ -27,6 +27,14 @@ public:
     // The exact number of records that first()/next() will visit. Counted in
     // the same snapshot that the records are read from.
     virtual std::int64_t recordCount() = 0;
+    // True when recordCount() is known before the records are read without
+    // running anything a second time: the rows are kept already, or the
+    // engine counts in the result's own snapshot where that gives the same
+    // rows and runs no function twice (a plain scan of one table). Otherwise
+    // a reader that needs the count first keeps the rows while counting them
+    // (keepRows(), query/keptcursor.h), and the engine's recordCount() is
+    // not asked.
+    virtual bool countsAhead() const { return false; }
 
     // Moves to the first record (again). eof() is true at once when empty.
     virtual void first() = 0;

@@ -27,7 +27,7 @@ std::shared_ptr<KeptCursor::Result> KeptCursor::start(std::vector<std::string> n
     result->names = std::move(names);
     result->kinds = std::move(kinds);
     // Nothing to fail here: the store opens its file only when rows need it.
-    result->rows = std::make_unique<RowStore>(temporaryFolder(), int(result->names.size()),
+    result->rows = std::make_shared<RowStore>(temporaryFolder(), int(result->names.size()),
                                               RowStore::FileOpening::WhenNeeded);
     return result;
 }
@@ -94,4 +94,26 @@ Cell KeptCursor::cell(int field) const
 std::unique_ptr<Cursor> KeptCursor::clone()
 {
     return std::make_unique<KeptCursor>(m_result);
+}
+
+std::unique_ptr<KeptCursor> keepRows(Cursor &cursor, const std::atomic<bool> *stop)
+{
+    const int fields = cursor.fieldCount();
+    std::vector<std::string> names;
+    std::vector<FieldKind> kinds;
+    for (int field = 0; field < fields; ++field) {
+        names.push_back(cursor.fieldName(field));
+        kinds.push_back(cursor.fieldKind(field));
+    }
+    std::shared_ptr<KeptCursor::Result> kept = KeptCursor::start(std::move(names), std::move(kinds));
+    std::vector<Cell> cells(static_cast<std::size_t>(fields));
+    for (; !cursor.eof(); cursor.next()) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return nullptr;
+        for (int field = 0; field < fields; ++field)
+            cells[static_cast<std::size_t>(field)] = cursor.cell(field);
+        KeptCursor::append(*kept, cells.data());
+    }
+    kept->changes = cursor.changedRows();
+    return KeptCursor::finish(std::move(kept));
 }

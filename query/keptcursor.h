@@ -10,6 +10,7 @@
 #include "base/rowstore.h"
 #include "query/cursor.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ public:
     {
         std::vector<std::string> names;
         std::vector<FieldKind> kinds;
-        std::unique_ptr<RowStore> rows;
+        std::shared_ptr<RowStore> rows;
         std::int64_t changes = -1;
     };
 
@@ -44,6 +45,7 @@ public:
     const std::string &fieldName(int field) const override;
     FieldKind fieldKind(int field) const override;
     std::int64_t recordCount() override { return m_result->rows->rowCount(); }
+    bool countsAhead() const override { return true; }
     void first() override;
     void next() override;
     bool eof() const override { return m_row >= m_result->rows->rowCount(); }
@@ -59,3 +61,10 @@ private:
     std::vector<Cell> m_cells; // the current row's
     std::int64_t m_row = 0;
 };
+
+// Reads `cursor` from where it stands to its end, once, keeping its rows, and
+// returns a cursor over them standing on the first: the count of a result
+// that the engine cannot count ahead, without running its statement again.
+// Null when `stop` (may be null) turned true between two rows. Throws the
+// cursor's QueryError, or one for a temporary folder that refuses the rows.
+std::unique_ptr<KeptCursor> keepRows(Cursor &cursor, const std::atomic<bool> *stop = nullptr);

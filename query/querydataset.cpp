@@ -3,6 +3,7 @@
 
 #include "query/connection.h"
 #include "query/enginetable.h"
+#include "query/keptcursor.h"
 #include "query/queryerror.h"
 
 QueryDataset::QueryDataset() = default;
@@ -40,7 +41,27 @@ void QueryDataset::open()
     close();
     if (m_connection && !m_connection->keptAcrossRuns())
         m_connection.reset();
-    m_cursor = connection().run(m_statement, m_reading);
+    std::unique_ptr<Cursor> cursor = connection().run(m_statement, m_reading);
+    if (m_reading == ResultReading::Browse && !cursor->countsAhead()) {
+        try {
+            cursor = keepRows(*cursor);
+        } catch (const QueryError &) {
+            m_connection->endRun(RunEnd::RollBack);
+            throw;
+        }
+    }
+    m_cursor = std::move(cursor);
+}
+
+void QueryDataset::commit()
+{
+    endRun(RunEnd::Commit);
+}
+
+void QueryDataset::endRun(RunEnd end)
+{
+    if (m_connection)
+        m_connection->endRun(end);
 }
 
 void QueryDataset::adopt(std::unique_ptr<Connection> connection, std::unique_ptr<Cursor> cursor)
@@ -72,6 +93,8 @@ void QueryDataset::interrupt()
 void QueryDataset::close()
 {
     m_cursor.reset();
+    if (m_connection)
+        m_connection->endRun(RunEnd::RollBack);
 }
 
 void QueryDataset::disconnect()

@@ -44,8 +44,18 @@ public:
     void setConnectionSettings(const ConnectionSettings &settings) { m_settings = settings; }
 
     // Connects and runs the statement. On failure throws QueryError and the
-    // dataset stays closed.
+    // dataset stays closed. The text's transaction stays open until
+    // commit() or close(). A result to be browsed that the engine cannot
+    // count ahead (Cursor::countsAhead) is kept whole as it opens, so that it
+    // is counted and read again without running twice.
     void open();
+    // Keeps what the text did: ends the run's transaction with a commit
+    // (Connection::endRun). Throws QueryError when the database refuses. The
+    // open cursor may be read on only when its rows are kept.
+    void commit();
+    // Ends the run's transaction (Connection::endRun) without touching the
+    // open cursor; nothing without a connection.
+    void endRun(RunEnd end);
     // Takes over a result that was opened elsewhere (see QueryTask, which
     // opens one on a thread of its own): `connection` and the `cursor` its
     // run gave, standing on its first record. Closes the previous result first.
@@ -57,7 +67,8 @@ public:
     std::unique_ptr<Connection> takeKeptConnection();
     // True while the dataset holds a connection that is kept across runs.
     bool keepsConnection() const;
-    // Closing a closed dataset does nothing. The connection stays.
+    // Closing a closed dataset does nothing. The connection stays; a run
+    // not committed is rolled back.
     void close();
     // Closes and drops the connection too.
     void disconnect();

@@ -77,6 +77,7 @@ bool runSql(const Server &server, const std::string &script)
     try {
         auto connection = openConnection(database(server), nullptr);
         connection->run(script + ";\nSELECT 1", ResultReading::Browse);
+        connection->endRun(RunEnd::Commit);
         return true;
     } catch (const QueryError &error) {
         qWarning("MariaDB fixture failed: %s", error.what());

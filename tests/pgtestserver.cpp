@@ -81,6 +81,7 @@ bool runSql(const Server &server, const std::string &script)
     try {
         auto connection = openConnection(database(server), nullptr);
         connection->run(script + ";\nSELECT 1", ResultReading::Browse);
+        connection->endRun(RunEnd::Commit);
         return true;
     } catch (const QueryError &error) {
         qWarning("PostgreSQL fixture failed: %s", error.what());

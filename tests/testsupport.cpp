@@ -3,11 +3,13 @@
 
 #include "control/connectionlease.h"
 #include "control/exporttask.h"
+#include "control/gridloader.h"
 #include "export/celltext.h"
 #include "export/exportjob.h"
 #include "query/querydataset.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -107,10 +109,18 @@ QByteArray exportToFile(QueryDataset &dataset, const QString &path, const Export
     return file.readAll();
 }
 
-std::shared_ptr<ExportTask> cancelExportWhileServerIsSilent(QueryDataset &dataset,
+std::shared_ptr<GridLoader> gridLoader(QueryDataset &dataset, std::unique_ptr<Cursor> rows)
+{
+    return std::make_shared<GridLoader>(std::move(rows), QDir::tempPath().toStdString(),
+                                        std::make_shared<ConnectionLease>(),
+                                        [&dataset] { dataset.interrupt(); });
+}
+
+std::shared_ptr<ExportTask> cancelExportWhileServerIsSilent(const std::shared_ptr<GridLoader> &loader,
                                                             const QString &path)
 {
-    auto run = std::make_shared<ExportTask>(dataset, std::make_shared<ConnectionLease>(),
+    loader->start({}, {});
+    auto run = std::make_shared<ExportTask>(loader, std::vector<std::string>(),
                                             path.toStdString(), CellFormat(QLocale::c()));
     run->start({}, {});
     // Long enough for the export to be through whatever the sockets held

@@ -15,6 +15,8 @@
 #include <string>
 
 class ExportTask;
+class GridLoader;
+class Cursor;
 class QLocale;
 class QueryDataset;
 
@@ -62,9 +64,12 @@ QString clusterFileDifference(const QByteArray &cluster, const QByteArray &plain
 QByteArray exportToFile(QueryDataset &dataset, const QString &path, const ExportStyle &style,
                         const QLocale &locale);
 
-// Starts the window's background export of `dataset` into `path`, cancels
-// it once it waits on a server that sends nothing, and waits for it to end.
-std::shared_ptr<ExportTask> cancelExportWhileServerIsSilent(QueryDataset &dataset,
+// A grid loader of `rows` (a cursor of `dataset`'s result), not started.
+std::shared_ptr<GridLoader> gridLoader(QueryDataset &dataset, std::unique_ptr<Cursor> rows);
+// Starts `loader` and the window's background export of its rows into
+// `path`, cancels the export once the loader waits on a server that sends
+// nothing, and waits for it to end. The loader is left waiting.
+std::shared_ptr<ExportTask> cancelExportWhileServerIsSilent(const std::shared_ptr<GridLoader> &loader,
                                                             const QString &path);
 
 // Runs `node` with `script` (given on the command line) and `arguments`;

@@ -87,6 +87,7 @@ void TestExportJob::failureHalfWayKeepsPreviousFile()
     // failure comes before the first record line.
     dataset.setStatement(
         "SELECT CASE WHEN x = 40000 THEN abs(-9223372036854775807 - 1) ELSE x END FROM t");
+    dataset.setReading(ResultReading::OnePass);
     dataset.open();
     ExportJob job(dataset, js.toStdString());
     int lastProgress = 0;

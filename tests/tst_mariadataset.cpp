@@ -302,6 +302,7 @@ void TestMariaDataset::statementThatWritesRunsOnce()
     QCOMPARE(dataset.fieldCount(), 1);
     QCOMPARE(dataset.recordCount(), 1);
     QCOMPARE(testsupport::cellText(dataset, 0), QByteArray("14"));
+    dataset.commit();
     open("SELECT COUNT(*) FROM runs");
     QVERIFY2(testsupport::cellText(m_dataset, 0) == "1", "the INSERT ran more than once, or not at all");
 }
@@ -338,6 +339,7 @@ void TestMariaDataset::textIsOneTransaction()
     QString failure;
     try {
         open(statement.toStdString());
+        m_dataset.commit(); // the result was taken: what the text did is kept
     } catch (const QueryError &error) {
         failure = QString::fromUtf8(error.what());
     }

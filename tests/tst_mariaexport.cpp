@@ -5,7 +5,9 @@
 #include "mariatestserver.h"
 #include "testsupport.h"
 
+#include "control/connectionlease.h"
 #include "control/exporttask.h"
+#include "control/gridloader.h"
 #include "export/celltext.h"
 #include "export/exportformat.h"
 #include "export/exportjob.h"
@@ -146,7 +148,7 @@ private slots:
     void serverStoppedDuringExport();
     void silentServerDuringExport_data();
     void silentServerDuringExport();
-    void cancelWhileServerSilent();
+    void exportOfKeptRowsAsksSilentServerNothing();
     void statementOverMaxPacket();
     void clientEnvironment_data();
     void clientEnvironment();
@@ -369,7 +371,9 @@ void TestMariaExport::abandonedOnePassLeavesConnectionReady()
     dataset.setReading(ResultReading::OnePass);
     dataset.setStatement("SELECT n FROM many");
     dataset.open();
-    QCOMPARE(dataset.recordCount(), 200000);
+    // Counting ahead would run the statement again: the export keeps the
+    // rows to count them instead.
+    QVERIFY(!dataset.cursor().countsAhead());
     QVERIFY_THROWS_EXCEPTION(QueryError, dataset.cloneCursor());
     for (int i = 0; i < 1000; ++i)
         dataset.next();
@@ -485,9 +489,10 @@ void TestMariaExport::silentServerDuringExport()
     QCOMPARE(dataset.cell(0).integer, 7);
 }
 
-// Regression: Cancel waited for a silent server forever. It ends the export
-// as cancelled, with the previous file intact, and the dataset connects again.
-void TestMariaExport::cancelWhileServerSilent()
+// The window's export reads the grid's rows, which were kept as the result
+// opened: a server that falls silent afterwards holds nothing up, and the
+// dataset connects again after a Stop.
+void TestMariaExport::exportOfKeptRowsAsksSilentServerNothing()
 {
     QVERIFY(makeBigTable("cancelled", 300000));
     loopback::SilencingProxy proxy(m_server.port.toInt());
@@ -504,11 +509,24 @@ void TestMariaExport::cancelWhileServerSilent()
     dataset.open();
     proxy.goSilent();
 
-    const auto run = testsupport::cancelExportWhileServerIsSilent(dataset, target);
-    QVERIFY(run->wasCancelled());
+    // The rows were kept as the result opened (the server cannot count them
+    // ahead without running the statement twice): the window's export of
+    // the grid's rows asks the silent server nothing and writes them all.
+    auto loader = std::make_shared<GridLoader>(dataset.cloneCursor(), out.path().toStdString(),
+                                               std::make_shared<ConnectionLease>(), nullptr);
+    loader->start({}, {});
+    auto run = std::make_shared<ExportTask>(loader, dataset.databaseFiles(),
+                                            target.toStdString(), CellFormat(QLocale::c()));
+    run->start({}, {});
+    run->wait();
+    QVERIFY(!run->wasCancelled());
     QVERIFY(!run->failure());
-    QCOMPARE(testsupport::readAll(target), QByteArray("previous export\n"));
+    QVERIFY(testsupport::readAll(target).contains("var recs =300000;"));
+    loader->stop();
 
+    // The run's transaction is still open on the silent connection: Stop
+    // gives that connection up, and the next run connects again.
+    dataset.interrupt();
     dataset.close();
     dataset.setStatement("SELECT 8");
     dataset.open();

@@ -220,6 +220,8 @@ void TestNoResultExport::windowStillRunsIt()
     dataset.setStatement(
         "CREATE TABLE noresult_made (a int); INSERT INTO noresult_rows VALUES (1), (2)");
     dataset.open();
+    // As the grid's loader does once the (empty) result is read.
+    dataset.commit();
     QCOMPARE(dataset.fieldCount(), 0);
     dataset.close();
     QCOMPARE(state(engine), QStringLiteral("rows: 2, tables made: 1"));

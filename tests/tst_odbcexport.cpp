@@ -735,6 +735,7 @@ void TestOdbcExport::textIsOneTransaction()
             dataset.setDatabase(engine == u"sqlite" ? odbctest::sqlite(wFile) : odbc(engine));
             dataset.setStatement(statement.toStdString());
             dataset.open();
+            dataset.commit(); // the result was taken: what the text did is kept
         } catch (const QueryError &error) {
             failure = QString::fromUtf8(error.what());
         }

@@ -239,6 +239,8 @@ void TestPgDataset::textIsOneTransaction()
         failure = QString::fromUtf8(error.what());
     }
     QVERIFY2(failure.isEmpty() != fails, qPrintable(failure));
+    if (failure.isEmpty())
+        dataset.commit(); // the result was taken: what the text did is kept
     dataset.close();
     dataset.setStatement("SELECT x FROM w ORDER BY x");
     dataset.open();

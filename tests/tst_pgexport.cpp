@@ -5,6 +5,7 @@
 #include "testsupport.h"
 
 #include "control/exporttask.h"
+#include "control/gridloader.h"
 #include "control/querytask.h"
 #include "export/celltext.h"
 #include "export/exportformat.h"
@@ -184,7 +185,7 @@ private slots:
     void onePassWritesTheSameFile();
     void endOfDayIsNotNoon_data();
     void endOfDayIsNotNoon();
-    void abandonedOnePassKeepsEarlierStatements();
+    void abandonedOnePassKeepsNothing();
     void serverStoppedDuringExport_data();
     void serverStoppedDuringExport();
     void stoppedBackendTimesOut_data();
@@ -381,7 +382,7 @@ void TestPgExport::endOfDayIsNotNoon()
 
 // A one-pass result closed halfway (a failed write, say) leaves the
 // connection ready, and the statements before it keep their effects.
-void TestPgExport::abandonedOnePassKeepsEarlierStatements()
+void TestPgExport::abandonedOnePassKeepsNothing()
 {
     QVERIFY(pgtest::runSql(m_server, "DROP TABLE IF EXISTS marks; CREATE TABLE marks (n int);"
                                      "DROP TABLE IF EXISTS many;"
@@ -399,9 +400,10 @@ void TestPgExport::abandonedOnePassKeepsEarlierStatements()
     QCOMPARE(dataset.cell(0).integer, 1001);
     dataset.close();
 
+    // Never committed: the INSERT is undone with the abandoned run.
     dataset.setStatement("SELECT count(*) FROM marks WHERE n = 7");
     dataset.open();
-    QCOMPARE(dataset.cell(0).integer, 1);
+    QCOMPARE(dataset.cell(0).integer, 0);
 }
 
 // The export reads past what the server sent before it stopped: the failure
@@ -559,16 +561,19 @@ void TestPgExport::cancelEndsExportOnStoppedBackend()
     dataset.setDatabase(pgtest::database(m_server) + " application_name=zarno_held");
     dataset.setStatement("SELECT * FROM held");
     dataset.open();
+    const std::shared_ptr<GridLoader> loader =
+        testsupport::gridLoader(dataset, dataset.cloneCursor());
     StoppedBackends stopped(backends(QStringLiteral("zarno_held")));
     QVERIFY(stopped.count() > 0);
 
-    // The export counts the rows first, which the stopped server never does.
-    const auto run = testsupport::cancelExportWhileServerIsSilent(dataset, target);
+    // The export waits for the grid's rows, which the stopped server never sends.
+    const auto run = testsupport::cancelExportWhileServerIsSilent(loader, target);
     QVERIFY(run->wasCancelled());
     QVERIFY(!run->failure());
     QCOMPARE(testsupport::readAll(target), QByteArray("previous export\n"));
 
     stopped.continueAll();
+    loader->stop();
     dataset.close();
     dataset.setStatement("SELECT 9");
     dataset.open();

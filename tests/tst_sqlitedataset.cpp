@@ -299,6 +299,8 @@ void TestSqliteDataset::textIsOneTransaction()
     dataset.setStatement(statement.toStdString());
     const QString failure = openError(dataset);
     QVERIFY2(failure.isEmpty() != fails, qPrintable(failure));
+    if (failure.isEmpty())
+        dataset.commit(); // the result was taken: what the text did is kept
     dataset.close();
     dataset.setStatement("SELECT x FROM w ORDER BY x");
     dataset.open();
@@ -350,6 +352,7 @@ void TestSqliteDataset::writingStatementRunsOnce()
     QCOMPARE(dataset.recordCount(), 2);
     QCOMPARE(readColumn(dataset.cursor(), 1), (QStringList{"a", "b"}));
     QCOMPARE(readColumn(dataset.cursor(), 1), (QStringList{"a", "b"}));
+    dataset.commit();
     dataset.close();
 
     dataset.setStatement("SELECT count(*) FROM t");

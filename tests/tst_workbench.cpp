@@ -4,6 +4,7 @@
 // once. An export carries its format and options to the file, and the export
 // dialog's file types map to formats.
 #include "control/exportchoice.h"
+#include "control/gridloader.h"
 #include "control/workbench.h"
 #include "loopbackservers.h"
 #include "testsupport.h"
@@ -66,8 +67,12 @@ void TestWorkbench::cleanup()
 
 void TestWorkbench::follow()
 {
-    connect(m_workbench.get(), &Workbench::runFinished, this,
-            [this](const RunReport &report) { m_runs.push_back(report); });
+    connect(m_workbench.get(), &Workbench::runFinished, this, [this](const RunReport &report) {
+        m_runs.push_back(report);
+        // As the window's grid does at once: the rows load, and the run ends.
+        if (report.rows)
+            report.rows->start({}, {});
+    });
     connect(m_workbench.get(), &Workbench::schemaRead, this,
             [this](const std::vector<SchemaTable> &) { ++m_schemaReads; });
     connect(m_workbench.get(), &Workbench::schemaFailed, this,

@@ -50,7 +50,7 @@ std::string_view MariaBinaryCursor::bytesOf(const Value &value)
 }
 
 std::unique_ptr<Cursor> MariaBinaryCursor::start(std::shared_ptr<MariaSession> session,
-                                                 const std::string &statement, std::int64_t count,
+                                                 const std::string &statement,
                                                  ResultReading reading)
 {
     MysqlStatementPtr prepared(mysql_stmt_init(session->handle()));
@@ -66,7 +66,6 @@ std::unique_ptr<Cursor> MariaBinaryCursor::start(std::shared_ptr<MariaSession> s
     shape->statement = statement;
     shape->reading = reading;
     shape->transaction = session->transaction();
-    shape->count = count;
     shape->fields.resize(fields);
     bool needed = false;
     for (unsigned int i = 0; i < fields; ++i) {
@@ -205,16 +204,18 @@ void MariaBinaryCursor::fetch() const
         m_session->endStream();
     if (!message.empty())
         throw QueryError(message);
-    if (m_shape->reading == ResultReading::OnePass)
-        checkRowsAsCounted(m_rowsRead, m_shape->count);
 }
 
 void MariaBinaryCursor::ensureRow() const
 {
     if (m_eof || (isLive() && m_rowsRead == m_position + 1))
         return;
-    if (!isLive() || m_rowsRead > m_position)
-        execute();
+    // The statement runs once: a stream that another command ended is not
+    // run again.
+    if (!isLive())
+        throw QueryError("The result is gone: another statement ran on its connection");
+    if (m_rowsRead > m_position + 1)
+        throwReadOnce();
     while (!m_eof && m_rowsRead <= m_position)
         fetch();
 }
@@ -227,14 +228,8 @@ bool MariaBinaryCursor::eof() const
 
 void MariaBinaryCursor::first()
 {
-    if (m_shape->reading == ResultReading::OnePass) {
-        checkAtFirstRecord(m_rowsRead, m_eof, m_shape->count);
-        return;
-    }
-    if (m_position == 0)
-        return;
-    m_position = 0;
-    m_eof = false;
+    if (m_position != 0)
+        throwReadOnce();
 }
 
 void MariaBinaryCursor::next()
@@ -325,7 +320,5 @@ Cell MariaBinaryCursor::cell(int field) const
 
 std::unique_ptr<Cursor> MariaBinaryCursor::clone()
 {
-    if (m_shape->reading == ResultReading::OnePass)
-        throwReadOnce();
-    return std::unique_ptr<Cursor>(new MariaBinaryCursor(m_session, m_shape));
+    throwReadOnce();
 }

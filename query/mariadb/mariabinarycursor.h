@@ -14,10 +14,8 @@
 //
 // The batch exporter reads every result it can this way, once from the
 // first record to the last. The window reads this way only a result whose
-// FLOAT the text protocol would round; its cursors then share the session as
-// MariaCursor's do: the one that needs the connection ends the live stream,
-// and a cursor whose stream was ended runs its statement again, inside the
-// same snapshot, and skips to where it stood.
+// FLOAT the text protocol would round. Either way the statement runs once: a
+// stream that another command ended is gone, not run again.
 #pragma once
 
 #include "query/connection.h"
@@ -25,6 +23,7 @@
 #include "query/mariadb/mariahandles.h"
 #include "query/mariadb/mariasession.h"
 #include "query/mariadb/mariatypes.h"
+#include "query/onepass.h"
 
 #include <string>
 #include <vector>
@@ -32,15 +31,14 @@
 class MariaBinaryCursor : public Cursor
 {
 public:
-    // Prepares and runs `statement` in the session's open snapshot, whose
-    // rows were counted as `count`, and stands on the first record. Null,
+    // Prepares and runs `statement` once in the session's open transaction,
+    // and stands on the first record; the result is read once, forward. Null,
     // with nothing run, when the statement cannot be prepared, has a field
     // of another type, or (for ResultReading::Browse) has no field that
     // needs the binary protocol. A one-pass cursor must be the session's only
     // user while it lives. Throws QueryError when the statement fails.
     static std::unique_ptr<Cursor> start(std::shared_ptr<MariaSession> session,
-                                         const std::string &statement, std::int64_t count,
-                                         ResultReading reading);
+                                         const std::string &statement, ResultReading reading);
     ~MariaBinaryCursor() override;
 
     int fieldCount() const override { return int(m_shape->fields.size()); }
@@ -49,7 +47,8 @@ public:
         return m_shape->fields.at(field).name;
     }
     FieldKind fieldKind(int field) const override { return m_shape->fields.at(field).column.kind; }
-    std::int64_t recordCount() override { return m_shape->count; }
+    // Counted only as it is read: the reader keeps the rows to count them.
+    std::int64_t recordCount() override { throwReadOnce(); }
     void first() override;
     void next() override;
     bool eof() const override;
@@ -71,7 +70,6 @@ private:
         std::string statement;
         ResultReading reading = ResultReading::OnePass;
         int transaction = 0; // the session's snapshot the rows come from
-        std::int64_t count = 0;
         std::vector<FieldShape> fields;
     };
     // One field's buffers, which the current row is fetched into.

@@ -1,20 +1,15 @@
 // The MariaDB engine: connecting (with a login when the server asks for one)
 // and running statement text.
 //
-// A text of several statements runs as one transaction, so that a failure
-// anywhere in it undoes what the server can undo: the statements run one by
-// one, and the last is tried inside the transaction before it commits. A
-// query the server can count is counted there, and after the commit it is
-// counted again and streamed like a lone statement; any other last statement
-// runs once, inside the transaction, with its result kept whole. A text that
-// manages its own transactions runs as written from the first such statement
-// on. (DDL commits on its own, and MyISAM tables keep what was written: the
-// server cannot undo those.)
-//
-// A lone statement is counted and then streamed inside a consistent,
-// read-only snapshot that lasts as long as its cursors; one that writes is
-// refused there before it does anything, and then runs once in autocommit
-// with its result kept whole.
+// A text runs in one transaction that lasts until the run ends
+// (Connection::endRun), so that a failure anywhere in it, or in taking its
+// result, undoes what the server can undo: the statements run one by one,
+// each once, and the last one's rows stream inside the same transaction. A
+// text that manages its own transactions runs as written from the first such
+// statement on. (DDL commits on its own, and MyISAM tables keep what was
+// written: the server cannot undo those.) Nothing is counted ahead: that
+// would run the statement twice, and a reader that needs the count keeps the
+// rows while it counts them.
 #include "query/mariadb/mariaconnection.h"
 
 #include "query/loginprompt.h"
@@ -173,78 +168,19 @@ bool givesNoResult(MariaSession &session, const std::string &statement)
            mysql_stmt_field_count(prepared.get()) == 0;
 }
 
-// Counts the rows `statement` gives, in the open snapshot, by having the
-// server count it wrapped: no rows travel. This happens before the rows are
-// streamed, because a connection that streams rows takes no other command.
-// Nothing when the statement cannot be wrapped (SHOW, duplicate column names,
-// not a query); `refused` tells whether the server would not run it in a
-// read-only transaction because it writes.
-std::optional<std::int64_t> countWrapped(MariaSession &session, const std::string &statement,
-                                         bool &refused)
-{
-    refused = false;
-    bool sent = false;
-    try {
-        sent = session.send("SELECT COUNT(*) FROM (\n" + statement + "\n) AS zarno_counted");
-    } catch (const QueryError &) {
-        // Wrapped, a statement near the server's size limit goes over it.
-        return std::nullopt;
-    }
-    if (!sent) {
-        refused = mysql_errno(session.handle()) == ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION;
-        return std::nullopt;
-    }
-    MysqlResultPtr counted(mysql_store_result(session.handle()));
-    MYSQL_ROW row = counted ? mysql_fetch_row(counted.get()) : nullptr;
-    std::int64_t count = 0;
-    bool read = row && row[0] &&
-                std::from_chars(row[0], row[0] + std::strlen(row[0]), count).ec == std::errc();
-    counted.reset();
-    session.finishResults();
-    return read ? std::optional<std::int64_t>(count) : std::nullopt;
-}
-
-// Runs a statement that writes once, in autocommit, and keeps its result.
-std::unique_ptr<Cursor> runWhole(const std::shared_ptr<MariaSession> &session,
-                                 const std::string &statement)
-{
-    session->endTransaction();
-    if (!session->send(statement))
-        throw QueryError(session->errorMessage());
-    // Read as they come, so that the rows are kept in a RowStore and never
-    // whole in memory.
-    MysqlResultPtr rows(mysql_use_result(session->handle()));
-    if (!rows && mysql_errno(session->handle()))
-        throw QueryError(session->errorMessage());
-    std::unique_ptr<Cursor> cursor = MariaCursor::whole(*session, std::move(rows));
-    session->finishResults();
-    return cursor;
-}
-
-// A lone statement, or the last of a text whose transaction is over.
-std::unique_ptr<Cursor> runInSnapshot(const std::shared_ptr<MariaSession> &session,
-                                      const std::string &statement, ResultReading reading)
+// Runs the last statement once, in whatever transaction is open: a query's
+// rows stream, in the binary protocol where the reading wants it and every
+// field allows it, else in the text protocol; a statement without rows gives
+// an empty result.
+std::unique_ptr<Cursor> runLastStatement(const std::shared_ptr<MariaSession> &session,
+                                         const std::string &statement, ResultReading reading)
 {
     session->checkStatementSize(statement.size());
-    session->beginSnapshot();
+    if (std::unique_ptr<Cursor> cursor = MariaBinaryCursor::start(session, statement, reading))
+        return cursor;
     MYSQL *mysql = session->handle();
-    bool refused = false;
-    std::optional<std::int64_t> count = countWrapped(*session, statement, refused);
-    if (refused)
-        return runWhole(session, statement);
-    // Counted: the binary protocol, when every field allows it, for a result
-    // read once, or for one with a FLOAT whose text would be rounded.
-    if (count)
-        if (std::unique_ptr<Cursor> cursor =
-                MariaBinaryCursor::start(session, statement, *count, reading))
-            return cursor;
-    if (!session->send(statement)) {
-        if (mysql_errno(mysql) == ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION)
-            return runWhole(session, statement);
-        std::string message = session->errorMessage();
-        session->endTransaction();
-        throw QueryError(message);
-    }
+    if (!session->send(statement))
+        throw QueryError(session->errorMessage());
     if (mysql_field_count(mysql) == 0) {
         session->finishResults();
         return MariaCursor::whole(*session, nullptr);
@@ -252,36 +188,11 @@ std::unique_ptr<Cursor> runInSnapshot(const std::shared_ptr<MariaSession> &sessi
     MysqlResultPtr rows(mysql_use_result(mysql));
     if (!rows)
         throw QueryError(session->errorMessage());
-    return MariaCursor::stream(session, statement, std::move(rows), count);
+    return MariaCursor::stream(session, statement, std::move(rows), std::nullopt);
 }
 
-// The last statement of a text that still runs in the text's transaction.
-std::unique_ptr<Cursor> runInTextTransaction(const std::shared_ptr<MariaSession> &session,
-                                             const std::string &statement, ResultReading reading)
-{
-    bool refused = false;
-    if (countWrapped(*session, statement, refused)) {
-        session->commit();
-        return runInSnapshot(session, statement, reading);
-    }
-    // Not a query the server counts (it writes, or it fails, or it is SHOW
-    // or CALL): it runs once here, before the commit.
-    MYSQL *mysql = session->handle();
-    if (!session->send(statement))
-        throw QueryError(session->errorMessage());
-    MysqlResultPtr rows(mysql_use_result(mysql));
-    if (!rows && mysql_errno(mysql))
-        throw QueryError(session->errorMessage());
-    std::unique_ptr<Cursor> cursor = MariaCursor::whole(*session, std::move(rows));
-    session->finishResults();
-    session->commit();
-    return cursor;
-}
-
-// MariaDB's steps of the statement loop. A lone statement runs without a
-// transaction of the text's, in a read-only snapshot of its own; the last
-// statement of several may itself manage transactions, and the text's
-// transaction then ends before it too.
+// MariaDB's steps of the statement loop. The last statement may itself
+// manage transactions, and the text's transaction then ends before it too.
 class MariaSteps final : public StatementSteps
 {
 public:
@@ -290,10 +201,8 @@ public:
     {
     }
 
-    bool begin(std::size_t count) override
+    bool begin(std::size_t) override
     {
-        if (count < 2)
-            return false;
         m_session->beginTransaction();
         return true;
     }
@@ -315,17 +224,12 @@ public:
     {
         return ::givesNoResult(*m_session, statement);
     }
-    std::unique_ptr<Cursor> runLast(const std::string &statement, bool inTransaction) override
+    std::unique_ptr<Cursor> runLast(const std::string &statement, bool) override
     {
-        return inTransaction ? runInTextTransaction(m_session, statement, m_reading)
-                             : runInSnapshot(m_session, statement, m_reading);
+        return runLastStatement(m_session, statement, m_reading);
     }
     // As far as the server can undo them: DDL and MyISAM tables stay.
-    void undo(bool inTransaction) override
-    {
-        if (inTransaction)
-            m_session->endTransaction();
-    }
+    void undo(bool) override { m_session->endTransaction(); }
     std::string summary(std::string_view statement) override
     {
         return mariaStatementSummary(statement);
@@ -346,11 +250,18 @@ public:
 
     std::unique_ptr<Cursor> run(std::string_view statementText, ResultReading reading) override
     {
-        // A new statement ends the snapshot of the previous result.
+        // A run that was never ended keeps nothing.
         m_session->endTransaction();
         const std::vector<std::string_view> statements = splitMariaStatements(statementText);
         MariaSteps steps(m_session, reading);
         return runStatements(statementText, statements, reading, steps);
+    }
+    void endRun(RunEnd end) override
+    {
+        if (end == RunEnd::Commit)
+            m_session->commit();
+        else
+            m_session->endTransaction();
     }
     std::vector<SchemaTable> readSchema() override { return readMariaSchema(*m_session); }
     // A server connection: kept, so its login is asked for once.

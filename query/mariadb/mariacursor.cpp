@@ -2,6 +2,7 @@
 #include "query/mariadb/mariacursor.h"
 
 #include "query/keptcursor.h"
+#include "query/onepass.h"
 #include "query/queryerror.h"
 
 MariaCursor::MariaCursor(std::shared_ptr<MariaSession> session, std::shared_ptr<Result> result)
@@ -85,10 +86,12 @@ void MariaCursor::ensureRow() const
 {
     if (m_eof || (m_ready && m_session->streamOwner() == this))
         return;
-    if (m_result->transaction != m_session->transaction())
+    // The statement runs once: a stream that another command ended is not
+    // run again.
+    if (m_result->transaction != m_session->transaction() || m_session->streamOwner() != this)
         throw QueryError("The result is gone: another statement ran on its connection");
-    if (m_session->streamOwner() != this || m_session->streamRows() > m_position)
-        m_session->startStream(this, m_result.get(), m_result->statement);
+    if (m_session->streamRows() > m_position)
+        throwReadOnce();
     m_ready = false;
     while (m_session->streamRows() <= m_position) {
         m_row = m_session->fetch();
@@ -109,12 +112,8 @@ bool MariaCursor::eof() const
 
 void MariaCursor::first()
 {
-    if (m_position == 0)
-        return;
-    if (m_session->streamOwner() == this)
-        m_session->endStream();
-    m_position = 0;
-    m_ready = m_eof = false;
+    if (m_position != 0)
+        throwReadOnce();
 }
 
 void MariaCursor::next()
@@ -144,30 +143,14 @@ Cell MariaCursor::cell(int field) const
 
 std::int64_t MariaCursor::recordCount()
 {
+    // Counting ahead would run the statement again: the reader keeps the
+    // rows instead (see Cursor::countsAhead).
     if (!m_result->count)
-        m_result->count = countRecords();
+        throwReadOnce();
     return *m_result->count;
-}
-
-// Counts, in the result's snapshot, the rows of a statement that the server
-// would not count wrapped (SHOW, duplicate column names): an untouched stream
-// of this result is counted as it is read, else the statement runs again to
-// be counted. Either way, as for the wrapped count, a statement whose rows
-// depend on volatile functions (RAND(), UUID()) may give a count that differs
-// from the rows read.
-std::int64_t MariaCursor::countRecords()
-{
-    if (m_result->transaction != m_session->transaction())
-        throw QueryError("The result is gone: another statement ran on its connection");
-    if (m_session->streamResult() != m_result.get() || m_session->streamRows() != 0)
-        m_session->startStream(&m_result->count, m_result.get(), m_result->statement);
-    std::int64_t count = 0;
-    while (m_session->fetch())
-        ++count;
-    return count;
 }
 
 std::unique_ptr<Cursor> MariaCursor::clone()
 {
-    return std::unique_ptr<Cursor>(new MariaCursor(m_session, m_result));
+    throwReadOnce();
 }

@@ -43,7 +43,7 @@ private:
     // What a cursor and its clones share.
     struct Result
     {
-        std::string statement; // run again to read again
+        std::string statement;
         int transaction = 0;   // the session's snapshot the rows come from
         std::vector<std::string> names;
         std::vector<MariaColumn> columns;
@@ -54,7 +54,6 @@ private:
     static std::shared_ptr<Result> describe(MYSQL_RES *rows);
     // Makes the row at m_position current, taking the connection when needed.
     void ensureRow() const;
-    std::int64_t countRecords();
 
     std::shared_ptr<MariaSession> m_session;
     std::shared_ptr<Result> m_result;

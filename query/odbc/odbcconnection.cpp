@@ -354,11 +354,33 @@ public:
 
     void setAutocommit(bool on)
     {
+        m_inTransaction = !on;
         hearing();
         checkOdbc(SQLSetConnectAttr(handle(), SQL_ATTR_AUTOCOMMIT,
                                     reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
                                     0),
                   SQL_HANDLE_DBC, handle(), on ? "to commit each statement" : "to start a transaction");
+    }
+
+    // True while a run's transaction is open (autocommit is off).
+    bool inTransaction() const { return m_inTransaction; }
+
+    // Ends the run's transaction, if one is open; a rollback never throws.
+    void endRun(RunEnd end)
+    {
+        if (!m_inTransaction || abandoned())
+            return;
+        if (end == RunEnd::Commit) {
+            endTransaction(SQL_COMMIT);
+            setAutocommit(true);
+            return;
+        }
+        try {
+            endTransaction(SQL_ROLLBACK);
+            setAutocommit(true);
+        } catch (const QueryError &) {
+            // The connection is gone or stopped; the database rolls back.
+        }
     }
 
     void endTransaction(SQLSMALLINT completion)
@@ -471,6 +493,7 @@ private:
     std::string m_dbmsName;
     char m_quote = '"';
     bool m_transactions = true;
+    bool m_inTransaction = false;
     OdbcReading m_reading;
     std::atomic<bool> m_stopped{false};
     std::atomic<bool> m_abandoned{false};
@@ -517,26 +540,14 @@ public:
     // Preparing a statement tells nothing for sure with every driver (some
     // run it to learn its columns): the result says.
     bool givesNoResult(const std::string &) override { return false; }
-    std::unique_ptr<Cursor> runLast(const std::string &statement, bool inTransaction) override
+    std::unique_ptr<Cursor> runLast(const std::string &statement, bool) override
     {
+        // The result is kept whole; the transaction stays open until the
+        // run ends (Connection::endRun).
         OdbcStatement ran = m_session.execute(statement);
-        std::unique_ptr<Cursor> cursor = m_session.readResult(ran.get());
-        ran.reset();
-        if (inTransaction)
-            commitSoFar();
-        return cursor;
+        return m_session.readResult(ran.get());
     }
-    void undo(bool inTransaction) override
-    {
-        if (!inTransaction)
-            return;
-        try {
-            m_session.endTransaction(SQL_ROLLBACK);
-            m_session.setAutocommit(true);
-        } catch (const QueryError &) {
-            // The connection is gone or stopped; the database rolls back.
-        }
-    }
+    void undo(bool) override { m_session.endRun(RunEnd::RollBack); }
     std::string summary(std::string_view statement) override { return statementSummary(statement); }
 
 private:
@@ -620,6 +631,9 @@ class OdbcConnection : public Connection
 {
 public:
     explicit OdbcConnection(std::shared_ptr<OdbcSession> session) : m_session(std::move(session)) {}
+    // A run never ended keeps nothing; a driver refuses to disconnect with
+    // a transaction open.
+    ~OdbcConnection() override { m_session->endRun(RunEnd::RollBack); }
 
     std::unique_ptr<Cursor> run(std::string_view statementText, ResultReading reading) override
     {
@@ -627,11 +641,13 @@ public:
             throw QueryError(QueryFailure::Connection,
                              "the connection was given up after the database fell silent; "
                              "connect again");
+        m_session->endRun(RunEnd::RollBack);
         m_session->startRun();
         if (m_session->readTimeout() <= 0)
             return runText(*m_session, statementText, reading);
         return runWatched(m_session, std::string(statementText), reading);
     }
+    void endRun(RunEnd end) override { m_session->endRun(end); }
     std::vector<SchemaTable> readSchema() override
     {
         return readOdbcSchema(m_session->handle(), m_session->quote());

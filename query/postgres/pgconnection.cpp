@@ -7,9 +7,9 @@
 // transaction (settings are SET LOCAL, the cursor is not WITH HOLD, no
 // statement is prepared by name), so the engine works through a pooler that
 // hands out server connections per transaction, and it writes nothing of its
-// own, so it works on a read-only standby. The transaction commits when the
-// result is closed, so the effects of the statements before the last stay.
-// A failure anywhere in the text rolls the transaction back at once. A text
+// own, so it works on a read-only standby. The transaction ends when the run
+// does (Connection::endRun): committed once the result was taken whole,
+// rolled back otherwise. A failure anywhere in the text rolls it back at once. A text
 // that manages its own transactions (BEGIN, COMMIT, SAVEPOINT...) runs as
 // written from the first such statement on; its last statement still gets
 // a transaction of the engine's when none is open, for its cursor.
@@ -28,6 +28,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <poll.h>
 #include <memory>
 #include <vector>
 
@@ -266,8 +267,6 @@ std::unique_ptr<Cursor> PgSteps::runLast(const std::string &statement, bool)
         throw QueryError(m_session->errorMessage(result.get()),
                          pgErrorOffset(result.get(), statement));
     }
-    // Nothing is read from the transaction any more: end it now.
-    m_session->endTransaction();
     return PgCursor::wrap(std::move(result));
 }
 
@@ -287,10 +286,18 @@ public:
         // A new statement ends the transaction of the previous result; a Stop
         // that came after the last wait of the previous one is over.
         m_session->clearInterrupt();
-        m_session->endTransaction();
+        m_session->rollBack();
         const std::vector<std::string_view> statements = splitPgStatements(statementText);
         PgSteps steps(m_session, statements.size() == 1, reading);
         return runStatements(statementText, statements, reading, steps);
+    }
+
+    void endRun(RunEnd end) override
+    {
+        if (end == RunEnd::Commit)
+            m_session->commit();
+        else
+            m_session->rollBack();
     }
 
     std::vector<SchemaTable> readSchema() override { return readPgSchema(*m_session); }
@@ -301,7 +308,14 @@ public:
     {
         // Reads whatever the server sent meanwhile without waiting: a server
         // that closed the connection has said so, and libpq marks it bad.
-        PQconsumeInput(m_session->handle());
+        // Its last words (a FATAL message) and the end of the connection
+        // may take a read each.
+        PGconn *conn = m_session->handle();
+        for (int read = 0; read < 4 && PQstatus(conn) == CONNECTION_OK; ++read) {
+            pollfd waiting{PQsocket(conn), POLLIN, 0};
+            if (::poll(&waiting, 1, 0) <= 0 || !PQconsumeInput(conn))
+                break;
+        }
         return m_session->isOpen();
     }
 

@@ -34,6 +34,8 @@ public:
     const std::string &fieldName(int field) const override { return m_names.at(field); }
     FieldKind fieldKind(int field) const override { return m_kinds.at(field); }
     std::int64_t recordCount() override { return m_count; }
+    // Only a plain scan of one table is copied: counted in the same snapshot.
+    bool countsAhead() const override { return true; }
     void first() override;
     void next() override;
     bool eof() const override { return m_eof; }

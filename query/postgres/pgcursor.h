@@ -37,6 +37,9 @@ public:
     const std::string &fieldName(int field) const override { return m_names.at(field); }
     FieldKind fieldKind(int field) const override { return m_kinds.at(field); }
     std::int64_t recordCount() override;
+    // The server runs the statement once and keeps its rows, or walks a
+    // plain scan of one table twice in the same snapshot.
+    bool countsAhead() const override { return true; }
     void first() override;
     void next() override;
     bool eof() const override { return m_row >= m_rows; }

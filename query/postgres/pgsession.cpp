@@ -14,6 +14,7 @@
 #include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -95,10 +96,8 @@ PgSession::PgSession(PgConnPtr conn, std::string address, int readTimeout)
 
 PgSession::~PgSession()
 {
-    try {
-        endTransaction();
-    } catch (...) {
-    }
+    // A run that was never ended keeps nothing.
+    rollBack();
     for (int fd : m_wake)
         if (fd >= 0)
             ::close(fd);
@@ -318,6 +317,24 @@ void PgSession::endTransaction()
     if (PQstatus(handle()) == CONNECTION_OK && PQtransactionStatus(handle()) != PQTRANS_IDLE)
         tryExec("COMMIT");
     ++m_transaction;
+}
+
+void PgSession::commit()
+{
+    settle();
+    m_parked.clear();
+    const PGTransactionStatusType status = PQtransactionStatus(handle());
+    if (status == PQTRANS_INERROR) {
+        // COMMIT would roll back and say nothing: say why.
+        std::string reason = std::exchange(m_abortReason, {});
+        rollBack();
+        throw QueryError(reason.empty() ? "The transaction was aborted and is rolled back"
+                                        : reason);
+    }
+    m_abortReason.clear();
+    ++m_transaction;
+    if (status != PQTRANS_IDLE)
+        exec("COMMIT");
 }
 
 void PgSession::rollBack()

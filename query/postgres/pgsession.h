@@ -131,6 +131,9 @@ public:
     // Commits the current transaction, if any (a failed one rolls back); its
     // cursors are gone.
     void endTransaction();
+    // Commits the current transaction, if any; throws QueryError when it
+    // failed before (and is rolled back) or the server refuses the commit.
+    void commit();
     // Rolls the current transaction back, if any; never throws.
     void rollBack();
     // Counts transactions, so a cursor knows whether its own is still open.

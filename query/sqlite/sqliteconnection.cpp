@@ -1,12 +1,11 @@
 // The SQLite engine: opening a file and running statement text.
 //
-// A text of several statements runs as one transaction, so that a failure
-// anywhere in it undoes the statements before: they run one by one, the last
-// is tried to its end (a query's rows read and dropped), and only then does
-// the transaction commit. A query's rows are then read in a read transaction
-// of their own (see sqlitecursor.cpp). A text that manages its own
-// transactions, or holds a statement that cannot run inside one, runs as
-// written from the first such statement on.
+// A text runs in one transaction that stays open until the run ends
+// (Connection::endRun), so that a failure anywhere in it, or in taking its
+// result, undoes the statements before: they run one by one and the last
+// one's rows are read inside the same transaction, once. A text that manages
+// its own transactions, or holds a statement that cannot run inside one,
+// runs as written from the first such statement on.
 #include "query/sqlite/sqliteconnection.h"
 
 #include "query/queryerror.h"
@@ -17,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -31,38 +31,54 @@ bool leavesTransactionsToText(std::string_view statement)
     return std::find(kWords.begin(), kWords.end(), word) != kWords.end();
 }
 
-// The transaction a statement text runs in: rolled back unless committed.
+// The transaction a statement text runs in, for as long as the run lasts.
 class TextTransaction
 {
 public:
-    TextTransaction(sqlite3 *db, bool wanted) : m_db(db)
-    {
-        if (!wanted || !sqlite3_get_autocommit(db))
-            return;
-        if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw sqliteError(db);
-        m_open = true;
-    }
-    ~TextTransaction()
-    {
-        if (m_open && !sqlite3_get_autocommit(m_db))
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
+    explicit TextTransaction(sqlite3 *db) : m_db(db) {}
+    ~TextTransaction() { rollBack(); }
     TextTransaction(const TextTransaction &) = delete;
     TextTransaction &operator=(const TextTransaction &) = delete;
 
-    bool isOpen() const { return m_open; }
-    // Throws QueryError when the commit fails; the transaction then rolls back.
-    void commit()
+    void begin()
     {
-        if (!m_open)
+        rollBack();
+        if (!sqlite3_get_autocommit(m_db))
             return;
-        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
             throw sqliteError(m_db);
+        m_open = true;
+    }
+    bool isOpen() const { return m_open; }
+    // Commits what the statements so far did; the rest runs as written.
+    void commitSoFar()
+    {
+        if (std::exchange(m_open, false) && !sqlite3_get_autocommit(m_db) &&
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw sqliteError(m_db);
+    }
+    // Whatever transaction is open now, the text's or one the text began.
+    void end(RunEnd end)
+    {
         m_open = false;
+        if (sqlite3_get_autocommit(m_db))
+            return;
+        if (end == RunEnd::RollBack) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        } else if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            QueryError error = sqliteError(m_db);
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw error;
+        }
     }
 
 private:
+    void rollBack()
+    {
+        if (std::exchange(m_open, false) && !sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
     sqlite3 *m_db;
     bool m_open = false;
 };
@@ -128,12 +144,43 @@ QueryError statementError(std::string message, int number, bool several, std::st
 class SqliteConnection : public Connection
 {
 public:
-    explicit SqliteConnection(SqliteDatabase db) : m_db(std::move(db)) {}
+    explicit SqliteConnection(SqliteDatabase db) : m_db(std::move(db)), m_transaction(m_db.get())
+    {
+    }
 
     // sqlite3_interrupt() is the one call the engine allows from another thread.
     void interrupt() override { sqlite3_interrupt(m_db.get()); }
 
     std::unique_ptr<Cursor> run(std::string_view text, ResultReading reading) override
+    {
+        try {
+            return runText(text, reading);
+        } catch (const QueryError &) {
+            m_transaction.end(RunEnd::RollBack);
+            throw;
+        }
+    }
+
+    void endRun(RunEnd end) override { m_transaction.end(end); }
+
+    std::vector<std::string> files() const override
+    {
+        std::vector<std::string> files;
+        sqlite3 *db = m_db.get();
+        for (int i = 0; const char *name = sqlite3_db_name(db, i); ++i) {
+            const char *file = sqlite3_db_filename(db, name);
+            if (!file || !*file)
+                continue; // "temp" and in-memory databases have no file
+            for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+                files.push_back(std::string(file) + suffix);
+        }
+        return files;
+    }
+
+    std::vector<SchemaTable> readSchema() override { return readSqliteSchema(m_db.get()); }
+
+private:
+    std::unique_ptr<Cursor> runText(std::string_view text, ResultReading reading)
     {
         sqlite3 *db = m_db.get();
         text = text.substr(0, text.find('\0')); // SQLite reads no further
@@ -141,7 +188,8 @@ public:
         const std::size_t semicolon = text.find(';');
         const bool several =
             semicolon != std::string_view::npos && !onlyCommentsLeft(text.substr(semicolon + 1));
-        TextTransaction transaction(db, several);
+        TextTransaction &transaction = m_transaction;
+        transaction.begin();
         int number = 0;
         while (!onlyCommentsLeft(text)) {
             ++number;
@@ -170,9 +218,9 @@ public:
                 throw QueryError(kNoResultMessage);
             // What ran so far stays, as it would have without the transaction.
             if (transaction.isOpen() && leavesTransactionsToText(current))
-                transaction.commit();
+                transaction.commitSoFar();
             if (onlyCommentsLeft(text))
-                return openLast(std::move(statement), current, number, several, transaction);
+                return openLast(std::move(statement), current, number, several);
             int rc;
             while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
             }
@@ -182,50 +230,22 @@ public:
         throw QueryError("There is no SQL statement to run");
     }
 
-    std::vector<std::string> files() const override
-    {
-        std::vector<std::string> files;
-        sqlite3 *db = m_db.get();
-        for (int i = 0; const char *name = sqlite3_db_name(db, i); ++i) {
-            const char *file = sqlite3_db_filename(db, name);
-            if (!file || !*file)
-                continue; // "temp" and in-memory databases have no file
-            for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-                files.push_back(std::string(file) + suffix);
-        }
-        return files;
-    }
-
-    std::vector<SchemaTable> readSchema() override { return readSqliteSchema(m_db.get()); }
-
-private:
+    // The last statement's result, read in the text's transaction: a query
+    // as the cursor moves, a statement that writes once, its rows kept.
     std::unique_ptr<Cursor> openLast(SqliteStatement statement, std::string_view text, int number,
-                                     bool several, TextTransaction &transaction)
+                                     bool several)
     {
         try {
-            if (sqlite3_stmt_readonly(statement.get())) {
-                if (transaction.isOpen()) {
-                    // A query that fails on some row must undo the statements
-                    // before it too: it runs once to its end before the commit.
-                    int rc;
-                    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-                    }
-                    if (rc != SQLITE_DONE)
-                        throw sqliteError(m_db.get());
-                    sqlite3_reset(statement.get());
-                    transaction.commit();
-                }
+            if (sqlite3_stmt_readonly(statement.get()))
                 return SqliteCursor::open(m_db, std::string(trimmed(text)), std::move(statement));
-            }
-            std::unique_ptr<Cursor> cursor = openSqliteWritingResult(m_db, std::move(statement));
-            transaction.commit();
-            return cursor;
+            return openSqliteWritingResult(m_db, std::move(statement));
         } catch (const QueryError &error) {
             throw statementError(error.what(), number, several, text);
         }
     }
 
     SqliteDatabase m_db;
+    TextTransaction m_transaction;
 };
 
 } // namespace

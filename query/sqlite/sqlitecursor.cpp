@@ -19,6 +19,7 @@ struct SqliteResult
     std::string sql;
     bool ownsTransaction = false;
     std::optional<std::int64_t> count;
+    std::optional<bool> plain; // isPlainScan(), once asked
     std::shared_ptr<const KeptCursor::Result> kept; // when the statement was not plain
 
     ~SqliteResult()
@@ -91,12 +92,21 @@ SqliteCursor::SqliteCursor(std::shared_ptr<SqliteResult> result, const SqliteCur
 {
 }
 
+bool SqliteCursor::countsAhead() const
+{
+    if (m_kept || m_result->count)
+        return true;
+    if (!m_result->plain)
+        m_result->plain = isPlainScan(m_result->db.get(), m_result->sql);
+    return *m_result->plain;
+}
+
 std::int64_t SqliteCursor::recordCount()
 {
     if (m_result->count)
         return *m_result->count;
     sqlite3 *db = m_result->db.get();
-    if (!isPlainScan(db, m_result->sql)) {
+    if (!countsAhead()) {
         keepRows();
         return *m_result->count;
     }

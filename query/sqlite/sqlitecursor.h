@@ -27,6 +27,9 @@ public:
     const std::string &fieldName(int field) const override;
     FieldKind fieldKind(int field) const override;
     std::int64_t recordCount() override;
+    // A plain scan is counted by a count(*) in the same transaction; any
+    // other statement would have to run twice, or be kept while counted.
+    bool countsAhead() const override;
     void first() override;
     void next() override;
     bool eof() const override { return m_kept ? m_kept->eof() : m_eof; }
