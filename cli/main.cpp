@@ -10,7 +10,8 @@
 #include "export/outputerror.h"
 #include "export/outputtarget.h"
 #include "query/messageline.h"
-#include "query/querydataset.h"
+#include "query/result.h"
+#include "query/session.h"
 #include "query/queryerror.h"
 #include "query/statementfile.h"
 #include "query/statementtext.h"
@@ -217,16 +218,15 @@ int main(int argc, char *argv[])
         // Before the statement runs: a FIFO's open waits for its reader, and
         // a name that cannot be written is refused before any row is read.
         OutputTarget output(options.output);
-        QueryDataset dataset;
+        Session session;
         TerminalLogin login;
-        dataset.setLoginPrompt(&login);
-        dataset.setReading(ResultReading::OnePass);
-        dataset.setConnectionSettings({.readTimeout = options.readTimeout});
-        dataset.setDatabase(options.database);
-        dataset.setStatement(statement);
-        dataset.open();
+        session.setLoginPrompt(&login);
+        session.setConnectionSettings({.readTimeout = options.readTimeout});
+        session.setDatabase(options.database);
+        // Committed by the job once the file is whole; undone on any failure.
+        const std::unique_ptr<Result> result = session.run(statement, ResultReading::OnePass);
 
-        ExportJob job(dataset, output);
+        ExportJob job(*result, output);
         ProgressBar bar;
         if (!options.quiet && isatty(STDERR_FILENO) &&
             !outputIsTerminalOfStandardError(options.output))

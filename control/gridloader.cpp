@@ -15,11 +15,11 @@ constexpr std::int64_t kFirstBatch = 64;
 constexpr std::int64_t kLargestBatch = 16384;
 } // namespace
 
-GridLoader::GridLoader(std::unique_ptr<Cursor> cursor, const std::string &folder,
-                       std::shared_ptr<ConnectionLease> lease, std::function<void()> interrupt,
-                       std::function<void(RunEnd)> endRun)
-    : m_cursor(std::move(cursor)), m_spool(folder, m_cursor->fieldCount()),
-      m_lease(std::move(lease)), m_interrupt(std::move(interrupt)), m_endRun(std::move(endRun))
+GridLoader::GridLoader(std::shared_ptr<Result> result, const std::string &folder,
+                       std::shared_ptr<ConnectionLease> lease, std::function<void()> interrupt)
+    : m_result(std::move(result)), m_cursor(&m_result->cursor()),
+      m_spool(folder, m_cursor->fieldCount()), m_lease(std::move(lease)),
+      m_interrupt(std::move(interrupt))
 {
     for (int i = 0; i < m_cursor->fieldCount(); ++i) {
         m_names.push_back(m_cursor->fieldName(i));
@@ -32,7 +32,8 @@ GridLoader::~GridLoader() = default;
 void GridLoader::stop()
 {
     BackgroundTask::stop();
-    m_cursor.reset();
+    m_cursor = nullptr;
+    m_result.reset();
 }
 
 void GridLoader::interruptWork()
@@ -69,15 +70,17 @@ void GridLoader::publishRowsRead() noexcept
 
 void GridLoader::endRun() noexcept
 {
-    if (!m_endRun)
-        return;
     // What the text wrote is kept once its rows are all read.
-    const RunEnd end = m_error.empty() ? RunEnd::Commit : RunEnd::RollBack;
     try {
-        m_endRun(end);
+        if (m_error.empty())
+            m_result->commit();
+        else
+            m_result->rollBack();
     } catch (const std::exception &e) {
         m_error = e.what();
     }
+    m_cursor = nullptr;
+    m_result.reset();
 }
 
 bool GridLoader::waitUntilRead(const std::atomic<bool> &stop)
@@ -104,10 +107,8 @@ void GridLoader::work()
         }
         // Done: the cursor goes and the run ends while the connection is
         // still borrowed, so that neither crosses anyone else's use.
-        if (!more) {
-            m_cursor.reset();
+        if (!more)
             endRun();
-        }
         m_lease->giveBack();
         if (!more) {
             {

@@ -1,8 +1,8 @@
 // Loading a whole result into a RowStore in the background, so that the data
 // grid can show any row while the rest is still being read.
 //
-// The loader owns its cursor (a clone of the dataset's) and reads it from the
-// first record to the last, publishing rows in growing batches: the first
+// The loader owns the run's result and reads its cursor from the first record
+// to the last, publishing rows in growing batches: the first
 // ones at once, later ones in larger steps that cost less per row. It borrows
 // the dataset's connection from the ConnectionLease one batch at a time, so
 // that an export or a schema read can take it in between.
@@ -15,8 +15,7 @@
 
 #include "base/rowstore.h"
 #include "control/backgroundtask.h"
-#include "query/connection.h"
-#include "query/cursor.h"
+#include "query/result.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -31,18 +30,16 @@ class ConnectionLease;
 class GridLoader : public BackgroundTask
 {
 public:
-    // Reads `cursor` (standing on its first record) into a spool in
-    // `folder`, once started. `interrupt` stops the engine mid-call (the
-    // connection's Connection::interrupt), for a stop; it may be empty.
-    // Throws std::runtime_error when the spool cannot be made.
-    // `endRun` ends the run the cursor belongs to (Connection::endRun) once
-    // every row is read, or reading failed, with the connection still
-    // borrowed: a result that is only looked at holds no transaction, and a
-    // commit the database refuses is the loader's error. Empty when the run
-    // has ended already (its rows were kept while counted).
-    GridLoader(std::unique_ptr<Cursor> cursor, const std::string &folder,
-               std::shared_ptr<ConnectionLease> lease, std::function<void()> interrupt,
-               std::function<void(RunEnd)> endRun = nullptr);
+    // Reads the cursor of `result` (standing on its first record) into a
+    // spool in `folder`, once started, and then ends the run, with the
+    // connection still borrowed: committed once every row is read, rolled
+    // back when reading failed, so that a result that is only looked at
+    // holds no transaction; a commit the database refuses is the loader's
+    // error. `interrupt` stops the engine mid-call (Result::interrupt), for a
+    // stop; it may be empty. Throws std::runtime_error when the spool cannot
+    // be made.
+    GridLoader(std::shared_ptr<Result> result, const std::string &folder,
+               std::shared_ptr<ConnectionLease> lease, std::function<void()> interrupt);
     ~GridLoader() override;
 
     // The result's columns, as the cursor gave them.
@@ -58,8 +55,9 @@ public:
     // every row read, error() says what went wrong, and the run has ended.
     bool waitUntilRead(const std::atomic<bool> &stop);
 
-    // Stops reading for good, waits for the thread and drops the cursor, so
-    // its connection may close afterwards; the rows read stay.
+    // Stops reading for good, waits for the thread and drops the result (a
+    // run not ended is rolled back), so its connection may close
+    // afterwards; the rows read stay.
     void stop();
 
 private:
@@ -69,16 +67,17 @@ private:
     bool readBatch(std::int64_t rows);
     // After a failure: the whole rows read so far become readable.
     void publishRowsRead() noexcept;
-    // Commits the run when every row was read, else rolls it back.
+    // Commits the run when every row was read, else rolls it back, and
+    // drops the result.
     void endRun() noexcept;
 
-    std::unique_ptr<Cursor> m_cursor; // dropped once every row is read
+    std::shared_ptr<Result> m_result; // dropped once every row is read
+    Cursor *m_cursor = nullptr;       // the result's
     std::vector<std::string> m_names;
     std::vector<FieldKind> m_kinds;
     RowStore m_spool;
     std::shared_ptr<ConnectionLease> m_lease;
     std::function<void()> m_interrupt;
-    std::function<void(RunEnd)> m_endRun;
     std::string m_error; // written by the thread before `finished`
     std::mutex m_readMutex;
     std::condition_variable m_readEnded;

@@ -1,9 +1,11 @@
 // The statement's run and how a stop reaches it.
 #include "control/querytask.h"
 
-#include "query/keptcursor.h"
 #include "query/loginprompt.h"
 #include "query/queryerror.h"
+#include "query/session.h"
+
+#include <QScopeGuard>
 
 #include <exception>
 
@@ -32,11 +34,11 @@ private:
     const std::atomic<bool> &m_cancelled;
 };
 
-void readSchema(Connection &connection, QueryTask::Outcome &outcome)
+void readSchema(Session &session, QueryTask::Outcome &outcome)
 {
     outcome.schemaKnown = true;
     try {
-        outcome.schema = connection.readSchema();
+        outcome.schema = session.readSchema();
     } catch (const std::exception &e) {
         outcome.schemaProblem = e.what();
     }
@@ -44,10 +46,10 @@ void readSchema(Connection &connection, QueryTask::Outcome &outcome)
 
 } // namespace
 
-QueryTask::QueryTask(std::string database, std::string statement,
-                     std::shared_ptr<LoginPrompt> prompt, std::unique_ptr<Connection> kept)
-    : m_database(std::move(database)), m_statement(std::move(statement)),
-      m_prompt(std::move(prompt)), m_kept(std::move(kept))
+QueryTask::QueryTask(std::shared_ptr<Session> session, std::string statement,
+                     std::shared_ptr<LoginPrompt> prompt)
+    : m_session(std::move(session)), m_statement(std::move(statement)),
+      m_prompt(std::move(prompt))
 {
 }
 
@@ -56,54 +58,36 @@ QueryTask::~QueryTask() = default;
 void QueryTask::runStatement(Outcome &outcome)
 {
     // A server that dropped the kept connection gets a new one (which may ask
-    // for the login again).
-    std::unique_ptr<Connection> connection;
-    if (m_kept && m_kept->isAlive())
-        connection = std::move(m_kept);
-    m_kept.reset();
-    if (!connection) {
+    // for the login again); a login given after Stop is not asked for.
+    {
         std::unique_ptr<StoppablePrompt> stoppable;
         if (m_prompt)
             stoppable = std::make_unique<StoppablePrompt>(*m_prompt, cancelFlag());
-        connection = openConnection(m_database, stoppable.get());
+        m_session->setLoginPrompt(stoppable.get());
+        const auto restorePrompt = qScopeGuard([this] { m_session->setLoginPrompt(m_prompt.get()); });
+        m_session->connect();
     }
-    bool go;
+    outcome.connected = true;
     {
         std::lock_guard lock(m_mutex);
         m_connecting = false;
-        go = !isCancelled();
-        if (go)
-            m_active = connection.get();
+        if (isCancelled())
+            return;
+        m_running = true;
     }
-    outcome.connection = std::move(connection);
-    if (!go)
-        return;
-    // An engine that streams its one result over the connection cannot read
-    // its catalog beside it: it reads it first.
-    const bool schemaFirst = !outcome.connection->readsSchemaBesideResult();
-    if (schemaFirst)
-        readSchema(*outcome.connection, outcome);
-    outcome.cursor = outcome.connection->run(m_statement, ResultReading::Browse);
-    if (!outcome.cursor->countsAhead()) {
+    std::unique_ptr<Result> result = m_session->run(m_statement, ResultReading::Browse);
+    if (!result->cursor().countsAhead()) {
         // Counted as its rows are kept: the statement runs once, and the
         // run is over before the grid reads a row.
-        try {
-            outcome.cursor = keepRows(*outcome.cursor, &cancelFlag());
-        } catch (const QueryError &) {
-            outcome.connection->endRun(RunEnd::RollBack);
-            throw;
-        }
-        if (!outcome.cursor) {
-            outcome.connection->endRun(RunEnd::RollBack);
-            return;
-        }
-        outcome.connection->endRun(RunEnd::Commit);
+        if (!result->keepRows(&cancelFlag()))
+            return; // stopped: the result goes, and the text is undone
+        result->commit();
         outcome.runEnded = true;
     }
-    outcome.records = outcome.cursor->recordCount();
+    outcome.records = result->cursor().recordCount();
+    outcome.result = std::move(result);
     // After the run, which may have created or attached tables.
-    if (!schemaFirst)
-        readSchema(*outcome.connection, outcome);
+    readSchema(*m_session, outcome);
     outcome.status = Outcome::Opened;
 }
 
@@ -113,14 +97,14 @@ void QueryTask::readSchemaAfterFailure(Outcome &outcome)
         return;
     // No connection: what kept it from connecting (a refused login, a
     // server that is not there) is why there are no tables either.
-    if (!outcome.connection) {
+    if (!outcome.connected) {
         outcome.schemaKnown = true;
         outcome.schemaProblem = outcome.message;
         return;
     }
     // The statement failed on a connection that works (the engine rolled
     // its text back): the tables are there to read.
-    readSchema(*outcome.connection, outcome);
+    readSchema(*m_session, outcome);
 }
 
 void QueryTask::work()
@@ -138,16 +122,14 @@ void QueryTask::work()
         readSchemaAfterFailure(outcome);
     {
         std::lock_guard lock(m_mutex);
-        m_active = nullptr;
+        m_running = false;
         if (isCancelled())
             outcome.status = Outcome::Stopped;
         if (!m_givenUp)
             m_outcome = std::move(outcome);
     }
-    // What nobody takes (a run given up) is dropped here, on this thread,
-    // cursors before their connection.
-    outcome.cursor.reset();
-    outcome.connection.reset();
+    // What nobody takes (a run given up) is dropped here, on this thread.
+    outcome.result.reset();
 }
 
 void QueryTask::interruptWork()
@@ -155,8 +137,8 @@ void QueryTask::interruptWork()
     bool givenUp = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_active) {
-            m_active->interrupt();
+        if (m_running) {
+            m_session->interrupt();
         } else if (m_connecting) {
             // No way to interrupt the attempt: give it up and say so now.
             m_givenUp = givenUp = true;
@@ -172,4 +154,10 @@ QueryTask::Outcome QueryTask::take()
 {
     std::lock_guard lock(m_mutex);
     return std::move(m_outcome);
+}
+
+bool QueryTask::givenUp()
+{
+    std::lock_guard lock(m_mutex);
+    return m_givenUp;
 }

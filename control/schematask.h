@@ -1,10 +1,10 @@
 // Reading a database's tables and views in the background, so that a server
 // that is slow to connect (or to answer) never holds the window.
 //
-// The task connects the dataset to `database` when it is not connected to it
-// already (which may ask for a login) and reads the schema on the dataset's
+// The task connects the session to `database` when it is not connected to it
+// already (which may ask for a login) and reads the schema on the session's
 // connection, taken from the lease, so that the grid's loader waits
-// meanwhile. The connection stays with the dataset for the next run.
+// meanwhile. The connection stays with the session for the next run.
 #pragma once
 
 #include "control/backgroundtask.h"
@@ -16,14 +16,14 @@
 
 class ConnectionLease;
 class LoginPrompt;
-class QueryDataset;
+class Session;
 
 class SchemaTask : public BackgroundTask
 {
 public:
-    // `dataset` is the task's alone until it has finished; the task keeps it,
-    // the lease and `prompt` (the dataset's, may be null) alive meanwhile.
-    SchemaTask(std::shared_ptr<QueryDataset> dataset, std::shared_ptr<ConnectionLease> lease,
+    // `session` is the task's alone until it has finished; the task keeps it,
+    // the lease and `prompt` (the session's, may be null) alive meanwhile.
+    SchemaTask(std::shared_ptr<Session> session, std::shared_ptr<ConnectionLease> lease,
                std::shared_ptr<LoginPrompt> prompt, std::string database);
     ~SchemaTask() override;
 
@@ -35,7 +35,7 @@ public:
 private:
     void work() override;
 
-    std::shared_ptr<QueryDataset> m_dataset;
+    std::shared_ptr<Session> m_session;
     std::shared_ptr<ConnectionLease> m_lease;
     std::shared_ptr<LoginPrompt> m_prompt;
     const std::string m_database;

@@ -9,7 +9,8 @@
 #include "control/schematask.h"
 #include "control/uithreadlogin.h"
 #include "query/databasestring.h"
-#include "query/querydataset.h"
+#include "query/result.h"
+#include "query/session.h"
 #include "query/queryerror.h"
 
 #include <QDir>
@@ -32,17 +33,22 @@ int characterPosition(const std::string &statement, int byteOffset)
 } // namespace
 
 Workbench::Workbench(QObject *parent)
-    : QObject(parent), m_dataset(std::make_shared<QueryDataset>()),
-      m_lease(std::make_shared<ConnectionLease>()),
+    : QObject(parent), m_lease(std::make_shared<ConnectionLease>()),
       m_loginPrompt(std::make_shared<UiThreadLoginPrompt>()), m_format(CellFormat::system()),
       m_spoolFolder(QDir::tempPath())
 {
-    m_dataset->setLoginPrompt(m_loginPrompt.get());
+    freshSession();
+}
+
+void Workbench::freshSession()
+{
+    m_session = std::make_shared<Session>();
+    m_session->setLoginPrompt(m_loginPrompt.get());
 }
 
 Workbench::~Workbench()
 {
-    // An export reads the dataset: it ends first. A run or a schema read
+    // An export reads the grid's rows: it ends first. A run or a schema read
     // still going is left to end on its own, and its login question goes
     // nowhere.
     if (m_export)
@@ -86,14 +92,10 @@ void Workbench::requireResult() const
 
 void Workbench::stopGridLoader()
 {
-    if (!m_rows)
-        return;
-    m_rows->stop();
-    // A run whose rows were not all read keeps nothing, and holds no
-    // transaction open; a schema read that has the connection now leaves
-    // that to the next run.
-    if (!m_schema)
-        m_dataset->close();
+    // A run whose rows were not all read keeps nothing: its result goes, and
+    // with it the run's transaction.
+    if (m_rows)
+        m_rows->stop();
 }
 
 void Workbench::useDatabase(const std::string &database)
@@ -124,10 +126,9 @@ void Workbench::startRun(const std::string &database, const std::string &stateme
     // A server's connection (and its login) goes on to the run while the
     // database string stays the same; a different string drops it here.
     useDatabase(database);
-    m_dataset->setDatabase(database);
-    m_dataset->setStatement(statement);
-    m_run = std::make_shared<QueryTask>(m_dataset->database(), m_dataset->statement(),
-                                        m_loginPrompt, m_dataset->takeKeptConnection());
+    m_session->setDatabase(database);
+    m_statement = statement;
+    m_run = std::make_shared<QueryTask>(m_session, statement, m_loginPrompt);
     m_run->start({}, [this] {
         QMetaObject::invokeMethod(this, &Workbench::finishRun, Qt::QueuedConnection);
     });
@@ -138,51 +139,42 @@ void Workbench::finishRun()
     if (!m_run)
         return;
     QueryTask::Outcome outcome = m_run->take();
+    // Stopped while connecting: the task's thread keeps the session.
+    if (m_run->givenUp())
+        freshSession();
     m_run.reset();
     RunReport report;
     try {
         if (outcome.status == QueryTask::Outcome::Opened) {
-            // The result is the grid's loader's from here on: the dataset
-            // keeps the connection, and the export reads the loader's rows.
-            std::unique_ptr<Cursor> cursor = std::move(outcome.cursor);
-            report.fields = cursor->fieldCount();
-            report.changed = std::max<std::int64_t>(0, cursor->changedRows());
-            m_dataset->adopt(std::move(outcome.connection), nullptr);
+            // The result is the grid's loader's from here on, and the
+            // export reads the loader's rows.
+            std::shared_ptr<Result> result = std::move(outcome.result);
+            report.fields = result->fieldCount();
+            report.changed = std::max<std::int64_t>(0, result->changedRows());
             // A kept connection serves the next run: stopping the grid's
             // loader must not cancel what the server is doing in its
             // transaction. A connection of its own may be interrupted.
             std::function<void()> interrupt;
-            if (!m_dataset->keepsConnection())
-                interrupt = [dataset = std::weak_ptr(m_dataset)] {
-                    if (auto open = dataset.lock())
+            if (!m_session->keepsConnection())
+                interrupt = [run = std::weak_ptr(result)] {
+                    if (auto open = run.lock())
                         open->interrupt();
                 };
-            std::function<void(RunEnd)> endRun;
-            if (!outcome.runEnded)
-                endRun = [dataset = std::weak_ptr(m_dataset)](RunEnd end) {
-                    if (auto open = dataset.lock())
-                        open->endRun(end);
-                };
-            m_rows = std::make_shared<GridLoader>(std::move(cursor), m_spoolFolder.toStdString(),
-                                                  m_lease, std::move(interrupt), std::move(endRun));
+            m_rows = std::make_shared<GridLoader>(std::move(result), m_spoolFolder.toStdString(),
+                                                  m_lease, std::move(interrupt));
             report.status = RunReport::Opened;
             report.rows = m_rows;
             report.records = outcome.records;
         } else {
             m_rows.reset();
             // A failed statement keeps a server's connection, and its login.
-            m_dataset->adopt(outcome.status == QueryTask::Outcome::Failed
-                                 ? std::move(outcome.connection)
-                                 : nullptr,
-                             nullptr);
             report.status = outcome.status == QueryTask::Outcome::Stopped ? RunReport::Stopped
                                                                           : RunReport::Failed;
             report.message = QString::fromStdString(outcome.message);
-            report.position = characterPosition(m_dataset->statement(), outcome.offset);
+            report.position = characterPosition(m_statement, outcome.offset);
         }
     } catch (const std::exception &e) {
         m_rows.reset();
-        m_dataset->close();
         report = RunReport();
         report.message = QString::fromUtf8(e.what());
     }
@@ -233,7 +225,7 @@ void Workbench::startSchemaRead(const std::string &database)
     m_schemaStale = false;
     useDatabase(database);
     emit schemaReadStarted();
-    m_schema = std::make_shared<SchemaTask>(m_dataset, m_lease, m_loginPrompt, database);
+    m_schema = std::make_shared<SchemaTask>(m_session, m_lease, m_loginPrompt, database);
     m_schema->start({}, [this] {
         QMetaObject::invokeMethod(this, &Workbench::finishSchemaRead, Qt::QueuedConnection);
     });
@@ -247,7 +239,6 @@ void Workbench::finishSchemaRead()
     if (std::exchange(m_closeAfterSchema, false)) {
         stopGridLoader();
         m_rows.reset();
-        m_dataset->adopt(nullptr, nullptr);
     }
     // A server opened meanwhile: its notice stands, not this read's tables.
     if (!std::exchange(m_schemaStale, false)) {
@@ -285,7 +276,7 @@ void Workbench::exportTo(const std::string &path, const ExportStyle &style)
 
 void Workbench::startExport(const std::string &path, const ExportStyle &style)
 {
-    m_export = std::make_shared<ExportTask>(m_rows, m_dataset->databaseFiles(), path, m_format,
+    m_export = std::make_shared<ExportTask>(m_rows, m_session->databaseFiles(), path, m_format,
                                             style);
     const ExportTask *task = m_export.get();
     // The task's news comes over as queued calls, in the order sent, each
@@ -366,13 +357,15 @@ void Workbench::disconnect()
     stopGridLoader();
     m_rows.reset();
     if (m_schema) {
-        // The read has the dataset: it goes with the read's thread.
+        // The read has the session: it goes with the read's thread.
         m_schema->abandon();
         m_schema.reset();
         m_closeAfterSchema = false;
-        m_dataset = std::make_shared<QueryDataset>();
-        m_dataset->setLoginPrompt(m_loginPrompt.get());
+        freshSession();
+    } else if (m_run) {
+        // So does a run's; its result still comes.
+        freshSession();
     } else {
-        m_dataset->disconnect();
+        m_session->disconnect();
     }
 }

@@ -1,9 +1,9 @@
-// The window's work without its widgets: the dataset and its connection, the
+// The window's work without its widgets: the session and its connection, the
 // statement's run, the grid's loading, the schema reads and the export, all
 // off the window's thread. The window hands it commands and shows what its
 // signals report; every signal comes on the thread the workbench lives on.
 //
-// The dataset's connection has one user at a time: the workbench hands it
+// The session's connection has one user at a time: the workbench hands it
 // out through its ConnectionLease, to the grid's loader batch by batch and
 // to an export or a schema read for the whole of their work. A run takes the
 // connection over (a server's is kept from run to run) and gives it back
@@ -26,9 +26,9 @@ class ConnectionLease;
 class ExportTask;
 class GridLoader;
 class LoginPrompt;
-class QueryDataset;
 class QueryTask;
 class SchemaTask;
+class Session;
 class UiThreadLoginPrompt;
 
 // How a run ended, for the window to show.
@@ -132,7 +132,12 @@ private:
     // Work on `database` starts: a login kept for another one is dropped.
     void useDatabase(const std::string &database);
 
-    std::shared_ptr<QueryDataset> m_dataset;
+    // A session that a run or a schema read still holds on its thread goes
+    // with it: the workbench starts afresh.
+    void freshSession();
+
+    std::shared_ptr<Session> m_session;
+    std::string m_statement; // of the last run
     std::shared_ptr<ConnectionLease> m_lease;
     std::shared_ptr<UiThreadLoginPrompt> m_loginPrompt;
     CellFormat m_format;
@@ -160,7 +165,7 @@ private:
     bool m_schemaAgain = false; // the database changed again during a read
     bool m_schemaStale = false; // a server was opened during a read: its tables wait
     // A run that waited for a schema read was stopped: its result is closed
-    // once the read gives the dataset back, as a stopped run's is.
+    // once the read gives the session back, as a stopped run's is.
     bool m_closeAfterSchema = false;
     std::string m_schemaDatabase;
     std::string m_loginDatabase; // the database of the login m_loginPrompt keeps

@@ -1,4 +1,4 @@
-// The export of a dataset into a committed .js file.
+// The export of a run's result into a committed .js file.
 #include "export/exportjob.h"
 
 #include "export/backgroundsink.h"
@@ -8,7 +8,7 @@
 #include "export/outputtarget.h"
 #include "export/readahead.h"
 #include "query/keptcursor.h"
-#include "query/querydataset.h"
+#include "query/result.h"
 #include "query/queryerror.h"
 
 #include <optional>
@@ -21,13 +21,15 @@ constexpr std::int64_t kSmallResult = 1000;
 
 } // namespace
 
-ExportJob::ExportJob(QueryDataset &dataset, std::string path)
-    : m_dataset(&dataset), m_path(std::move(path))
+ExportJob::ExportJob(Result &result, std::string path)
+    : m_result(&result), m_records(&result.cursor()), m_databaseFiles(result.databaseFiles()),
+      m_path(std::move(path))
 {
 }
 
-ExportJob::ExportJob(QueryDataset &dataset, OutputTarget &target)
-    : m_dataset(&dataset), m_path(target.path()), m_target(&target)
+ExportJob::ExportJob(Result &result, OutputTarget &target)
+    : m_result(&result), m_records(&result.cursor()), m_databaseFiles(result.databaseFiles()),
+      m_path(target.path()), m_target(&target)
 {
 }
 
@@ -54,9 +56,7 @@ ExportCounts ExportJob::run(const CellFormat &format, const ExportStyle &style)
         m_ownTarget = std::make_unique<OutputTarget>(m_path);
         m_target = m_ownTarget.get();
     }
-    if (std::string database = m_target->clashingFile(m_dataset ? m_dataset->databaseFiles()
-                                                                : m_databaseFiles);
-        !database.empty())
+    if (std::string database = m_target->clashingFile(m_databaseFiles); !database.empty())
         throw OutputError("Cannot write to " + m_path + ": it is the database file " + database +
                           " that the statement reads; choose another file");
     // The typed formats need R only for the progress: with no one to tell,
@@ -65,8 +65,7 @@ ExportCounts ExportJob::run(const CellFormat &format, const ExportStyle &style)
     // one-pass results are counted as they open anyway.
     const bool counted = style.format == ExportFormat::JavaScript || onProgress || onStarted;
     ExportCounts counts;
-    // The dataset's cursor throws first when the dataset is closed.
-    Cursor *source = m_dataset ? &m_dataset->cursor() : m_records;
+    Cursor *source = m_records;
     counts.fields = source->fieldCount();
     if (counts.fields < 1)
         throw QueryError(kNoResultMessage);
@@ -128,8 +127,8 @@ ExportCounts ExportJob::run(const CellFormat &format, const ExportStyle &style)
         background->finish();
     // The database keeps what the statement did only with the whole file.
     m_target->finish([this] {
-        if (m_dataset)
-            m_dataset->commit();
+        if (m_result)
+            m_result->commit();
     });
     return counts;
 }

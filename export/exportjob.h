@@ -1,4 +1,4 @@
-// Exporting a dataset's result into a .js file, committed atomically: the
+// Exporting a run's result into a .js file, committed atomically: the
 // file is written beside the target under a temporary name and renamed over
 // it only when complete, so a failed export leaves the previous file as it
 // was and nothing half-written behind. A target that is not a regular file
@@ -17,7 +17,7 @@
 
 class Cursor;
 class OutputTarget;
-class QueryDataset;
+class Result;
 
 struct ExportCounts
 {
@@ -35,11 +35,11 @@ class ExportJob
 {
 public:
     // `path` is the target file; "-" writes to standard output (not atomic).
-    // It is opened first thing in run(), before the dataset is counted.
-    ExportJob(QueryDataset &dataset, std::string path);
-    // Writes into a target opened by the caller, before the dataset was (the
+    // It is opened first thing in run(), before the result is counted.
+    ExportJob(Result &result, std::string path);
+    // Writes into a target opened by the caller, before the statement ran (the
     // batch exporter's way: a FIFO waits for its reader with nothing locked).
-    ExportJob(QueryDataset &dataset, OutputTarget &target);
+    ExportJob(Result &result, OutputTarget &target);
     // Writes rows that are kept already (the window's grid rows, read after
     // the run has ended): `records` standing on its first record, and the
     // files of the database it came from, which the export must not write
@@ -51,32 +51,32 @@ public:
     // record is written (the window fills its counters here).
     std::function<void(const ExportCounts &)> onStarted;
     ProgressReceiver onProgress;
-    // When set, looked at before the dataset is counted and after each
+    // When set, looked at before the result is counted and after each
     // record; once it is true the job stops as a failed one does, without
     // committing, and run() returns with `stopped` set.
     const std::atomic<bool> *stopFlag = nullptr;
 
     // Reads F and R, writes the file and commits it. A result the engine
     // cannot count ahead is kept while it is counted (it runs once). With a
-    // dataset, its run is committed once the file is whole and on disk, just
+    // Result, its run is committed once the file is whole and on disk, just
     // before the file takes the target's place; a failure anywhere before
-    // leaves the run for the dataset to roll back, and a commit the database
+    // leaves the run for the result to roll back, and a commit the database
     // refuses leaves the target as it was. Throws QueryError for the
-    // dataset's failures, among them "the statement returns no result to
+    // result's failures, among them "the statement returns no result to
     // export" when the result has no field, and OutputError for the file's,
     // with a message that names the file: among them a refusal when the
-    // target is a file the dataset's connection reads (the database, an
+    // target is a file the result's database lives in (the database, an
     // attached one, a journal or write-ahead log), whatever path names it.
     // `style` picks the file format and the .js file's options; a prefix
     // that prefixProblem() refuses (whatever the format) throws its message
-    // before the target is opened or the dataset counted.
+    // before the target is opened or the result counted.
     ExportCounts run(const CellFormat &format, const ExportStyle &style = {});
 
 private:
     bool stopRequested() const;
 
-    QueryDataset *m_dataset = nullptr;
-    Cursor *m_records = nullptr; // without a dataset
+    Result *m_result = nullptr;
+    Cursor *m_records = nullptr; // the rows written
     std::vector<std::string> m_databaseFiles;
     std::string m_path;
     OutputTarget *m_target = nullptr;

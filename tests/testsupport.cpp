@@ -6,7 +6,7 @@
 #include "control/gridloader.h"
 #include "export/celltext.h"
 #include "export/exportjob.h"
-#include "query/querydataset.h"
+#include "testdataset.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,7 +48,7 @@ std::array<QByteArray, 2> exportFromBoth(const std::array<std::string, 2> &datab
 {
     std::array<QByteArray, 2> files;
     for (std::size_t i = 0; i < 2; ++i) {
-        QueryDataset dataset;
+        TestDataset dataset;
         dataset.setDatabase(databases[i]);
         dataset.setReading(reading);
         dataset.setStatement(statement.toStdString());
@@ -88,9 +88,9 @@ QString clusterFileDifference(const QByteArray &cluster, const QByteArray &plain
     return {};
 }
 
-QByteArray exportToFile(QueryDataset &dataset, const QString &path)
+QByteArray exportToFile(TestDataset &dataset, const QString &path)
 {
-    ExportJob job(dataset, path.toStdString());
+    ExportJob job(dataset.result(), path.toStdString());
     job.run(CellFormat(QLocale(QLocale::English, QLocale::UnitedStates)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -98,10 +98,10 @@ QByteArray exportToFile(QueryDataset &dataset, const QString &path)
     return file.readAll();
 }
 
-QByteArray exportToFile(QueryDataset &dataset, const QString &path, const ExportStyle &style,
+QByteArray exportToFile(TestDataset &dataset, const QString &path, const ExportStyle &style,
                         const QLocale &locale)
 {
-    ExportJob job(dataset, path.toStdString());
+    ExportJob job(dataset.result(), path.toStdString());
     job.run(CellFormat(locale), style);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -109,9 +109,9 @@ QByteArray exportToFile(QueryDataset &dataset, const QString &path, const Export
     return file.readAll();
 }
 
-std::shared_ptr<GridLoader> gridLoader(QueryDataset &dataset, std::unique_ptr<Cursor> rows)
+std::shared_ptr<GridLoader> gridLoader(TestDataset &dataset)
 {
-    return std::make_shared<GridLoader>(std::move(rows), QDir::tempPath().toStdString(),
+    return std::make_shared<GridLoader>(dataset.takeResult(), QDir::tempPath().toStdString(),
                                         std::make_shared<ConnectionLease>(),
                                         [&dataset] { dataset.interrupt(); });
 }
@@ -298,7 +298,7 @@ QByteArray codeUnitsAsHex(const QJsonArray &units)
     return bytes.toHex();
 }
 
-QJsonObject exportIsoForNode(QueryDataset &dataset, const QString &path, const std::string &prefix,
+QJsonObject exportIsoForNode(TestDataset &dataset, const QString &path, const std::string &prefix,
                              QStringList *names)
 {
     names->clear();
@@ -315,7 +315,7 @@ QJsonObject exportIsoForNode(QueryDataset &dataset, const QString &path, const s
     return ok ? QJsonDocument::fromJson(loaded).array().at(0).toObject() : QJsonObject();
 }
 
-QString differenceFromRenderings(const QJsonArray &cols, QueryDataset &expected,
+QString differenceFromRenderings(const QJsonArray &cols, TestDataset &expected,
                                  const QStringList &names, const QStringList &hexFields,
                                  bool upperHex, int rows)
 {
@@ -337,7 +337,7 @@ QString differenceFromRenderings(const QJsonArray &cols, QueryDataset &expected,
     return row == rows ? QString() : QStringLiteral("%1 rows where %2 were expected").arg(row).arg(rows);
 }
 
-QByteArray cellText(const QueryDataset &dataset, int field)
+QByteArray cellText(const TestDataset &dataset, int field)
 {
     std::string text;
     CellFormat(QLocale(QLocale::English, QLocale::UnitedStates)).append(text, dataset.cell(field));
@@ -368,7 +368,7 @@ void testsupport::addTextTransactionRows()
         << true << QStringList{"1", "2"};
 }
 
-QStringList testsupport::firstFieldValues(QueryDataset &dataset)
+QStringList testsupport::firstFieldValues(TestDataset &dataset)
 {
     const CellFormat format(QLocale::c());
     QStringList values;

@@ -16,9 +16,8 @@
 
 class ExportTask;
 class GridLoader;
-class Cursor;
 class QLocale;
-class QueryDataset;
+class TestDataset;
 
 struct ExportStyle;
 
@@ -38,7 +37,7 @@ inline constexpr const char *kCorruptSchemaScript =
 
 // Exports `dataset` into `path` with the C.UTF-8 cell format rules of en_US
 // and returns the file's bytes.
-QByteArray exportToFile(QueryDataset &dataset, const QString &path);
+QByteArray exportToFile(TestDataset &dataset, const QString &path);
 
 // `statement` exported from each of `databases` (a cluster's entry point and
 // a plain server holding the same data) in `reading`, into NAME-0.js and
@@ -61,11 +60,11 @@ QString clusterFileDifference(const QByteArray &cluster, const QByteArray &plain
 
 // The same with the .js file's options of `style`, cells written the way
 // `locale`'s regional settings write them (ISO values aside).
-QByteArray exportToFile(QueryDataset &dataset, const QString &path, const ExportStyle &style,
+QByteArray exportToFile(TestDataset &dataset, const QString &path, const ExportStyle &style,
                         const QLocale &locale);
 
-// A grid loader of `rows` (a cursor of `dataset`'s result), not started.
-std::shared_ptr<GridLoader> gridLoader(QueryDataset &dataset, std::unique_ptr<Cursor> rows);
+// A grid loader of `dataset`'s open result, which it takes; not started.
+std::shared_ptr<GridLoader> gridLoader(TestDataset &dataset);
 // Starts `loader` and the window's background export of its rows into
 // `path`, cancels the export once the loader waits on a server that sends
 // nothing, and waits for it to end. The loader is left waiting.
@@ -101,7 +100,7 @@ void addTextTransactionRows();
 
 // The values of the first field of every record of `dataset`'s result, as
 // text.
-QStringList firstFieldValues(QueryDataset &dataset);
+QStringList firstFieldValues(TestDataset &dataset);
 
 // The path of zarno-export beside the test program.
 QString exporterPath();
@@ -159,7 +158,7 @@ private:
 // field names and `prefix`, by a German program, as Node.js loads it:
 // {fields, recs, names, cols}; empty when Node could not load it. `names`
 // gets the result's field names.
-QJsonObject exportIsoForNode(QueryDataset &dataset, const QString &path, const std::string &prefix,
+QJsonObject exportIsoForNode(TestDataset &dataset, const QString &path, const std::string &prefix,
                              QStringList *names);
 
 // Each cell of `cols` (as exportIsoForNode gives them) against the text
@@ -167,13 +166,13 @@ QJsonObject exportIsoForNode(QueryDataset &dataset, const QString &path, const s
 // that `isHex` names compares as hex (upper case when `upperHex`). The
 // first difference, or the row count when it is not `rows`; empty when
 // everything is the same.
-QString differenceFromRenderings(const QJsonArray &cols, QueryDataset &expected,
+QString differenceFromRenderings(const QJsonArray &cols, TestDataset &expected,
                                  const QStringList &names, const QStringList &hexFields,
                                  bool upperHex, int rows);
 
 // The current record's cell of `field` as the window writes it in
 // American English.
-QByteArray cellText(const QueryDataset &dataset, int field);
+QByteArray cellText(const TestDataset &dataset, int field);
 
 // A cell as Node.js read it, an array of UTF-16 code units: as text, and
 // (for bytes, each one unit) as lower-case hex, a unit above 0xFF as '?'.

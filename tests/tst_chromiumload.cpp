@@ -8,7 +8,7 @@
 
 #include "export/celltext.h"
 #include "export/exportjob.h"
-#include "query/querydataset.h"
+#include "testdataset.h"
 
 #include <QFile>
 #include <QProcess>
@@ -82,11 +82,11 @@ server.listen(0, '127.0.0.1', () => process.stdout.write(server.address().port +
 void exportTo(const std::string &database, const std::string &statement, const QString &path,
               ExportFormat format)
 {
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(database);
     dataset.setStatement(statement);
     dataset.open();
-    ExportJob job(dataset, path.toStdString());
+    ExportJob job(dataset.result(), path.toStdString());
     job.run(CellFormat(QLocale(QLocale::English, QLocale::UnitedStates)), styleFor(format));
 }
 

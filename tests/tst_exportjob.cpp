@@ -4,7 +4,7 @@
 #include "export/celltext.h"
 #include "export/exportjob.h"
 #include "export/filesink.h"
-#include "query/querydataset.h"
+#include "testdataset.h"
 #include "query/queryerror.h"
 #include "testsupport.h"
 
@@ -54,12 +54,12 @@ void TestExportJob::replacesPreviousFileWhenComplete()
 {
     QString js = m_dir->filePath("out.js");
     writeAll(js, "previous");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(m_db.toStdString());
     dataset.setStatement("SELECT x FROM t WHERE x <= 2");
     dataset.open();
 
-    ExportJob job(dataset, js.toStdString());
+    ExportJob job(dataset.result(), js.toStdString());
     QList<int> progress;
     ExportCounts started;
     job.onStarted = [&](const ExportCounts &counts) {
@@ -80,7 +80,7 @@ void TestExportJob::failureHalfWayKeepsPreviousFile()
 {
     QString js = m_dir->filePath("out.js");
     writeAll(js, "previous");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(m_db.toStdString());
     // Record 40000 fails while the statement runs. The statement calls a
     // function, so it runs once, its rows kept while they are counted: the
@@ -89,7 +89,7 @@ void TestExportJob::failureHalfWayKeepsPreviousFile()
         "SELECT CASE WHEN x = 40000 THEN abs(-9223372036854775807 - 1) ELSE x END FROM t");
     dataset.setReading(ResultReading::OnePass);
     dataset.open();
-    ExportJob job(dataset, js.toStdString());
+    ExportJob job(dataset.result(), js.toStdString());
     int lastProgress = 0;
     job.onProgress = [&](int percent) { lastProgress = percent; };
     QString message;
@@ -120,11 +120,11 @@ void TestExportJob::stopFlagKeepsPreviousFile()
     QFETCH(int, stopAtPercent);
     QString js = m_dir->filePath("out.js");
     writeAll(js, "previous");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(m_db.toStdString());
     dataset.setStatement("SELECT x FROM t");
     dataset.open();
-    ExportJob job(dataset, js.toStdString());
+    ExportJob job(dataset.result(), js.toStdString());
     std::atomic<bool> stop{stopAtPercent < 0};
     job.stopFlag = &stop;
     int lastProgress = -1;
@@ -145,19 +145,19 @@ void TestExportJob::stopFlagKeepsPreviousFile()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"out.js", "t.db"}));
     // The dataset is fit for another export.
-    ExportJob again(dataset, js.toStdString());
+    ExportJob again(dataset.result(), js.toStdString());
     QCOMPARE(again.run(CellFormat(QLocale::c())).records, 50000);
     QVERIFY(readAll(js).endsWith("record0[49999] = \"50000\"; \r\n"));
 }
 
 void TestExportJob::fileThatCannotBeCreated()
 {
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(m_db.toStdString());
     dataset.setStatement("SELECT 1");
     dataset.open();
     QString js = m_dir->filePath("no/such/folder/out.js");
-    ExportJob job(dataset, js.toStdString());
+    ExportJob job(dataset.result(), js.toStdString());
     bool started = false;
     job.onStarted = [&](const ExportCounts &) { started = true; };
     QString message;

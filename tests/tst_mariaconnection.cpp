@@ -3,7 +3,7 @@
 // names the address without its password and the time it waited.
 #include "loopbackservers.h"
 
-#include "query/querydataset.h"
+#include "testdataset.h"
 #include "query/queryerror.h"
 
 #include <QtTest>
@@ -65,7 +65,7 @@ void TestMariaConnection::silentServerTimesOut()
     file.write(optionFile.replace("PORT", port.toUtf8()));
     file.close();
 
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(database.replace("PORT", port).toStdString());
     dataset.setStatement("SELECT 1");
     QString message = QStringLiteral("(no failure)");

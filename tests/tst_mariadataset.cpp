@@ -6,7 +6,7 @@
 #include "mariatestserver.h"
 #include "testsupport.h"
 
-#include "query/querydataset.h"
+#include "testdataset.h"
 #include "query/queryerror.h"
 #include "query/schema.h"
 
@@ -43,11 +43,11 @@ private slots:
     void atSignInSocketPath();
 
 private:
-    QueryDataset &open(const std::string &statement);
+    TestDataset &open(const std::string &statement);
 
     QTemporaryDir m_home;
     mariatest::Server m_server;
-    QueryDataset m_dataset;
+    TestDataset m_dataset;
 };
 
 void TestMariaDataset::initTestCase()
@@ -61,7 +61,7 @@ void TestMariaDataset::initTestCase()
                                         "INSERT INTO numbers SELECT seq FROM seq_1_to_25000"));
 }
 
-QueryDataset &TestMariaDataset::open(const std::string &statement)
+TestDataset &TestMariaDataset::open(const std::string &statement)
 {
     // Each row on a session of its own: the dataset keeps a server's
     // connection, and with it the temporary tables of the row before.
@@ -209,7 +209,7 @@ void TestMariaDataset::cellText()
     QFETCH(QByteArray, expected);
     // The session's zone and mode are part of the statement, as a user would
     // set them; zero dates need a mode that lets them in.
-    QueryDataset &dataset = open("SET time_zone = '+00:00', sql_mode = '';\n"
+    TestDataset &dataset = open("SET time_zone = '+00:00', sql_mode = '';\n"
                                  "CREATE TEMPORARY TABLE t (v " +
                                  type.toStdString() +
                                  ");\n"
@@ -280,7 +280,7 @@ void TestMariaDataset::statements()
     QFETCH(int, fields);
     QFETCH(qint64, records);
     QFETCH(QByteArray, firstCell);
-    QueryDataset &dataset = open(statement.toStdString());
+    TestDataset &dataset = open(statement.toStdString());
     QCOMPARE(dataset.fieldCount(), fields);
     QCOMPARE(dataset.recordCount(), records);
     dataset.first();
@@ -298,7 +298,7 @@ void TestMariaDataset::statements()
 void TestMariaDataset::statementThatWritesRunsOnce()
 {
     QVERIFY(mariatest::runSql(m_server, "DROP TABLE IF EXISTS runs; CREATE TABLE runs (n INT)"));
-    QueryDataset &dataset = open("INSERT INTO runs VALUES (7) RETURNING n * 2 AS twice");
+    TestDataset &dataset = open("INSERT INTO runs VALUES (7) RETURNING n * 2 AS twice");
     QCOMPARE(dataset.fieldCount(), 1);
     QCOMPARE(dataset.recordCount(), 1);
     QCOMPARE(testsupport::cellText(dataset, 0), QByteArray("14"));
@@ -344,7 +344,7 @@ void TestMariaDataset::textIsOneTransaction()
         failure = QString::fromUtf8(error.what());
     }
     QVERIFY2(failure.isEmpty() != fails, qPrintable(failure));
-    QueryDataset &dataset = open("SELECT x FROM w ORDER BY x");
+    TestDataset &dataset = open("SELECT x FROM w ORDER BY x");
     QCOMPARE(testsupport::firstFieldValues(dataset), kept);
 }
 
@@ -387,7 +387,7 @@ void TestMariaDataset::failures()
     QFETCH(QString, database);
     QFETCH(QString, statement);
     QFETCH(QString, message);
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(database.toStdString());
     dataset.setStatement(statement.toStdString());
     try {
@@ -424,7 +424,7 @@ void TestMariaDataset::streamsShareOneSnapshot()
     QVERIFY(mariatest::runSql(m_server, "DROP TABLE IF EXISTS growing;"
                                         "CREATE TABLE growing (n INT PRIMARY KEY) "
                                         "AS SELECT n FROM numbers"));
-    QueryDataset &dataset = open(statement.toStdString());
+    TestDataset &dataset = open(statement.toStdString());
     QVERIFY(mariatest::runSql(m_server, "INSERT INTO growing SELECT seq FROM seq_25001_to_26000;"
                                         "DELETE FROM growing WHERE n = 5"));
     std::unique_ptr<Cursor> clone = dataset.cloneCursor();
@@ -469,7 +469,7 @@ void TestMariaDataset::closeInTheMiddle_data()
 void TestMariaDataset::closeInTheMiddle()
 {
     QFETCH(QString, statement);
-    QueryDataset &dataset = open(statement.toStdString());
+    TestDataset &dataset = open(statement.toStdString());
     std::unique_ptr<Cursor> clone = dataset.cloneCursor();
     clone->next();
     QCOMPARE(clone->cell(1).integer, qint64(2));
@@ -506,7 +506,7 @@ void TestMariaDataset::login()
     if (answers)
         prompt.answer = Login{m_server.user.toStdString(),
                               rightPassword ? m_server.password.toStdString() : "not-it"};
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(mariatest::database(m_server, false));
     dataset.setStatement("SELECT SUBSTRING_INDEX(CURRENT_USER(), '@', 1)");
     dataset.setLoginPrompt(havePrompt ? &prompt : nullptr);
@@ -529,7 +529,7 @@ void TestMariaDataset::login()
 void TestMariaDataset::wrongPasswordInString()
 {
     FakePrompt prompt;
-    QueryDataset dataset;
+    TestDataset dataset;
     std::string database = mariatest::database(m_server, false);
     database.insert(database.find('@'), ":not-it");
     dataset.setDatabase(database);
@@ -567,7 +567,7 @@ void TestMariaDataset::passwordFromOptionFile()
     auto removeOptions = qScopeGuard([&] { options.remove(); });
 
     FakePrompt prompt;
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(QStringLiteral("mysql://%1:%2/%3")
                             .arg(m_server.host, m_server.port, m_server.dbname)
                             .toStdString());
@@ -601,7 +601,7 @@ void TestMariaDataset::schemaBesideAStream()
     QVERIFY(mariatest::runSql(m_server,
                               "DROP TABLE IF EXISTS `Price List`;"
                               "CREATE TABLE `Price List` (sku VARCHAR(8), price DECIMAL(6,2))"));
-    QueryDataset &dataset = open(statement.toStdString());
+    TestDataset &dataset = open(statement.toStdString());
     QCOMPARE(dataset.cell(0).integer, 1);
     dataset.next();
     const std::vector<SchemaTable> tables = dataset.readSchema();
@@ -630,7 +630,7 @@ void TestMariaDataset::atSignInSocketPath()
     for (char byte : m_server.password.toUtf8())
         password += QStringLiteral("%%1").arg(int(static_cast<unsigned char>(byte)), 2, 16,
                                               QLatin1Char('0'));
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(QStringLiteral("mariadb://%1:%2@localhost/%3?socket=%4")
                             .arg(m_server.user, password, m_server.dbname, socket)
                             .toStdString());

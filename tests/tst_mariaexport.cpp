@@ -11,7 +11,7 @@
 #include "export/celltext.h"
 #include "export/exportformat.h"
 #include "export/exportjob.h"
-#include "query/querydataset.h"
+#include "testdataset.h"
 #include "query/queryerror.h"
 
 #include <QStandardPaths>
@@ -178,7 +178,7 @@ void TestMariaExport::initTestCase()
 void TestMariaExport::nodeReadsWhatTheServerHolds()
 {
     QTemporaryDir dir;
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(mariatest::database(m_server));
     dataset.setStatement("SELECT * FROM everything ORDER BY id");
     dataset.open();
@@ -190,7 +190,7 @@ void TestMariaExport::nodeReadsWhatTheServerHolds()
             .object();
     QVERIFY2(ok, "node could not load the file");
 
-    QueryDataset expected;
+    TestDataset expected;
     expected.setDatabase(mariatest::database(m_server));
     expected.setStatement(kExpected);
     expected.open();
@@ -237,7 +237,7 @@ void TestMariaExport::isoValuesPrefixAndNames()
     QFETCH(QString, columns);
     QTemporaryDir dir;
     const QString js = dir.filePath(QStringLiteral("iso.js"));
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(mariatest::database(m_server));
     dataset.setReading(reading);
     dataset.setStatement("SELECT " + columns.toStdString() + " FROM everything ORDER BY id");
@@ -250,7 +250,7 @@ void TestMariaExport::isoValuesPrefixAndNames()
     QStringList renderings;
     for (const QString &name : names)
         renderings << QString::fromLatin1(kIsoExpected.at(name));
-    QueryDataset expected;
+    TestDataset expected;
     expected.setDatabase(mariatest::database(m_server));
     expected.setStatement("SELECT " + renderings.join(", ").toStdString() +
                           " FROM everything ORDER BY id");
@@ -283,7 +283,7 @@ void TestMariaExport::onePassWritesTheSameFile()
     QTemporaryDir dir;
     QByteArray files[2];
     for (ResultReading reading : {ResultReading::Browse, ResultReading::OnePass}) {
-        QueryDataset dataset;
+        TestDataset dataset;
         dataset.setDatabase(mariatest::database(m_server));
         dataset.setReading(reading);
         dataset.setStatement("SET time_zone = '+00:00'; " + statement.toStdString());
@@ -337,7 +337,7 @@ void TestMariaExport::floatsWriteTheSameFile()
     QTemporaryDir dir;
     QByteArray files[2];
     for (ResultReading reading : {ResultReading::Browse, ResultReading::OnePass}) {
-        QueryDataset dataset;
+        TestDataset dataset;
         dataset.setDatabase(mariatest::database(m_server));
         dataset.setReading(reading);
         dataset.setStatement(statement.toStdString());
@@ -366,14 +366,13 @@ void TestMariaExport::abandonedOnePassLeavesConnectionReady()
     QVERIFY(mariatest::runSql(m_server,
                               "DROP TABLE IF EXISTS many;"
                               "CREATE TABLE many (n INT) AS SELECT seq AS n FROM seq_1_to_200000"));
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(mariatest::database(m_server));
     dataset.setReading(ResultReading::OnePass);
     dataset.setStatement("SELECT n FROM many");
     dataset.open();
-    // Counting ahead would run the statement again: the export keeps the
-    // rows to count them instead.
-    QVERIFY(!dataset.cursor().countsAhead());
+    // A plain scan of an InnoDB table, counted in the rows' own snapshot.
+    QCOMPARE(dataset.recordCount(), 200000);
     QVERIFY_THROWS_EXCEPTION(QueryError, dataset.cloneCursor());
     for (int i = 0; i < 1000; ++i)
         dataset.next();
@@ -408,12 +407,12 @@ void TestMariaExport::serverStoppedDuringExport()
 
     QString target = out.filePath(QStringLiteral("big.js"));
     testsupport::writeAll(target, "previous export\n");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(mariatest::database(server));
     dataset.setReading(reading);
     dataset.setStatement("SELECT * FROM big");
     dataset.open();
-    ExportJob job(dataset, target.toStdString());
+    ExportJob job(dataset.result(), target.toStdString());
     bool stopped = false;
     job.onProgress = [&](int) {
         if (!stopped)
@@ -465,13 +464,13 @@ void TestMariaExport::silentServerDuringExport()
     QTemporaryDir out;
     const QString target = out.filePath(QStringLiteral("silent.js"));
     testsupport::writeAll(target, "previous export\n");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(withPassword.toStdString());
     dataset.setReading(reading);
     dataset.setStatement("SELECT * FROM silent");
     dataset.open();
     proxy.goSilent();
-    ExportJob job(dataset, target.toStdString());
+    ExportJob job(dataset.result(), target.toStdString());
     QString message = QStringLiteral("(no failure)");
     try {
         job.run(CellFormat(QLocale::c()));
@@ -500,22 +499,24 @@ void TestMariaExport::exportOfKeptRowsAsksSilentServerNothing()
     QTemporaryDir out;
     const QString target = out.filePath(QStringLiteral("cancelled.js"));
     testsupport::writeAll(target, "previous export\n");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(
         QStringLiteral("mariadb://%1:%2@127.0.0.1:%3/%4")
             .arg(m_server.user, m_server.password, QString::number(proxy.port()), m_server.dbname)
             .toStdString());
     dataset.setStatement("SELECT * FROM cancelled");
     dataset.open();
+    dataset.commit(); // as the window does once the rows are kept
     proxy.goSilent();
 
     // The rows were kept as the result opened (the server cannot count them
     // ahead without running the statement twice): the window's export of
     // the grid's rows asks the silent server nothing and writes them all.
-    auto loader = std::make_shared<GridLoader>(dataset.cloneCursor(), out.path().toStdString(),
+    const std::vector<std::string> files = dataset.databaseFiles();
+    auto loader = std::make_shared<GridLoader>(dataset.takeResult(), out.path().toStdString(),
                                                std::make_shared<ConnectionLease>(), nullptr);
     loader->start({}, {});
-    auto run = std::make_shared<ExportTask>(loader, dataset.databaseFiles(),
+    auto run = std::make_shared<ExportTask>(loader, files,
                                             target.toStdString(), CellFormat(QLocale::c()));
     run->start({}, {});
     run->wait();
@@ -537,7 +538,7 @@ void TestMariaExport::exportOfKeptRowsAsksSilentServerNothing()
 // has gone away". The fixture server keeps its default of 16 MB.
 void TestMariaExport::statementOverMaxPacket()
 {
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(mariatest::database(m_server));
     dataset.setStatement("SELECT '" + std::string(17 * 1024 * 1024, 'x') + "' AS s");
     QString message = QStringLiteral("(no failure)");

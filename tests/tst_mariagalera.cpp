@@ -6,7 +6,7 @@
 #include "mariatestserver.h"
 #include "testsupport.h"
 
-#include "query/querydataset.h"
+#include "testdataset.h"
 #include "query/queryerror.h"
 
 #include <QFile>
@@ -64,7 +64,7 @@ private:
 QString TestMariaGalera::count(const QString &port)
 {
     try {
-        QueryDataset dataset;
+        TestDataset dataset;
         dataset.setDatabase(mariatest::database(node(port)));
         dataset.setStatement("SELECT CAST(count(*) AS CHAR) FROM orders");
         dataset.open();
@@ -86,7 +86,7 @@ void TestMariaGalera::initTestCase()
     for (const QString &port : {m_server.node2Port, m_server.node3Port})
         QTRY_COMPARE_WITH_TIMEOUT(count(port), QString::number(kRows), 30000);
 
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(mariatest::database(m_server));
     dataset.setStatement(kStatement);
     dataset.open();
@@ -111,7 +111,7 @@ void TestMariaGalera::sameFileFromEachNode()
     QFETCH(ResultReading, reading);
     const QString port =
         node == 1 ? m_server.port : node == 2 ? m_server.node2Port : m_server.node3Port;
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(mariatest::database(this->node(port)));
     dataset.setReading(reading);
     dataset.setStatement(kStatement);
@@ -145,7 +145,7 @@ void TestMariaGalera::nodeStoppedMidExport()
     QTRY_VERIFY2_WITH_TIMEOUT(
         [&] {
             try {
-                QueryDataset list;
+                TestDataset list;
                 list.setDatabase(mariatest::database(node(m_server.node3Port)));
                 list.setStatement("SELECT CAST(count(*) AS CHAR) FROM information_schema.processlist "
                                   "WHERE info LIKE '%OR SLEEP(@@port%' AND info NOT LIKE "

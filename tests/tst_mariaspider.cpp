@@ -7,7 +7,7 @@
 #include "mariatestserver.h"
 #include "testsupport.h"
 
-#include "query/querydataset.h"
+#include "testdataset.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -103,7 +103,7 @@ private:
 
 std::string TestMariaSpider::countOn(const mariatest::Server &server, const std::string &table)
 {
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(mariatest::database(server));
     dataset.setStatement("SELECT CAST(count(*) AS CHAR) FROM " + table);
     dataset.open();

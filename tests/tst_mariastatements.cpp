@@ -1,4 +1,5 @@
 // Reading MariaDB statement text: no server needed.
+#include "query/mariadb/mariaplainscan.h"
 #include "query/mariadb/mariastatements.h"
 
 #include <QtTest>
@@ -12,6 +13,8 @@ private slots:
     void split();
     void preparedFieldsTell_data();
     void preparedFieldsTell();
+    void plainScan_data();
+    void plainScan();
 };
 
 void TestMariaStatements::split_data()
@@ -181,6 +184,36 @@ void TestMariaStatements::preparedFieldsTell()
     QFETCH(QString, statement);
     QFETCH(bool, tells);
     QCOMPARE(mariaPreparedFieldsTell(statement.toStdString()), tells);
+}
+
+void TestMariaStatements::plainScan_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("table"); // empty: not plain
+    QTest::newRow("columns") << "SELECT id, name FROM items" << "items";
+    QTest::newRow("star, lower case, semicolon") << "select * from items;" << "items";
+    QTest::newRow("qualified and quoted") << "SELECT `my id`, t.x FROM `shop`.`my t`"
+                                          << "`shop`.`my t`";
+    QTest::newRow("a function call") << "SELECT RAND() FROM items" << "";
+    QTest::newRow("a sequence's next value") << "SELECT NEXTVAL(s) FROM items" << "";
+    QTest::newRow("an expression") << "SELECT a + 1 FROM items" << "";
+    QTest::newRow("an alias") << "SELECT a AS b FROM items" << "";
+    QTest::newRow("DISTINCT") << "SELECT DISTINCT a FROM items" << "";
+    QTest::newRow("a filter") << "SELECT a FROM items WHERE a > 1" << "";
+    QTest::newRow("a join") << "SELECT a FROM items, other" << "";
+    QTest::newRow("a sort") << "SELECT a FROM items ORDER BY a" << "";
+    QTest::newRow("a comment") << "SELECT a FROM items -- all" << "";
+    QTest::newRow("a string in backquotes") << "SELECT a FROM `it'ems`" << "";
+    QTest::newRow("a second statement") << "SELECT a FROM items; DELETE FROM items" << "";
+}
+
+// Only what a count of the table gives the same rows as may be counted ahead.
+void TestMariaStatements::plainScan()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, table);
+    QCOMPARE(QString::fromStdString(plainMariaScanTable(statement.toStdString()).value_or("")),
+             table);
 }
 
 QTEST_GUILESS_MAIN(TestMariaStatements)

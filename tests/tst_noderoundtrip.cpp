@@ -4,7 +4,7 @@
 // let several files share one page, ISO values).
 #include "export/exportformat.h"
 #include "query/connection.h"
-#include "query/querydataset.h"
+#include "testdataset.h"
 #include "testsupport.h"
 
 #include <QJsonArray>
@@ -167,7 +167,7 @@ void TestNodeRoundTrip::demoTable()
     QFETCH(QString, table);
     QTemporaryDir dir;
     QString js = dir.filePath(table + ".js");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setStatement("SELECT * FROM " + table.toStdString());
     dataset.open();
     testsupport::exportToFile(dataset, js);
@@ -216,7 +216,7 @@ void TestNodeRoundTrip::spotValues()
     QFETCH(QString, expected);
     QTemporaryDir dir;
     QString js = dir.filePath("spot.js");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setStatement(query.toStdString());
     dataset.open();
     testsupport::exportToFile(dataset, js);
@@ -238,7 +238,7 @@ void TestNodeRoundTrip::prefixedFilesShareOnePage()
     const QStringList prefixes = {"cust_", "$prod", ""};
     QStringList files;
     for (qsizetype i = 0; i < tables.size(); ++i) {
-        QueryDataset dataset;
+        TestDataset dataset;
         dataset.setStatement("SELECT * FROM " + tables[i].toStdString());
         dataset.open();
         ExportStyle style;
@@ -277,7 +277,7 @@ void TestNodeRoundTrip::isoValuesWhateverTheLocale()
     QLocale::setDefault(german);
     QTemporaryDir dir;
     const QString js = dir.filePath(table + ".js");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setStatement("SELECT * FROM " + table.toStdString());
     dataset.open();
     ExportStyle style;
@@ -330,7 +330,7 @@ void TestNodeRoundTrip::isoSpotValues()
     QFETCH(QString, expected);
     QTemporaryDir dir;
     QString js = dir.filePath("spot.js");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setStatement(query.toStdString());
     dataset.open();
     ExportStyle style;

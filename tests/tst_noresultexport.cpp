@@ -7,7 +7,7 @@
 #include "pgtestserver.h"
 #include "testsupport.h"
 
-#include "query/querydataset.h"
+#include "testdataset.h"
 #include "query/queryerror.h"
 
 #include <QtTest>
@@ -94,7 +94,7 @@ std::string TestNoResultExport::database(Engine engine) const
 
 QString TestNoResultExport::firstValue(Engine engine, const std::string &statement)
 {
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(database(engine));
     dataset.setStatement(statement);
     dataset.open();
@@ -215,7 +215,7 @@ void TestNoResultExport::windowStillRunsIt_data()
 void TestNoResultExport::windowStillRunsIt()
 {
     QFETCH(Engine, engine);
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(database(engine));
     dataset.setStatement(
         "CREATE TABLE noresult_made (a int); INSERT INTO noresult_rows VALUES (1), (2)");

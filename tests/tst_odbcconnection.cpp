@@ -5,7 +5,7 @@
 #include "odbctestdrivers.h"
 #include "testsupport.h"
 
-#include "query/querydataset.h"
+#include "testdataset.h"
 #include "query/queryerror.h"
 
 #include <QTemporaryDir>
@@ -104,7 +104,7 @@ void TestOdbcConnection::login()
     if (answers)
         prompt.answer = Login{m_pg.user.toStdString(),
                               rightPassword ? m_pg.password.toStdString() : "not-it;{x}"};
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(pgWithoutPassword());
     dataset.setStatement("SELECT current_user");
     dataset.setLoginPrompt(havePrompt ? &prompt : nullptr);
@@ -148,7 +148,7 @@ void TestOdbcConnection::driversReason()
     QFETCH(QString, message);
     FakePrompt prompt;
     prompt.answer = Login{m_pg.user.toStdString(), m_pg.password.toStdString()};
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(database.toStdString());
     dataset.setStatement("SELECT 1");
     dataset.setLoginPrompt(&prompt);
@@ -182,7 +182,7 @@ void TestOdbcConnection::textBeyondAscii()
     const std::string name = engine == u"mariadb" ? "`naïve`" : "\"naïve\"";
     const std::string repeat = sqlite ? "replace(hex(zeroblob(20000)), '00', 'é" + emoji + "')"
                                       : "repeat('é😀', 20000)";
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(database(engine));
     dataset.setStatement("SELECT 'Zoë " + emoji + "' AS " + name + ", " + repeat + " AS long_text");
     dataset.open();

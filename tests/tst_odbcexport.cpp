@@ -10,7 +10,7 @@
 
 #include "control/querytask.h"
 #include "export/exportformat.h"
-#include "query/querydataset.h"
+#include "testdataset.h"
 #include "query/queryerror.h"
 
 #include <QJsonArray>
@@ -307,7 +307,7 @@ void TestOdbcExport::nodeReadsWhatTheDatabaseHolds()
     QFETCH(QStringList, binaryFields);
     QTemporaryDir dir;
     const QString js = dir.filePath(QStringLiteral("kinds.js"));
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(odbc(engine, extra));
     dataset.setStatement("SELECT * FROM odbc_kinds ORDER BY id");
     FAIL_ON_THROW(dataset.open());
@@ -326,7 +326,7 @@ void TestOdbcExport::nodeReadsWhatTheDatabaseHolds()
     QVERIFY2(ok, "node could not load the file");
     QCOMPARE(loaded.value("names").toVariant().toStringList(), names);
 
-    QueryDataset database;
+    TestDataset database;
     database.setDatabase(native(engine));
     database.setStatement(expected.toStdString());
     database.open();
@@ -443,7 +443,7 @@ void TestOdbcExport::sameFileAsNativeEngine()
     QTemporaryDir dir;
     QByteArray files[2];
     for (int through = 0; through < 2; ++through) {
-        QueryDataset dataset;
+        TestDataset dataset;
         dataset.setDatabase(through == 0 ? native(engine) : odbc(engine, extra));
         dataset.setReading(through == 0 ? ResultReading::Browse : ResultReading::OnePass);
         dataset.setStatement(statement.toStdString());
@@ -510,7 +510,7 @@ void TestOdbcExport::otherFormatsAsNativeEngine()
     style.isoValues = file == u"iso.js";
     QByteArray files[2];
     for (int through = 0; through < 2; ++through) {
-        QueryDataset dataset;
+        TestDataset dataset;
         dataset.setDatabase(through == 0 ? native(engine) : odbc(engine));
         dataset.setReading(ResultReading::OnePass);
         dataset.setStatement(statement.toStdString());
@@ -587,7 +587,7 @@ void TestOdbcExport::driverReportsAnotherType()
     QTemporaryDir dir;
     QStringList cells[2];
     for (int through = 0; through < 2; ++through) {
-        QueryDataset dataset;
+        TestDataset dataset;
         dataset.setDatabase(through == 0 ? native(engine) : odbc(engine));
         dataset.setStatement(statement.toStdString());
         FAIL_ON_THROW(dataset.open());
@@ -628,7 +628,7 @@ void TestOdbcExport::dataSourceNames()
     QTemporaryDir dir;
     QByteArray files[2];
     for (int through = 0; through < 2; ++through) {
-        QueryDataset dataset;
+        TestDataset dataset;
         dataset.setDatabase(through == 0 ? odbc(engine) : dsn.toStdString());
         dataset.setStatement("SELECT id, vc, d FROM odbc_kinds ORDER BY id");
         FAIL_ON_THROW(dataset.open());
@@ -678,7 +678,7 @@ void TestOdbcExport::failedConnection()
     QString thrown;
     QueryFailure failure = QueryFailure::Statement;
     try {
-        QueryDataset dataset;
+        TestDataset dataset;
         dataset.setDatabase(database.toStdString());
         dataset.setStatement("SELECT 1");
         dataset.open();
@@ -731,7 +731,7 @@ void TestOdbcExport::textIsOneTransaction()
             QVERIFY(testsupport::makeSqliteFile(wFile, fresh));
         QString failure;
         try {
-            QueryDataset dataset;
+            TestDataset dataset;
             dataset.setDatabase(engine == u"sqlite" ? odbctest::sqlite(wFile) : odbc(engine));
             dataset.setStatement(statement.toStdString());
             dataset.open();
@@ -740,7 +740,7 @@ void TestOdbcExport::textIsOneTransaction()
             failure = QString::fromUtf8(error.what());
         }
         QVERIFY2(failure.isEmpty() != fails, qPrintable(engine + QStringLiteral(": ") + failure));
-        QueryDataset dataset;
+        TestDataset dataset;
         dataset.setDatabase(engine == u"sqlite" ? wFile.toStdString() : native(engine));
         dataset.setStatement("SELECT x FROM odbc_w ORDER BY x");
         dataset.open();
@@ -779,7 +779,7 @@ void TestOdbcExport::oneExecutionPerRun()
     QTemporaryDir dir;
     const QString js = dir.filePath(QStringLiteral("n.js"));
     const auto nextValue = [&] {
-        QueryDataset dataset;
+        TestDataset dataset;
         dataset.setDatabase(native(engine));
         dataset.setStatement(peek.toStdString());
         dataset.open();
@@ -792,7 +792,7 @@ void TestOdbcExport::oneExecutionPerRun()
             {"-d", QString::fromStdString(odbc(engine)), "-s", next, "-o", js});
         QVERIFY2(run.exitCode == 0, run.err.constData());
     } else {
-        QueryDataset dataset;
+        TestDataset dataset;
         dataset.setDatabase(odbc(engine));
         dataset.setStatement(next.toStdString());
         FAIL_ON_THROW(dataset.open());
@@ -841,7 +841,7 @@ void TestOdbcExport::schemaOfTheDatabase()
     QFETCH(QString, quote);
     QFETCH(QStringList, columns);
     QFETCH(QStringList, types);
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(odbc(engine));
     dataset.setStatement("SELECT 1");
     std::vector<SchemaTable> schema;
@@ -945,7 +945,7 @@ void TestOdbcExport::silenceMidResult()
     // The window's dataset, whose next run connects again.
     loopback::SilencingProxy proxy(target);
     QVERIFY2(proxy.port() > 0, "cannot listen on loopback");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(throughProxy(proxy));
     ConnectionSettings settings;
     settings.readTimeout = 2;
@@ -985,7 +985,9 @@ void TestOdbcExport::stopEndsRun()
     QFETCH(QString, engine);
     QFETCH(QString, statement);
     std::atomic<bool> done{false};
-    auto run = std::make_shared<QueryTask>(odbc(engine), statement.toStdString(), nullptr, nullptr);
+    auto session = std::make_shared<Session>();
+    session->setDatabase(odbc(engine));
+    auto run = std::make_shared<QueryTask>(session, statement.toStdString(), nullptr);
     run->start({}, [&done] { done.store(true); });
     // Long enough for the statement to be running on the server.
     QTest::qWait(1000);

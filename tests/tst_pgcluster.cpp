@@ -12,7 +12,7 @@
 #include "pgtestserver.h"
 #include "testsupport.h"
 
-#include "query/querydataset.h"
+#include "testdataset.h"
 #include "query/queryerror.h"
 
 #include <QtTest>
@@ -72,7 +72,7 @@ const char *const kFirstRecord =
 
 std::string firstValue(const std::string &database, const std::string &statement)
 {
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(database);
     dataset.setStatement(statement);
     dataset.open();
@@ -122,7 +122,7 @@ void TestPgCluster::initTestCase()
         firstValue(replica, "SELECT (pg_last_wal_replay_lsn() >= '" + lsn + "')::text") == "true",
         "the replica did not catch up with the primary", 60000);
 
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(primary);
     dataset.setStatement(kStatement);
     dataset.open();
@@ -151,7 +151,7 @@ void TestPgCluster::sameFileThroughEachServer()
 {
     QFETCH(QString, port);
     QFETCH(ResultReading, reading);
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(pgtest::database(m_server, port));
     dataset.setReading(reading);
     dataset.setStatement(kStatement);
@@ -183,7 +183,7 @@ void TestPgCluster::writeOnReplica()
 {
     QFETCH(QString, statement);
     QFETCH(QString, message);
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(pgtest::database(m_server, m_server.replicaPort));
     dataset.setStatement(statement.toStdString());
     try {
@@ -243,7 +243,7 @@ void TestPgCluster::failoverList()
                  firstValue(database.toStdString(), "SELECT inet_server_port()::text")),
              port);
     // The window's reading, and more rows than one batch.
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(database.toStdString());
     dataset.setStatement(kStatement);
     dataset.open();
@@ -283,7 +283,7 @@ void TestPgCluster::failoverListAllDown()
     const QString list =
         QStringLiteral("postgresql://%1:%2@127.0.0.1:%3,127.0.0.1:%4/%5?target_session_attrs=any")
             .arg(m_server.user, m_server.password, first.port(), second.port(), m_server.dbname);
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(list.toStdString());
     dataset.setStatement("SELECT 1");
     try {

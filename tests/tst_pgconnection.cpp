@@ -3,7 +3,7 @@
 // a message that names the address without its password, and never hangs.
 #include "loopbackservers.h"
 
-#include "query/querydataset.h"
+#include "testdataset.h"
 #include "query/queryerror.h"
 
 #include <QtTest>
@@ -12,7 +12,7 @@ namespace {
 
 QString openFails(const QString &database)
 {
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(database.toStdString());
     dataset.setStatement("SELECT 1");
     try {

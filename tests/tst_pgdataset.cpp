@@ -7,7 +7,7 @@
 #include "testsupport.h"
 
 #include "query/postgres/pgplainscan.h"
-#include "query/querydataset.h"
+#include "testdataset.h"
 #include "query/queryerror.h"
 #include "query/schema.h"
 
@@ -42,10 +42,10 @@ private slots:
     void errorOffset();
 
 private:
-    QueryDataset &open(const std::string &statement);
+    TestDataset &open(const std::string &statement);
 
     pgtest::Server m_server;
-    QueryDataset m_dataset;
+    TestDataset m_dataset;
 };
 
 void TestPgDataset::initTestCase()
@@ -58,7 +58,7 @@ void TestPgDataset::initTestCase()
                                      "INSERT INTO numbers SELECT generate_series(1, 25000)"));
 }
 
-QueryDataset &TestPgDataset::open(const std::string &statement)
+TestDataset &TestPgDataset::open(const std::string &statement)
 {
     // Each row on a session of its own: the dataset keeps a server's
     // connection, and with it the temporary tables of the row before.
@@ -142,7 +142,7 @@ void TestPgDataset::cellText()
     QFETCH(int, kind);
     QFETCH(QByteArray, expected);
     // The session's zone is part of the statement, as a user would set it.
-    QueryDataset &dataset =
+    TestDataset &dataset =
         open("SET TimeZone TO 'UTC'; SELECT " + expression.toStdString() + " AS v");
     QCOMPARE(dataset.fieldCount(), 1);
     QCOMPARE(int(dataset.fieldKind(0)), kind);
@@ -195,7 +195,7 @@ void TestPgDataset::statements()
     QFETCH(int, fields);
     QFETCH(qint64, records);
     QFETCH(QByteArray, firstCell);
-    QueryDataset &dataset = open(statement.toStdString());
+    TestDataset &dataset = open(statement.toStdString());
     QCOMPARE(dataset.fieldCount(), fields);
     QCOMPARE(dataset.recordCount(), records);
     dataset.first();
@@ -229,7 +229,7 @@ void TestPgDataset::textIsOneTransaction()
     QVERIFY(pgtest::runSql(m_server, "DROP SCHEMA IF EXISTS text_transaction CASCADE; "
                                      "CREATE SCHEMA text_transaction; "
                                      "CREATE TABLE text_transaction.w (x int PRIMARY KEY)"));
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(pgtest::database(m_server) + " options='-c search_path=text_transaction'");
     dataset.setStatement(statement.toStdString());
     QString failure;
@@ -277,7 +277,7 @@ void TestPgDataset::failures()
     QFETCH(QString, database);
     QFETCH(QString, statement);
     QFETCH(QString, message);
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(database.toStdString());
     dataset.setStatement(statement.toStdString());
     try {
@@ -297,7 +297,7 @@ void TestPgDataset::batchesShareOneSnapshot()
 {
     QVERIFY(pgtest::runSql(m_server, "DROP TABLE IF EXISTS growing;"
                                      "CREATE TABLE growing AS SELECT n FROM numbers"));
-    QueryDataset &dataset = open("SELECT n FROM growing ORDER BY n");
+    TestDataset &dataset = open("SELECT n FROM growing ORDER BY n");
     QVERIFY(pgtest::runSql(m_server, "INSERT INTO growing SELECT generate_series(25001, 26000);"
                                      "DELETE FROM growing WHERE n = 5"));
     QCOMPARE(dataset.recordCount(), qint64(25000));
@@ -337,7 +337,7 @@ void TestPgDataset::volatileStatementCountsWhatItReturns()
 {
     QFETCH(QString, statement);
     QTemporaryDir dir;
-    QueryDataset &dataset = open(statement.toStdString());
+    TestDataset &dataset = open(statement.toStdString());
     QByteArray file = testsupport::exportToFile(dataset, dir.filePath(QStringLiteral("v.js")));
     const qint64 records = dataset.recordCount();
     QVERIFY2(file.contains("Records: " + QByteArray::number(records) + " */"),
@@ -351,7 +351,7 @@ void TestPgDataset::statementRunsOnce()
 {
     QVERIFY(pgtest::runSql(m_server, "DROP SEQUENCE IF EXISTS runs; CREATE SEQUENCE runs"));
     QTemporaryDir dir;
-    QueryDataset &dataset =
+    TestDataset &dataset =
         open("SELECT nextval('runs') AS n FROM generate_series(1, 30000) WHERE random() < 0.5");
     const qint64 records = dataset.recordCount();
     std::unique_ptr<Cursor> clone = dataset.cloneCursor();
@@ -364,7 +364,7 @@ void TestPgDataset::statementRunsOnce()
     clone.reset();
     dataset.close();
 
-    QueryDataset sequence;
+    TestDataset sequence;
     sequence.setDatabase(pgtest::database(m_server));
     sequence.setStatement("SELECT last_value FROM runs");
     sequence.open();
@@ -396,7 +396,7 @@ void TestPgDataset::plainScans()
     QFETCH(QString, statement);
     QFETCH(bool, plain);
     QVERIFY(pgtest::runSql(m_server, "CREATE SEQUENCE IF NOT EXISTS runs"));
-    QueryDataset &dataset = open("EXPLAIN (VERBOSE, FORMAT JSON) " + statement.toStdString());
+    TestDataset &dataset = open("EXPLAIN (VERBOSE, FORMAT JSON) " + statement.toStdString());
     std::string_view plan = dataset.cell(0).bytes;
     QVERIFY2(isPlainPgScan(plan) == plain, std::string(plan).c_str());
 }
@@ -427,7 +427,7 @@ void TestPgDataset::login()
     if (answers)
         prompt.answer = Login{m_server.user.toStdString(),
                               rightPassword ? m_server.password.toStdString() : "not-it"};
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(pgtest::database(m_server, false));
     dataset.setStatement("SELECT current_user::text");
     dataset.setLoginPrompt(havePrompt ? &prompt : nullptr);
@@ -451,7 +451,7 @@ void TestPgDataset::login()
 void TestPgDataset::wrongPasswordInString()
 {
     FakePrompt prompt;
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(pgtest::database(m_server, false) + " password=not-it");
     dataset.setStatement("SELECT 1");
     dataset.setLoginPrompt(&prompt);
@@ -466,7 +466,7 @@ void TestPgDataset::loginOncePerDatabase()
     FakePrompt prompt;
     prompt.answer = Login{m_server.user.toStdString(), m_server.password.toStdString()};
     const std::string database = pgtest::database(m_server, false);
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setLoginPrompt(&prompt);
     dataset.setDatabase(database);
     dataset.setStatement("SELECT pg_backend_pid()");
@@ -500,7 +500,7 @@ void TestPgDataset::schema()
                   "CREATE TABLE zarno_sales.\"Order Lines\" ("
                   "  id integer, total numeric(8,2), note varchar(20));"
                   "CREATE OR REPLACE VIEW zarno_twice AS SELECT n * 2 AS m FROM numbers;"));
-    QueryDataset &dataset = open("SELECT n FROM numbers ORDER BY n LIMIT 1");
+    TestDataset &dataset = open("SELECT n FROM numbers ORDER BY n LIMIT 1");
     QStringList listed;
     for (const SchemaTable &table : dataset.readSchema()) {
         // Other tests make tables of their own in the same database.

@@ -10,7 +10,7 @@
 #include "export/celltext.h"
 #include "export/exportformat.h"
 #include "export/exportjob.h"
-#include "query/querydataset.h"
+#include "testdataset.h"
 #include "query/queryerror.h"
 
 #include <QProcess>
@@ -216,7 +216,7 @@ void TestPgExport::initTestCase()
 void TestPgExport::nodeReadsWhatTheServerHolds()
 {
     QTemporaryDir dir;
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(pgtest::database(m_server));
     dataset.setStatement("SET TimeZone TO 'UTC'; SELECT * FROM everything ORDER BY id");
     dataset.open();
@@ -228,7 +228,7 @@ void TestPgExport::nodeReadsWhatTheServerHolds()
             .object();
     QVERIFY2(ok, "node could not load the file");
 
-    QueryDataset expected;
+    TestDataset expected;
     expected.setDatabase(pgtest::database(m_server));
     expected.setStatement(kExpected);
     expected.open();
@@ -273,7 +273,7 @@ void TestPgExport::isoValuesPrefixAndNames()
     QFETCH(QString, columns);
     QTemporaryDir dir;
     const QString js = dir.filePath(QStringLiteral("iso.js"));
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(pgtest::database(m_server));
     dataset.setReading(reading);
     // A plain scan, so that one pass streams it with COPY: the rows come in
@@ -289,7 +289,7 @@ void TestPgExport::isoValuesPrefixAndNames()
     QStringList renderings;
     for (const QString &name : names)
         renderings << QString::fromLatin1(kIsoExpected.at(name));
-    QueryDataset expected;
+    TestDataset expected;
     expected.setDatabase(pgtest::database(m_server));
     expected.setStatement("SET TimeZone TO 'UTC'; SET extra_float_digits TO 0; SELECT " +
                           renderings.join(", ").toStdString() + " FROM everything ORDER BY id");
@@ -320,7 +320,7 @@ void TestPgExport::onePassWritesTheSameFile()
     QTemporaryDir dir;
     QByteArray files[2];
     for (ResultReading reading : {ResultReading::Browse, ResultReading::OnePass}) {
-        QueryDataset dataset;
+        TestDataset dataset;
         dataset.setDatabase(pgtest::database(m_server));
         dataset.setReading(reading);
         dataset.setStatement("SET TimeZone TO 'UTC'; " + statement.toStdString());
@@ -362,7 +362,7 @@ void TestPgExport::endOfDayIsNotNoon()
     QFETCH(ResultReading, reading);
     QFETCH(QLocale, locale);
     QFETCH(QStringList, texts);
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(pgtest::database(m_server));
     dataset.setReading(reading);
     dataset.setStatement("SELECT * FROM " + table.toStdString());
@@ -388,7 +388,7 @@ void TestPgExport::abandonedOnePassKeepsNothing()
                                      "DROP TABLE IF EXISTS many;"
                                      "CREATE TABLE many AS SELECT g AS n FROM "
                                      "generate_series(1, 200000) g"));
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(pgtest::database(m_server));
     dataset.setReading(ResultReading::OnePass);
     dataset.setStatement("INSERT INTO marks VALUES (7); SELECT n FROM many");
@@ -426,13 +426,13 @@ void TestPgExport::serverStoppedDuringExport()
     QVERIFY(pgtest::runSql(server, "CREATE TABLE big AS SELECT g AS n, repeat('x', 50) AS pad "
                                    "FROM generate_series(1, 100000) g"));
 
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(pgtest::database(server));
     dataset.setReading(reading);
     dataset.setStatement("SELECT * FROM big");
     dataset.open();
     QString target = out.filePath(QStringLiteral("big.js"));
-    ExportJob job(dataset, target.toStdString());
+    ExportJob job(dataset.result(), target.toStdString());
     bool stopped = false;
     job.onProgress = [&](int) {
         if (!stopped)
@@ -454,7 +454,7 @@ void TestPgExport::serverStoppedDuringExport()
 QList<pid_t> TestPgExport::backends(const QString &application)
 {
     QList<pid_t> pids;
-    QueryDataset activity;
+    TestDataset activity;
     activity.setDatabase(pgtest::database(m_server));
     activity.setStatement("SELECT pid FROM pg_stat_activity WHERE application_name = '" +
                           application.toStdString() + "'");
@@ -483,7 +483,7 @@ void TestPgExport::stoppedBackendTimesOut()
     QTemporaryDir out;
     const QString target = out.filePath(QStringLiteral("stalled.js"));
     testsupport::writeAll(target, "previous export\n");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(pgtest::database(m_server) +
                         " application_name=zarno_stalled read_timeout=2");
     dataset.setReading(reading);
@@ -492,7 +492,7 @@ void TestPgExport::stoppedBackendTimesOut()
     StoppedBackends stopped(backends(QStringLiteral("zarno_stalled")));
     QVERIFY(stopped.count() > 0);
 
-    ExportJob job(dataset, target.toStdString());
+    ExportJob job(dataset.result(), target.toStdString());
     QString message = QStringLiteral("(no failure)");
     try {
         job.run(CellFormat(QLocale::c()));
@@ -519,17 +519,15 @@ void TestPgExport::stoppedBackendTimesOut()
 void TestPgExport::stopEndsRunOnStoppedBackend()
 {
     const std::string database = pgtest::database(m_server) + " application_name=zarno_stop";
-    QueryDataset dataset;
-    dataset.setDatabase(database);
-    dataset.setStatement("SELECT 1");
-    dataset.open();
-    std::unique_ptr<Connection> kept = dataset.takeKeptConnection();
+    auto session = std::make_shared<Session>();
+    session->setDatabase(database);
+    session->run("SELECT 1", ResultReading::Browse)->commit();
     StoppedBackends stopped(backends(QStringLiteral("zarno_stop")));
     QVERIFY(stopped.count() > 0);
 
     std::atomic<bool> done{false};
-    auto run = std::make_shared<QueryTask>(database, "SELECT count(*) FROM generate_series(1, 10)",
-                                           nullptr, std::move(kept));
+    auto run = std::make_shared<QueryTask>(session, "SELECT count(*) FROM generate_series(1, 10)",
+                                           nullptr);
     run->start({}, [&done] { done.store(true); });
     // Long enough for the run to be waiting on the server rather than still
     // picking up its connection.
@@ -538,13 +536,11 @@ void TestPgExport::stopEndsRunOnStoppedBackend()
     QTRY_VERIFY_WITH_TIMEOUT(done.load(), 60000);
     QueryTask::Outcome outcome = run->take();
     QCOMPARE(outcome.status, QueryTask::Outcome::Stopped);
-    QVERIFY2(outcome.connection, "the run was abandoned instead of interrupted");
+    QVERIFY2(!run->givenUp(), "the run was abandoned instead of interrupted");
 
     stopped.continueAll();
-    dataset.adopt(std::move(outcome.connection), nullptr);
-    dataset.setStatement("SELECT 8");
-    dataset.open();
-    QCOMPARE(dataset.cell(0).integer, 8);
+    const std::unique_ptr<Result> next = session->run("SELECT 8", ResultReading::Browse);
+    QCOMPARE(next->cursor().cell(0).integer, 8);
 }
 
 // Regression: Cancel waited for the next record, which a stopped server
@@ -557,12 +553,12 @@ void TestPgExport::cancelEndsExportOnStoppedBackend()
     QTemporaryDir out;
     const QString target = out.filePath(QStringLiteral("held.js"));
     testsupport::writeAll(target, "previous export\n");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(pgtest::database(m_server) + " application_name=zarno_held");
     dataset.setStatement("SELECT * FROM held");
     dataset.open();
     const std::shared_ptr<GridLoader> loader =
-        testsupport::gridLoader(dataset, dataset.cloneCursor());
+        testsupport::gridLoader(dataset);
     StoppedBackends stopped(backends(QStringLiteral("zarno_held")));
     QVERIFY(stopped.count() > 0);
 
@@ -635,7 +631,7 @@ void TestPgExport::serverCrashDuringExportIsOneLine()
     // each) and starts again.
     std::string victimPid;
     {
-        QueryDataset victim;
+        TestDataset victim;
         victim.setDatabase(pgtest::database(server));
         victim.setStatement("SELECT pg_backend_pid()::text");
         victim.open();

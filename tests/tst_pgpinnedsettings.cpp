@@ -7,7 +7,7 @@
 #include "pgtestserver.h"
 #include "testsupport.h"
 
-#include "query/querydataset.h"
+#include "testdataset.h"
 #include "query/queryerror.h"
 
 #include <QtTest>
@@ -131,7 +131,7 @@ void TestPgPinnedSettings::cellsKeepTheirText()
     QFETCH(QString, before);
     QFETCH(QString, table);
     QFETCH(ResultReading, reading);
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(pgtest::database(m_server) + options.toStdString());
     if (!previous.isEmpty()) {
         dataset.setStatement(previous.toStdString());

@@ -15,7 +15,7 @@
 
 #include "query/cursor.h"
 #include "query/postgres/pgplainscan.h"
-#include "query/querydataset.h"
+#include "testdataset.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -88,7 +88,7 @@ std::string plainTables()
 
 std::string countOn(const std::string &database, const std::string &table)
 {
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(database);
     dataset.setStatement("SELECT count(*)::text FROM " + table);
     dataset.open();
@@ -287,7 +287,7 @@ void TestPgShards::plainScans()
     QFETCH(QString, statement);
     QFETCH(bool, plain);
     QFETCH(QString, count);
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(coordinator());
     dataset.setStatement("EXPLAIN (VERBOSE, FORMAT JSON) " + statement.toStdString());
     dataset.open();
@@ -296,7 +296,7 @@ void TestPgShards::plainScans()
     QCOMPARE(QString::fromStdString(pgShardedCount(plan)), count);
     if (!count.isEmpty()) {
         // The shards count and send one number each.
-        QueryDataset explained;
+        TestDataset explained;
         explained.setDatabase(coordinator());
         explained.setStatement("EXPLAIN (VERBOSE) " + count.toStdString());
         explained.open();
@@ -314,7 +314,7 @@ void TestPgShards::plainScans()
 // transaction, which began before it.
 void TestPgShards::rowsFromOneSnapshot()
 {
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(coordinator());
     dataset.setStatement("SELECT id, label FROM orders ORDER BY id");
     dataset.open();

@@ -8,7 +8,7 @@
 #include "app/tablepage.h"
 #include "control/connectionlease.h"
 #include "control/gridloader.h"
-#include "query/querydataset.h"
+#include "testdataset.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -52,7 +52,7 @@ private:
                  std::shared_ptr<ConnectionLease> lease = std::make_shared<ConnectionLease>());
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    QueryDataset m_dataset;
+    TestDataset m_dataset;
     std::unique_ptr<TablePage> m_page;
     std::unique_ptr<ResultModel> m_model;
 };
@@ -85,7 +85,8 @@ void TestResultGrid::show(const std::string &script, const char *statement, std:
     m_dataset.setDatabase(file.toStdString());
     m_dataset.setStatement(statement);
     m_dataset.open();
-    m_model->setResult(rowsOfResult([this] { m_dataset.interrupt(); }), m_dataset.recordCount());
+    const std::int64_t records = m_dataset.recordCount();
+    m_model->setResult(rowsOfResult([this] { m_dataset.interrupt(); }), records);
     QTRY_VERIFY2_WITH_TIMEOUT(m_model->rowsRead() >= waitRows, "the grid did not read its rows",
                               30000);
 }
@@ -93,7 +94,7 @@ void TestResultGrid::show(const std::string &script, const char *statement, std:
 std::shared_ptr<GridLoader> TestResultGrid::rowsOfResult(std::function<void()> interrupt,
                                                          std::shared_ptr<ConnectionLease> lease)
 {
-    return std::make_shared<GridLoader>(m_dataset.cloneCursor(), m_dir->path().toStdString(),
+    return std::make_shared<GridLoader>(m_dataset.takeResult(), m_dir->path().toStdString(),
                                         std::move(lease), std::move(interrupt));
 }
 
@@ -105,7 +106,8 @@ void TestResultGrid::rowCountIsRecordCountAtOnce()
     m_dataset.setStatement("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                            "WHERE i < 1000000) SELECT i, 'name ' || i AS name FROM n");
     m_dataset.open();
-    m_model->setResult(rowsOfResult({}), m_dataset.recordCount());
+    const std::int64_t records = m_dataset.recordCount();
+    m_model->setResult(rowsOfResult({}), records);
     QCOMPARE(m_model->rowCount(), 1000000);
 
     // Ctrl+End goes to the last row at once; its cells appear once read.
@@ -393,7 +395,8 @@ void TestResultGrid::columnsGrowAsRowsArrive()
         "AS v FROM n");
     m_dataset.open();
     auto lease = std::make_shared<ConnectionLease>();
-    m_model->setResult(rowsOfResult({}, lease), m_dataset.recordCount());
+    const std::int64_t records = m_dataset.recordCount();
+    m_model->setResult(rowsOfResult({}, lease), records);
     ResultGrid *grid = m_page->grid();
     const int narrow = grid->columnFitter()->limits().minimum;
     QTRY_COMPARE(grid->columnWidth(1), narrow);

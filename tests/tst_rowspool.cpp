@@ -5,7 +5,7 @@
 #include "base/rowstore.h"
 #include "control/connectionlease.h"
 #include "control/gridloader.h"
-#include "query/querydataset.h"
+#include "testdataset.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -50,7 +50,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_spoolDir;
-    QueryDataset m_dataset;
+    TestDataset m_dataset;
     std::shared_ptr<ConnectionLease> m_lease = std::make_shared<ConnectionLease>();
     std::atomic<bool> m_finished{false};
     std::string m_error;
@@ -80,7 +80,7 @@ std::shared_ptr<GridLoader> TestRowSpool::readerFor(const char *statement)
     m_dataset.setDatabase(file.toStdString());
     m_dataset.setStatement(statement);
     m_dataset.open();
-    auto reader = std::make_shared<GridLoader>(m_dataset.cloneCursor(), m_spoolDir.toStdString(),
+    auto reader = std::make_shared<GridLoader>(m_dataset.takeResult(), m_spoolDir.toStdString(),
                                                m_lease, [this] { m_dataset.interrupt(); });
     reader->start({}, [this, loader = reader.get()] {
         m_error = loader->error();
@@ -225,7 +225,7 @@ void TestRowSpool::leaseHoldsReader()
     std::optional<ConnectionLease::Hold> hold(m_lease->take());
     const std::int64_t held = reader->spool().rowCount();
     // While held, the cursor's connection is free for others.
-    QCOMPARE(m_dataset.recordCount(), 1000000);
+    QVERIFY(!m_dataset.readSchema().empty());
     QTest::qWait(200);
     QCOMPARE(reader->spool().rowCount(), held);
     QVERIFY2(!m_finished, "a reader finished while the lease was taken");

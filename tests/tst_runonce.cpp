@@ -10,7 +10,7 @@
 #include "control/gridloader.h"
 #include "control/workbench.h"
 #include "query/connection.h"
-#include "query/querydataset.h"
+#include "testdataset.h"
 #include "query/queryerror.h"
 
 #include <QJsonArray>
@@ -89,7 +89,9 @@ void TestRunOnce::initTestCase()
     QVERIFY(mariatest::runSql(m_maria, "DROP TABLE IF EXISTS once_big; "
                                        "CREATE TABLE once_big ENGINE=InnoDB AS SELECT seq AS n, "
                                        "REPEAT('x', 50) AS pad FROM seq_1_to_" +
-                                           std::to_string(kBigRows)));
+                                           std::to_string(kBigRows) +
+                                           "; CREATE OR REPLACE VIEW once_random AS SELECT seq "
+                                           "FROM seq_1_to_20000 WHERE RAND() < 0.5"));
 }
 
 // Each test starts from an empty table once_w on every engine.
@@ -149,7 +151,7 @@ bool TestRunOnce::runSql(const QString &engine, const std::string &script) const
 
 QString TestRunOnce::value(const QString &engine, const std::string &statement) const
 {
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(database(engine, false));
     dataset.setStatement(statement);
     try {
@@ -226,6 +228,8 @@ void TestRunOnce::randomRowsCountedAsWritten_data()
     QTest::newRow("PostgreSQL") << "pg" << false << pg;
     QTest::newRow("MariaDB") << "maria" << false << maria;
     QTest::newRow("MariaDB, after other statements") << "maria" << false << "SELECT 1; " + maria;
+    // Read as a plain scan, but a view is counted only as it is read.
+    QTest::newRow("MariaDB, a view") << "maria" << false << "SELECT seq FROM once_random";
     QTest::newRow("MariaDB Connector/ODBC") << "maria" << true << maria;
 }
 

@@ -2,7 +2,7 @@
 // are, kinds of field, exact counts, independent cursors, and the schema.
 #include "export/celltext.h"
 #include "query/connection.h"
-#include "query/querydataset.h"
+#include "testdataset.h"
 #include "query/queryerror.h"
 #include "query/schema.h"
 #include "testsupport.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-QString openError(QueryDataset &dataset)
+QString openError(TestDataset &dataset)
 {
     try {
         dataset.open();
@@ -89,7 +89,7 @@ QString TestSqliteDataset::makeDb(const std::string &script)
 
 void TestSqliteDataset::closedDataset()
 {
-    QueryDataset dataset;
+    TestDataset dataset;
     QCOMPARE(dataset.fieldCount(), 0);
     QVERIFY_THROWS_EXCEPTION(QueryError, dataset.recordCount());
     try {
@@ -127,7 +127,7 @@ void TestSqliteDataset::failures()
     QFETCH(QString, statement);
     QFETCH(QStringList, messageParts);
     QString db = makeDb("CREATE TABLE t(x INTEGER); INSERT INTO t VALUES (1);");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(db.toStdString());
     dataset.setStatement(statement.toStdString());
     QString message = openError(dataset);
@@ -140,7 +140,7 @@ void TestSqliteDataset::failures()
 void TestSqliteDataset::missingFileIsNotCreated()
 {
     QString path = m_dir->filePath("typo.db");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(path.toStdString());
     dataset.setStatement("SELECT 1");
     QString message = openError(dataset);
@@ -151,7 +151,7 @@ void TestSqliteDataset::missingFileIsNotCreated()
 
 void TestSqliteDataset::demoIsReadOnly()
 {
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setStatement("SELECT count(*) FROM customers");
     dataset.open();
     QCOMPARE(dataset.recordCount(), 1);
@@ -228,7 +228,7 @@ void TestSqliteDataset::kinds()
 
     QString db = makeDb("CREATE TABLE t(v " + declared.toStdString() + ");");
     QVERIFY(!db.isEmpty());
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(db.toStdString());
     dataset.setStatement(declared.isEmpty() ? "SELECT " + value.toStdString() + " AS v"
                                             : "INSERT INTO t VALUES (" + value.toStdString() +
@@ -250,7 +250,7 @@ void TestSqliteDataset::severalStatementsWithAttach()
                                         "CREATE TABLE orders(id INTEGER, total DECIMAL(8,2));"
                                         "INSERT INTO orders VALUES (1, 9.5), (2, 20);"));
     QString main = makeDb("CREATE TABLE other(x);");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(main.toStdString());
     QString statement =
         "ATTACH '" + sales +
@@ -294,7 +294,7 @@ void TestSqliteDataset::textIsOneTransaction()
     QFETCH(bool, fails);
     QFETCH(QStringList, kept);
     const QString path = makeDb("CREATE TABLE w (x int PRIMARY KEY);");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(path.toStdString());
     dataset.setStatement(statement.toStdString());
     const QString failure = openError(dataset);
@@ -312,7 +312,7 @@ void TestSqliteDataset::countAgreesWithRecordsWhileOthersWrite()
     QString db = makeDb("PRAGMA journal_mode=WAL; CREATE TABLE t(x INTEGER);"
                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<100)"
                         " INSERT INTO t SELECT i FROM n;");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(db.toStdString());
     dataset.setStatement("SELECT x FROM t");
     dataset.open();
@@ -334,7 +334,7 @@ void TestSqliteDataset::countAgreesWithRecordsWhileOthersWrite()
 void TestSqliteDataset::countOfStatementsThatCannotBeWrapped()
 {
     QString db = makeDb("CREATE TABLE t(a INTEGER, b TEXT, c REAL);");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(db.toStdString());
     dataset.setStatement("PRAGMA table_info(t)");
     dataset.open();
@@ -345,7 +345,7 @@ void TestSqliteDataset::countOfStatementsThatCannotBeWrapped()
 void TestSqliteDataset::writingStatementRunsOnce()
 {
     QString db = makeDb("CREATE TABLE t(id INTEGER PRIMARY KEY, x TEXT);");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(db.toStdString());
     dataset.setStatement("INSERT INTO t(x) VALUES ('a'), ('b') RETURNING id, x");
     dataset.open();
@@ -363,7 +363,7 @@ void TestSqliteDataset::writingStatementRunsOnce()
 void TestSqliteDataset::clonesAreIndependent()
 {
     QString db = makeDb("CREATE TABLE t(x INTEGER); INSERT INTO t VALUES (1), (2), (3);");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(db.toStdString());
     dataset.setStatement("SELECT x FROM t ORDER BY x");
     dataset.open();
@@ -400,7 +400,7 @@ void TestSqliteDataset::volatileStatementCountsWhatItReturns()
 {
     QFETCH(QString, statement);
     QString db = makeDb("CREATE TABLE unused(x INTEGER);");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(db.toStdString());
     dataset.setStatement(statement.toStdString());
     dataset.open();
@@ -418,7 +418,7 @@ void TestSqliteDataset::keptRowsReadLikeTheStatement()
     QString db = makeDb("CREATE TABLE t(x INTEGER, d DATE, p DECIMAL(8,2), b BLOB);"
                         "INSERT INTO t VALUES (2, '2024-03-05', 12.5, x'00ff'),"
                         " (3, NULL, 1.25, NULL), (1, '1999-12-31', 100, x'');");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(db.toStdString());
     dataset.setStatement("SELECT x, d, p, b FROM t ORDER BY x DESC");
     dataset.open();
@@ -442,7 +442,7 @@ void TestSqliteDataset::schemaListsAttachedDatabases()
                                 "CREATE TABLE items(id INTEGER, price REAL, "
                                 "  gross REAL GENERATED ALWAYS AS (price * 2));"
                                 "CREATE VIEW cheap AS SELECT id FROM items WHERE price < 1;");
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(main.toStdString());
     dataset.setStatement("ATTACH '" + sales.toStdString() + "' AS s; SELECT 1 AS one");
     dataset.open();
@@ -478,7 +478,7 @@ void TestSqliteDataset::errorOffset()
 {
     QFETCH(QString, statement);
     QFETCH(int, offset);
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(makeDb("CREATE TABLE t(x);").toStdString());
     dataset.setStatement(statement.toStdString());
     try {
@@ -496,7 +496,7 @@ void TestSqliteDataset::attachingTextRunsTwice()
 {
     const QString sales = m_dir->filePath("sales.db");
     QVERIFY(testsupport::makeSqliteFile(sales, "CREATE TABLE orders(id INTEGER);"));
-    QueryDataset dataset;
+    TestDataset dataset;
     dataset.setDatabase(makeDb("CREATE TABLE t(x);").toStdString());
     dataset.setStatement("ATTACH '" + sales.toStdString() + "' AS s; SELECT * FROM s.orders");
     for (int run = 1; run <= 2; ++run) {

@@ -11,7 +11,7 @@
 
 #include "export/celltext.h"
 #include "export/exportjob.h"
-#include "query/querydataset.h"
+#include "testdataset.h"
 
 #include <QtTest>
 
@@ -106,12 +106,12 @@ void TestTypedExport::initTestCase()
     QVERIFY(mariatest::runSql(m_maria, typedsupport::mariaTypedScript()));
 
     m_expected[Engine::Sqlite] = typedsupport::expectedFromSqlite(sqlite, "SELECT * FROM typed");
-    QueryDataset pg;
+    TestDataset pg;
     pg.setDatabase(database(Engine::Postgres));
     pg.setStatement(typedsupport::kPgTypedExpected);
     pg.open();
     m_expected[Engine::Postgres] = typedsupport::expectedFromTexts(pg, typedsupport::kPgTypedKinds);
-    QueryDataset maria;
+    TestDataset maria;
     maria.setDatabase(database(Engine::Maria));
     maria.setStatement(typedsupport::kMariaTypedExpected);
     maria.open();
@@ -167,13 +167,13 @@ void TestTypedExport::everyValueReadsBack()
     const bool onePass = QByteArray(QTest::currentDataTag()).endsWith("one pass");
     QTemporaryDir dir;
     for (ExportFormat format : {ExportFormat::Json, ExportFormat::Module, ExportFormat::Csv}) {
-        QueryDataset dataset;
+        TestDataset dataset;
         dataset.setDatabase(database(engine));
         dataset.setReading(onePass ? ResultReading::OnePass : ResultReading::Browse);
         dataset.setStatement(statement.toStdString());
         dataset.open();
         const QString path = dir.filePath(QStringLiteral("out.") + extension(format));
-        ExportJob job(dataset, path.toStdString());
+        ExportJob job(dataset.result(), path.toStdString());
         // The module's export is watched, so its records are counted first;
         // the others are not, and say how many they wrote.
         int shown = -1;
@@ -246,13 +246,13 @@ void TestTypedExport::nullIsNotEmptyText()
          "export default [\n{\"id\":1,\"n\":null,\"e\":\"\",\"t\":\"x\"}\n];\n"},
         {ExportFormat::Csv, "id,n,e,t\r\n1,,\"\",x\r\n"}};
     for (const auto &[format, bytes] : expected) {
-        QueryDataset dataset;
+        TestDataset dataset;
         dataset.setDatabase(database(engine));
         dataset.setReading(reading);
         dataset.setStatement(statement);
         dataset.open();
         const QString path = dir.filePath(QStringLiteral("null.") + extension(format));
-        ExportJob job(dataset, path.toStdString());
+        ExportJob job(dataset.result(), path.toStdString());
         job.run(CellFormat(QLocale::c()), styleFor(format));
         QCOMPARE(testsupport::readAll(path), bytes);
     }

@@ -1,7 +1,7 @@
 // Reading the typed formats back in Node.js and Python.
 #include "typedsupport.h"
 
-#include "query/querydataset.h"
+#include "testdataset.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -565,7 +565,7 @@ Expected expectedFromSqlite(const QString &path, const std::string &statement)
     return expected;
 }
 
-Expected expectedFromTexts(QueryDataset &dataset, const QList<Want::Kind> &kinds)
+Expected expectedFromTexts(TestDataset &dataset, const QList<Want::Kind> &kinds)
 {
     Expected expected;
     for (int i = 0; i < dataset.fieldCount(); ++i)

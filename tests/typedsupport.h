@@ -11,7 +11,7 @@
 
 #include <string>
 
-class QueryDataset;
+class TestDataset;
 
 namespace typedsupport {
 
@@ -98,7 +98,7 @@ Expected expectedFromSqlite(const QString &path, const std::string &statement);
 // server's own text of a value (NULL for NULL), read as `kinds` say: digits
 // of an integer, a floating-point number ("NaN", "Infinity" and "-Infinity"
 // too), bytes in hex, or text.
-Expected expectedFromTexts(QueryDataset &dataset, const QList<Want::Kind> &kinds);
+Expected expectedFromTexts(TestDataset &dataset, const QList<Want::Kind> &kinds);
 
 // The bytes 00 to FF, in hex.
 QByteArray everyByteHex();

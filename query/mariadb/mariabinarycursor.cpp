@@ -51,6 +51,7 @@ std::string_view MariaBinaryCursor::bytesOf(const Value &value)
 
 std::unique_ptr<Cursor> MariaBinaryCursor::start(std::shared_ptr<MariaSession> session,
                                                  const std::string &statement,
+                                                 std::optional<std::int64_t> count,
                                                  ResultReading reading)
 {
     MysqlStatementPtr prepared(mysql_stmt_init(session->handle()));
@@ -66,6 +67,7 @@ std::unique_ptr<Cursor> MariaBinaryCursor::start(std::shared_ptr<MariaSession> s
     shape->statement = statement;
     shape->reading = reading;
     shape->transaction = session->transaction();
+    shape->count = count.value_or(-1);
     shape->fields.resize(fields);
     bool needed = false;
     for (unsigned int i = 0; i < fields; ++i) {
@@ -204,6 +206,15 @@ void MariaBinaryCursor::fetch() const
         m_session->endStream();
     if (!message.empty())
         throw QueryError(message);
+    if (m_shape->count >= 0)
+        checkRowsAsCounted(m_rowsRead, m_shape->count);
+}
+
+std::int64_t MariaBinaryCursor::recordCount()
+{
+    if (m_shape->count < 0)
+        throwReadOnce();
+    return m_shape->count;
 }
 
 void MariaBinaryCursor::ensureRow() const

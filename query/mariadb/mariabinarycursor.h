@@ -25,6 +25,7 @@
 #include "query/mariadb/mariatypes.h"
 #include "query/onepass.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,11 @@ public:
     // of another type, or (for ResultReading::Browse) has no field that
     // needs the binary protocol. A one-pass cursor must be the session's only
     // user while it lives. Throws QueryError when the statement fails.
+    // `count` is the rows counted ahead (a plain scan's), when they were.
     static std::unique_ptr<Cursor> start(std::shared_ptr<MariaSession> session,
-                                         const std::string &statement, ResultReading reading);
+                                         const std::string &statement,
+                                         std::optional<std::int64_t> count,
+                                         ResultReading reading);
     ~MariaBinaryCursor() override;
 
     int fieldCount() const override { return int(m_shape->fields.size()); }
@@ -47,8 +51,10 @@ public:
         return m_shape->fields.at(field).name;
     }
     FieldKind fieldKind(int field) const override { return m_shape->fields.at(field).column.kind; }
-    // Counted only as it is read: the reader keeps the rows to count them.
-    std::int64_t recordCount() override { throwReadOnce(); }
+    // Counted only as it is read, unless counted ahead: the reader keeps the
+    // rows to count them.
+    std::int64_t recordCount() override;
+    bool countsAhead() const override { return m_shape->count >= 0; }
     void first() override;
     void next() override;
     bool eof() const override;
@@ -70,6 +76,7 @@ private:
         std::string statement;
         ResultReading reading = ResultReading::OnePass;
         int transaction = 0; // the session's snapshot the rows come from
+        std::int64_t count = -1; // counted ahead; -1 when not
         std::vector<FieldShape> fields;
     };
     // One field's buffers, which the current row is fetched into.

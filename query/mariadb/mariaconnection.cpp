@@ -18,6 +18,7 @@
 #include "query/mariadb/mariacursor.h"
 #include "query/mariadb/mariaoptionfiles.h"
 #include "query/mariadb/mariaoptions.h"
+#include "query/mariadb/mariaplainscan.h"
 #include "query/mariadb/mariaschema.h"
 #include "query/mariadb/mariastatements.h"
 #include "query/queryerror.h"
@@ -168,15 +169,88 @@ bool givesNoResult(MariaSession &session, const std::string &statement)
            mysql_stmt_field_count(prepared.get()) == 0;
 }
 
+// The first row of what `sql` gives, each field as text (NULL as empty);
+// nothing when it fails or gives no row.
+std::optional<std::vector<std::string>> firstRow(MariaSession &session, const std::string &sql)
+{
+    if (!session.send(sql)) {
+        session.finishResults();
+        return std::nullopt;
+    }
+    MysqlResultPtr rows(mysql_store_result(session.handle()));
+    MYSQL_ROW row = rows ? mysql_fetch_row(rows.get()) : nullptr;
+    std::optional<std::vector<std::string>> fields;
+    if (row) {
+        fields.emplace();
+        for (unsigned int i = 0; i < mysql_num_fields(rows.get()); ++i)
+            fields->emplace_back(row[i] ? row[i] : "");
+    }
+    rows.reset();
+    session.finishResults();
+    return fields;
+}
+
+// `name` as a string literal of the session's character set.
+std::string literal(MariaSession &session, std::string_view name)
+{
+    std::string escaped(name.size() * 2 + 1, '\0');
+    escaped.resize(mysql_real_escape_string(session.handle(), escaped.data(), name.data(),
+                                            static_cast<unsigned long>(name.size())));
+    return "'" + escaped + "'";
+}
+
+std::string_view unquoted(std::string_view name)
+{
+    return name.size() >= 2 && name.front() == '`' ? name.substr(1, name.size() - 2) : name;
+}
+
+// The count of a plain scan (plainMariaScanTable) of an InnoDB base table,
+// taken in the open transaction, whose snapshot the rows then come from: the
+// table is counted, the statement itself is not run for it. Nothing for any
+// other statement.
+std::optional<std::int64_t> countPlainScan(MariaSession &session, const std::string &statement)
+{
+    const std::optional<std::string> table = plainMariaScanTable(statement);
+    if (!table)
+        return std::nullopt;
+    std::string_view schema, name = *table;
+    if (const std::size_t dot = name.front() == '`' ? name.find("`.") + 1 : name.find('.');
+        dot != 0 && dot != std::string_view::npos) {
+        schema = name.substr(0, dot);
+        name = name.substr(dot + 1);
+    }
+    const std::optional<std::vector<std::string>> kind = firstRow(
+        session, "SELECT TABLE_TYPE, ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = " +
+                     (schema.empty() ? std::string("DATABASE()") : literal(session, unquoted(schema))) +
+                     " AND TABLE_NAME = " + literal(session, unquoted(name)));
+    if (!kind || kind->size() != 2 || (*kind)[0] != "BASE TABLE" || (*kind)[1] != "InnoDB")
+        return std::nullopt;
+    const std::optional<std::vector<std::string>> counted =
+        firstRow(session, "SELECT COUNT(*) FROM " + *table);
+    std::int64_t count = 0;
+    if (!counted || counted->empty() ||
+        std::from_chars((*counted)[0].data(), (*counted)[0].data() + (*counted)[0].size(), count)
+                .ec != std::errc())
+        return std::nullopt;
+    return count;
+}
+
 // Runs the last statement once, in whatever transaction is open: a query's
 // rows stream, in the binary protocol where the reading wants it and every
 // field allows it, else in the text protocol; a statement without rows gives
-// an empty result.
+// an empty result. A plain scan of one table read once (an export) is
+// counted first (see countPlainScan); any other result is counted by whoever
+// reads it. (The window keeps its rows as it counts them, which frees the
+// connection for the schema read that follows the run.)
 std::unique_ptr<Cursor> runLastStatement(const std::shared_ptr<MariaSession> &session,
                                          const std::string &statement, ResultReading reading)
 {
     session->checkStatementSize(statement.size());
-    if (std::unique_ptr<Cursor> cursor = MariaBinaryCursor::start(session, statement, reading))
+    const std::optional<std::int64_t> count = reading == ResultReading::OnePass
+                                                  ? countPlainScan(*session, statement)
+                                                  : std::nullopt;
+    if (std::unique_ptr<Cursor> cursor =
+            MariaBinaryCursor::start(session, statement, count, reading))
         return cursor;
     MYSQL *mysql = session->handle();
     if (!session->send(statement))
@@ -188,7 +262,7 @@ std::unique_ptr<Cursor> runLastStatement(const std::shared_ptr<MariaSession> &se
     MysqlResultPtr rows(mysql_use_result(mysql));
     if (!rows)
         throw QueryError(session->errorMessage());
-    return MariaCursor::stream(session, statement, std::move(rows), std::nullopt);
+    return MariaCursor::stream(session, statement, std::move(rows), count);
 }
 
 // MariaDB's steps of the statement loop. The last statement may itself

@@ -33,6 +33,7 @@ public:
     const std::string &fieldName(int field) const override { return m_result->names.at(field); }
     FieldKind fieldKind(int field) const override { return m_result->columns.at(field).kind; }
     std::int64_t recordCount() override;
+    bool countsAhead() const override { return m_result->count.has_value(); }
     void first() override;
     void next() override;
     bool eof() const override;

@@ -41,6 +41,9 @@ ZARNO_MARIA(MYSQL_FIELD *, mysql_fetch_fields, (MYSQL_RES * res), (res))
 ZARNO_MARIA(MYSQL_ROW, mysql_fetch_row, (MYSQL_RES * result), (result))
 ZARNO_MARIA(unsigned long *, mysql_fetch_lengths, (MYSQL_RES * result), (result))
 ZARNO_MARIA(void, mysql_free_result, (MYSQL_RES * result), (result))
+ZARNO_MARIA(unsigned long, mysql_real_escape_string,
+            (MYSQL * mysql, char *to, const char *from, unsigned long length),
+            (mysql, to, from, length))
 
 // Binary protocol.
 ZARNO_MARIA(MYSQL_STMT *, mysql_stmt_init, (MYSQL * mysql), (mysql))
