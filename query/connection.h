@@ -14,8 +14,9 @@ class LoginPrompt;
 // How the result of a run is going to be read.
 enum class ResultReading
 {
-    // By any number of cursors (clones), each moving at will, for as long as
-    // the result is open: the window's grid and its export.
+    // By the window: its grid reads the result once into a row store, which
+    // its Table page and export then read. A result the engine cannot count
+    // ahead is kept whole as it is counted (Result::keepRows).
     Browse,
     // Counted, then read once from the first record to the last by the
     // cursor the run gives: the batch exporter. An engine may stream such a
@@ -81,10 +82,6 @@ public:
     // False once the engine knows the connection is gone (a server that
     // closed it); such a connection is opened again before the next use.
     virtual bool isAlive() { return true; }
-
-    // False when reading the schema while a result is open would disturb the
-    // result (an engine that streams the result over the connection).
-    virtual bool readsSchemaBesideResult() const { return true; }
 
     // Asks the engine to stop what it is doing on this connection (a
     // statement, a count, a fetch); the interrupted call then throws. Safe to

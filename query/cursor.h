@@ -54,7 +54,7 @@ public:
     virtual std::int64_t changedRows() const { return -1; }
 
     // A second, independent cursor over the same result and snapshot, standing
-    // on its first record. The data grid reads through one while an export
-    // reads through the other.
+    // on its first record. Kept rows have any number; an engine whose
+    // cursor would have to run the statement again throws instead.
     virtual std::unique_ptr<Cursor> clone() = 0;
 };

@@ -50,9 +50,10 @@ public:
     std::unique_ptr<Cursor> cloneCursor() { return m_cursor->clone(); }
     // Reads the engine's rows once into a row store, unless the engine
     // counts them ahead (Cursor::countsAhead), so that they are counted and
-    // read again without running the statement twice. False, with the rows
-    // dropped, when `stop` (may be null) turned true meanwhile. The run's
-    // transaction stays open. Throws the cursor's QueryError.
+    // read again without running the statement twice. False when `stop`
+    // (may be null) turned true meanwhile: the cursor is then part read and
+    // good only for rolling back. The run's transaction stays open. Throws
+    // the cursor's QueryError.
     bool keepRows(const std::atomic<bool> *stop = nullptr);
 
     // Keeps what the text did (Connection::endRun). Throws QueryError when

@@ -25,6 +25,18 @@ namespace {
 
 constexpr int kBigRows = 20000;
 
+struct EngineRow
+{
+    const char *name;
+    const char *engine;
+    bool odbc;
+};
+// The engines on a server, natively and through their ODBC drivers.
+constexpr EngineRow kServerEngines[] = {{"PostgreSQL", "pg", false},
+                                        {"MariaDB", "maria", false},
+                                        {"psqlODBC", "pg", true},
+                                        {"MariaDB Connector/ODBC", "maria", true}};
+
 } // namespace
 
 class TestRunOnce : public QObject
@@ -179,10 +191,8 @@ void TestRunOnce::sideEffectRunsOnce_data()
         QTest::newRow(qPrintable(QStringLiteral("%1, alone over many rows").arg(name)))
             << QString::fromLatin1(engine) << odbc << "SELECT " + next + " AS n " + many << 1000;
     };
-    rows("PostgreSQL", "pg", false);
-    rows("MariaDB", "maria", false);
-    rows("psqlODBC", "pg", true);
-    rows("MariaDB Connector/ODBC", "maria", true);
+    for (const EngineRow &row : kServerEngines)
+        rows(row.name, row.engine, row.odbc);
 }
 
 // A function with a side effect (a sequence's next value) is called once per
@@ -351,10 +361,8 @@ void TestRunOnce::failingCallKeepsNothing()
 void TestRunOnce::windowHoldsNoTransaction_data()
 {
     addEngineColumns();
-    addEngineRow("PostgreSQL", "pg", false);
-    addEngineRow("MariaDB", "maria", false);
-    addEngineRow("psqlODBC", "pg", true);
-    addEngineRow("MariaDB Connector/ODBC", "maria", true);
+    for (const EngineRow &row : kServerEngines)
+        addEngineRow(row.name, row.engine, row.odbc);
 }
 
 // Regression: the window left its PostgreSQL session "idle in transaction"

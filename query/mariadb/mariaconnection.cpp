@@ -340,8 +340,6 @@ public:
     std::vector<SchemaTable> readSchema() override { return readMariaSchema(*m_session); }
     // A server connection: kept, so its login is asked for once.
     bool keptAcrossRuns() const override { return true; }
-    // Only one result streams over the connection at a time.
-    bool readsSchemaBesideResult() const override { return false; }
     // Shuts the connection's socket down, which is safe from another thread;
     // the interrupted call fails as stopped, and the connection is opened
     // again next run.

@@ -1,11 +1,11 @@
 // A MariaDB or MySQL result read through the Cursor interface.
 //
-// A query's rows are streamed from the server inside the read-only snapshot
-// that MariaSession opened for it, so memory does not grow with the result and
-// the count, the rows and every clone's rows come from one snapshot. A clone
-// or a second pass runs the statement again in that snapshot. A statement
-// that writes ran once outside it; its rows are kept in a RowStore
-// (KeptCursor).
+// A query's rows are streamed from the server inside the text's transaction,
+// once, so memory does not grow with the result. The statement never runs a
+// second time: a cursor is read once, forward, and has no clones, and a
+// stream that another command ended is gone. Only a plain scan's count is
+// known ahead (see mariaconnection.cpp); a reader that needs the count of
+// any other result keeps its rows as it counts them.
 #pragma once
 
 #include "query/cursor.h"
