@@ -14,7 +14,6 @@
 #include "settings/windowsettings.h"
 
 #include <QCloseEvent>
-#include <QLabel>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -85,7 +84,6 @@ void MainWindow::createPages()
     m_resultModel = new ResultModel(this);
     m_tablePage->setModel(m_resultModel);
     m_sqlPage->setResultModel(m_resultModel);
-    connect(m_resultModel, &ResultModel::loadingEnded, m_loadingLabel, &QWidget::hide);
     connect(m_resultModel, &ResultModel::fetchFailed, this, [this](const QString &message) {
         statusBar()->showMessage(message);
         statusBar()->setToolTip(message);

@@ -48,6 +48,7 @@ void MainWindow::createWorkControls()
     m_loadingLabel = new QLabel(QStringLiteral("Loading rows…"), this);
     m_loadingLabel->hide();
     statusBar()->addPermanentWidget(m_loadingLabel);
+    connect(m_resultModel, &ResultModel::loadingEnded, m_loadingLabel, &QWidget::hide);
 
     // Only while something runs, so Escape keeps its meaning elsewhere.
     m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);

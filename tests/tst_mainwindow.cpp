@@ -234,6 +234,14 @@ void TestMainWindow::runFillsGrid()
     QVERIFY(grid->rowCount() > 0);
     QCOMPARE(grid->index(0, 0).data().toString(), "1");
     QVERIFY(grid->flags(grid->index(0, 0)).testFlag(Qt::ItemIsEditable) == false);
+    // Once the grid has every row, the run holds nothing open: the status
+    // line stops saying that rows are loading.
+    QLabel *loading = nullptr;
+    for (QLabel *label : window()->statusBar()->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("Loading rows…"))
+            loading = label;
+    QVERIFY(loading);
+    QTRY_VERIFY(loading->isHidden());
     // The page the user is on does not change.
     QCOMPARE(qobject_cast<QTabWidget *>(window()->centralWidget())->currentIndex(), 0);
 
