@@ -97,6 +97,9 @@ void MariaCursor::ensureRow() const
         m_row = m_session->fetch();
         if (!m_row) {
             m_eof = true;
+            // A count taken ahead must be the rows that came.
+            if (m_result->count)
+                checkRowsAsCounted(m_position, *m_result->count);
             return;
         }
     }
