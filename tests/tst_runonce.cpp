@@ -71,6 +71,10 @@ private:
     bool runSql(const QString &engine, const std::string &script) const;
     // The first field of the first record of `statement`, read natively.
     QString value(const QString &engine, const std::string &statement) const;
+    // `statement` written into a .js file by zarno-export, as Node.js loads
+    // it ({fields, recs, cols}); `failure` says why there is none.
+    QJsonObject exportedForNode(const QString &engine, bool odbc, const QString &statement,
+                                QByteArray &failure) const;
 
     QTemporaryDir m_home, m_files;
     QString m_sqlite;
@@ -174,6 +178,25 @@ QString TestRunOnce::value(const QString &engine, const std::string &statement) 
     return testsupport::firstFieldValues(dataset).value(0);
 }
 
+QJsonObject TestRunOnce::exportedForNode(const QString &engine, bool odbc,
+                                         const QString &statement, QByteArray &failure) const
+{
+    QTemporaryDir out;
+    const QString js = out.filePath(QStringLiteral("out.js"));
+    const testsupport::ExporterRun run = testsupport::runExporter(
+        {"-d", QString::fromStdString(database(engine, odbc)), "-s", statement, "-o", js});
+    if (run.exitCode != 0) {
+        failure = run.err;
+        return {};
+    }
+    bool loaded = false;
+    const QJsonObject file =
+        QJsonDocument::fromJson(testsupport::loadJsWithNode(js, &loaded)).object();
+    if (!loaded)
+        failure = "Node.js could not load the file";
+    return file;
+}
+
 void TestRunOnce::sideEffectRunsOnce_data()
 {
     addEngineColumns();
@@ -213,15 +236,9 @@ void TestRunOnce::sideEffectRunsOnce()
             ? "SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM once_seq"
             : "SELECT next_not_cached_value FROM once_seq";
     QCOMPARE(value(engine, peek), QStringLiteral("1"));
-    QTemporaryDir out;
-    const QString js = out.filePath(QStringLiteral("n.js"));
-    const testsupport::ExporterRun run = testsupport::runExporter(
-        {"-d", QString::fromStdString(database(engine, odbc)), "-s", statement, "-o", js});
-    QVERIFY2(run.exitCode == 0, run.err.constData());
-    bool loaded = false;
-    const QJsonObject file =
-        QJsonDocument::fromJson(testsupport::loadJsWithNode(js, &loaded)).object();
-    QVERIFY(loaded);
+    QByteArray failure;
+    const QJsonObject file = exportedForNode(engine, odbc, statement, failure);
+    QVERIFY2(failure.isEmpty(), failure.constData());
     QCOMPARE(file.value("recs").toInt(), records);
     QCOMPARE(value(engine, peek), QString::number(records + 1));
 }
@@ -250,15 +267,9 @@ void TestRunOnce::randomRowsCountedAsWritten()
     QFETCH(QString, engine);
     QFETCH(bool, odbc);
     QFETCH(QString, statement);
-    QTemporaryDir out;
-    const QString js = out.filePath(QStringLiteral("random.js"));
-    const testsupport::ExporterRun run = testsupport::runExporter(
-        {"-d", QString::fromStdString(database(engine, odbc)), "-s", statement, "-o", js});
-    QVERIFY2(run.exitCode == 0, run.err.constData());
-    bool loaded = false;
-    const QJsonObject file =
-        QJsonDocument::fromJson(testsupport::loadJsWithNode(js, &loaded)).object();
-    QVERIFY(loaded);
+    QByteArray failure;
+    const QJsonObject file = exportedForNode(engine, odbc, statement, failure);
+    QVERIFY2(failure.isEmpty(), failure.constData());
     const int records = file.value("recs").toInt();
     QVERIFY2(records > 5000 && records < 15000, qPrintable(QString::number(records)));
     QCOMPARE(file.value("cols").toArray().at(0).toArray().size(), records);
