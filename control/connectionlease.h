@@ -1,7 +1,8 @@
-// Who may use the dataset's connection now. An engine connection serves one
-// thread at a time, and several pieces of background work share the
-// dataset's: the grid's loader reads its rows in batches, while an export or
-// a schema read needs the connection for the whole of its work.
+// Who may use the session's connection now. An engine connection serves one
+// thread at a time, and two pieces of background work share the session's:
+// the grid's loader reads its rows in batches, while a schema read needs the
+// connection for the whole of its work. (An export reads the grid's rows and
+// needs no connection.)
 //
 // The loader borrows the connection for one batch at a time (borrow(), then
 // giveBack()); anyone else takes it with take(), which waits until the

@@ -18,10 +18,10 @@ enum class ResultReading
     // its Table page and export then read. A result the engine cannot count
     // ahead is kept whole as it is counted (Result::keepRows).
     Browse,
-    // Counted, then read once from the first record to the last by the
-    // cursor the run gives: the batch exporter. An engine may stream such a
-    // result rather than keep it; clone() and a first() that would go back
-    // may then throw. Such a result must have fields: a last statement that
+    // Read once from the first record to the last by the cursor the run
+    // gives: the batch exporter, which keeps the rows while counting them
+    // unless the engine counts ahead. An engine streams such a result;
+    // clone() and a first() that would go back may throw. Such a result must have fields: a last statement that
     // the engine can tell gives none (CREATE, INSERT) is refused before it
     // runs, with kNoResultMessage, as a failure of the text; one it cannot
     // tell about runs, and the export refuses its result afterwards.

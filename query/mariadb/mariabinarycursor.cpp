@@ -64,7 +64,6 @@ std::unique_ptr<Cursor> MariaBinaryCursor::start(std::shared_ptr<MariaSession> s
     const unsigned int fields = mysql_num_fields(described.get());
     const MYSQL_FIELD *field = mysql_fetch_fields(described.get());
     auto shape = std::make_shared<Shape>();
-    shape->statement = statement;
     shape->reading = reading;
     shape->transaction = session->transaction();
     shape->count = count.value_or(-1);
@@ -159,16 +158,6 @@ void MariaBinaryCursor::execute() const
     if (m_shape->transaction != m_session->transaction())
         throw QueryError("The result is gone: another statement ran on its connection");
     m_session->endStream();
-    if (!m_statement) {
-        // A clone prepares the statement when it first reads.
-        m_statement.reset(mysql_stmt_init(m_session->handle()));
-        if (!m_statement)
-            throw QueryError("Out of memory while reading the result");
-        const std::string &sql = m_shape->statement;
-        if (mysql_stmt_prepare(m_statement.get(), sql.data(), sql.size()) != 0)
-            throw QueryError(failure(m_statement.get(), *m_session));
-        bindFields();
-    }
     m_session->startWait();
     if (mysql_stmt_execute(m_statement.get()) != 0)
         throw QueryError(failure(m_statement.get(), *m_session));

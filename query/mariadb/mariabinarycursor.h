@@ -73,7 +73,6 @@ private:
     };
     struct Shape
     {
-        std::string statement;
         ResultReading reading = ResultReading::OnePass;
         int transaction = 0; // the session's snapshot the rows come from
         std::int64_t count = -1; // counted ahead; -1 when not

@@ -262,7 +262,7 @@ std::unique_ptr<Cursor> runLastStatement(const std::shared_ptr<MariaSession> &se
     MysqlResultPtr rows(mysql_use_result(mysql));
     if (!rows)
         throw QueryError(session->errorMessage());
-    return MariaCursor::stream(session, statement, std::move(rows), count);
+    return MariaCursor::stream(session, std::move(rows), count);
 }
 
 // MariaDB's steps of the statement loop. The last statement may itself

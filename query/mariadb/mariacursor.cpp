@@ -30,11 +30,10 @@ std::shared_ptr<MariaCursor::Result> MariaCursor::describe(MYSQL_RES *rows)
 }
 
 std::unique_ptr<MariaCursor> MariaCursor::stream(std::shared_ptr<MariaSession> session,
-                                                 std::string statement, MysqlResultPtr rows,
+                                                 MysqlResultPtr rows,
                                                  std::optional<std::int64_t> count)
 {
     std::shared_ptr<Result> result = describe(rows.get());
-    result->statement = std::move(statement);
     result->count = count;
     result->transaction = session->transaction();
     std::unique_ptr<MariaCursor> cursor(new MariaCursor(session, result));

@@ -18,10 +18,10 @@
 class MariaCursor : public Cursor
 {
 public:
-    // Reads the stream that `session` has just received for `statement`;
-    // `count` is its number of rows when already known.
+    // Reads the stream that `session` has just received; `count` is its
+    // number of rows when counted ahead.
     static std::unique_ptr<MariaCursor> stream(std::shared_ptr<MariaSession> session,
-                                               std::string statement, MysqlResultPtr rows,
+                                               MysqlResultPtr rows,
                                                std::optional<std::int64_t> count);
     // Keeps the rows of a result that `session` has just received (by
     // mysql_use_result), reading it to its end; null `rows` gives no fields.
@@ -44,7 +44,6 @@ private:
     // What a cursor and its clones share.
     struct Result
     {
-        std::string statement;
         int transaction = 0;   // the session's snapshot the rows come from
         std::vector<std::string> names;
         std::vector<MariaColumn> columns;

@@ -238,17 +238,6 @@ void MariaSession::endStream()
     m_retired.clear();
 }
 
-void MariaSession::beginSnapshot()
-{
-    endTransaction();
-    // Every cursor of the result reads from this snapshot, and so does the
-    // count; READ ONLY makes a statement that writes fail at once, before it
-    // has done anything, so that it can run once outside.
-    exec("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY");
-    m_inTransaction = true;
-    ++m_transaction;
-}
-
 void MariaSession::beginTransaction()
 {
     endTransaction();

@@ -91,8 +91,6 @@ public:
     // for.)
     void retire(const void *owner, MysqlStatementPtr statement);
 
-    // A consistent, read-only snapshot for one result and its cursors.
-    void beginSnapshot();
     // A transaction that writes, for a statement text of several statements.
     void beginTransaction();
     // Commits the current transaction; throws QueryError when that fails

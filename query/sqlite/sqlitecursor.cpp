@@ -5,11 +5,13 @@
 // inside one read transaction, so the count agrees with the records read
 // even while other programs write to the file. How the count is found
 // depends on the statement: a plain scan of one table is counted by
-// "SELECT count(*)" over it, which costs little and gives the same rows; any
-// other statement (a sort, a join, random()) runs once, its rows kept in a
-// RowStore while they are counted, and is then read from there.
+// "SELECT count(*)" over it, which costs little and gives the same rows, and
+// may be read again; any other statement (a sort, a join, random()) is read
+// once, and a reader that needs its count keeps its rows while counting them
+// (keepRows(), query/keptcursor.h).
 #include "query/sqlite/sqlitecursor.h"
 
+#include "query/onepass.h"
 #include "query/sqlite/plainscan.h"
 #include "query/sqlite/sqlitetypes.h"
 
@@ -20,7 +22,6 @@ struct SqliteResult
     bool ownsTransaction = false;
     std::optional<std::int64_t> count;
     std::optional<bool> plain; // isPlainScan(), once asked
-    std::shared_ptr<const KeptCursor::Result> kept; // when the statement was not plain
 
     ~SqliteResult()
     {
@@ -85,16 +86,9 @@ FieldKind SqliteCursor::fieldKind(int field) const
     return m_kinds.at(static_cast<std::size_t>(field));
 }
 
-SqliteCursor::SqliteCursor(std::shared_ptr<SqliteResult> result, const SqliteCursor &model)
-    : m_result(std::move(result)), m_names(model.m_names), m_kinds(model.m_kinds),
-      m_scratch(model.m_scratch.size()), m_eof(true),
-      m_kept(std::make_unique<KeptCursor>(m_result->kept))
-{
-}
-
 bool SqliteCursor::countsAhead() const
 {
-    if (m_kept || m_result->count)
+    if (m_result->count)
         return true;
     if (!m_result->plain)
         m_result->plain = isPlainScan(m_result->db.get(), m_result->sql);
@@ -106,10 +100,8 @@ std::int64_t SqliteCursor::recordCount()
     if (m_result->count)
         return *m_result->count;
     sqlite3 *db = m_result->db.get();
-    if (!countsAhead()) {
-        keepRows();
-        return *m_result->count;
-    }
+    if (!countsAhead())
+        throwReadOnce(); // counting would run the statement a second time
     // A trailing comment in the statement must not swallow the bracket.
     std::string wrapped = "SELECT count(*) FROM (\n" + m_result->sql + "\n)";
     sqlite3_stmt *raw = nullptr;
@@ -123,28 +115,6 @@ std::int64_t SqliteCursor::recordCount()
         m_result->count = countByStepping(db, m_result->sql);
     }
     return *m_result->count;
-}
-
-void SqliteCursor::keepRows()
-{
-    if (m_moved) {
-        sqlite3_reset(m_statement.get());
-        m_moved = false;
-        step();
-    }
-    std::shared_ptr<KeptCursor::Result> kept = KeptCursor::start(m_names, m_kinds);
-    std::vector<Cell> cells(m_names.size());
-    sqlite3_stmt *stmt = m_statement.get();
-    while (!m_eof) {
-        for (std::size_t i = 0; i < cells.size(); ++i)
-            cells[i] = readSqliteCell(stmt, static_cast<int>(i), m_kinds[i], m_scratch[i]);
-        KeptCursor::append(*kept, cells.data());
-        step();
-    }
-    m_kept = KeptCursor::finish(kept);
-    m_result->count = m_kept->recordCount();
-    m_result->kept = kept;
-    m_statement.reset(); // its sorter and temporary tables are not needed any more
 }
 
 void SqliteCursor::step()
@@ -162,10 +132,10 @@ void SqliteCursor::step()
 
 void SqliteCursor::first()
 {
-    if (m_kept)
-        return m_kept->first();
     if (!m_moved)
         return;
+    if (!countsAhead())
+        throwReadOnce();
     sqlite3_reset(m_statement.get());
     m_moved = false;
     step();
@@ -173,8 +143,6 @@ void SqliteCursor::first()
 
 void SqliteCursor::next()
 {
-    if (m_kept)
-        return m_kept->next();
     if (m_eof)
         return;
     m_moved = true;
@@ -183,8 +151,6 @@ void SqliteCursor::next()
 
 Cell SqliteCursor::cell(int field) const
 {
-    if (m_kept)
-        return m_kept->cell(field);
     if (m_eof)
         throw QueryError("No current record");
     auto index = static_cast<std::size_t>(field);
@@ -193,8 +159,9 @@ Cell SqliteCursor::cell(int field) const
 
 std::unique_ptr<Cursor> SqliteCursor::clone()
 {
-    if (m_result->kept)
-        return std::unique_ptr<Cursor>(new SqliteCursor(m_result, *this));
+    // Only a plain scan gives the same rows when run again.
+    if (!countsAhead())
+        throwReadOnce();
     return std::make_unique<SqliteCursor>(m_result,
                                           prepareSqlite(m_result->db.get(), m_result->sql));
 }

@@ -9,8 +9,7 @@
 #include <vector>
 
 // What a cursor and its clones share: the database, the statement text, the
-// read transaction that holds their snapshot, the record count once known,
-// and the kept rows of a statement that is not to run twice.
+// read transaction that holds their snapshot and the record count once known.
 struct SqliteResult;
 
 class SqliteCursor : public Cursor
@@ -27,24 +26,20 @@ public:
     const std::string &fieldName(int field) const override;
     FieldKind fieldKind(int field) const override;
     std::int64_t recordCount() override;
-    // A plain scan is counted by a count(*) in the same transaction; any
-    // other statement would have to run twice, or be kept while counted.
+    // A plain scan is counted by a count(*) in the same transaction, and
+    // first() and clone() run it again for the same rows; any other
+    // statement would have to run twice, so those throw for it, and its
+    // reader keeps the rows instead.
     bool countsAhead() const override;
     void first() override;
     void next() override;
-    bool eof() const override { return m_kept ? m_kept->eof() : m_eof; }
+    bool eof() const override { return m_eof; }
     Cell cell(int field) const override;
     std::unique_ptr<Cursor> clone() override;
-    // Kept rows are cheap to read: a second thread would only copy them again.
-    bool benefitsFromReadAhead() const override { return !m_kept; }
+    bool benefitsFromReadAhead() const override { return true; }
 
 private:
-    // A cursor over rows kept already.
-    SqliteCursor(std::shared_ptr<SqliteResult> result, const SqliteCursor &model);
     void step();
-    // Runs this cursor's statement to its end once, keeping its rows, and
-    // reads on from the kept rows.
-    void keepRows();
 
     std::shared_ptr<SqliteResult> m_result;
     SqliteStatement m_statement;
@@ -55,8 +50,6 @@ private:
     mutable std::vector<std::string> m_scratch;
     bool m_eof = false;
     bool m_moved = false; // first() only re-runs the statement once it moved
-    // Reads the kept rows instead of the statement, once they are kept.
-    std::unique_ptr<KeptCursor> m_kept;
 };
 
 // A result whose statement changes the database (INSERT ... RETURNING): it is
