@@ -407,9 +407,9 @@ void TestMariaDataset::streamsShareOneSnapshot_data()
 {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<bool>("floats"); // field 1 is a FLOAT of n * 100 + 1
-    QTest::newRow("text protocol") << "SELECT n FROM growing ORDER BY n" << false;
+    QTest::newRow("integers") << "SELECT n FROM growing ORDER BY n" << false;
     // Seven digits, which the text protocol would round to six.
-    QTest::newRow("binary protocol, for a FLOAT")
+    QTest::newRow("with a FLOAT")
         << "SELECT n, CAST(n * 100 + 1 AS FLOAT) AS f FROM growing ORDER BY n" << true;
 }
 
@@ -456,9 +456,9 @@ void TestMariaDataset::streamsShareOneSnapshot()
 void TestMariaDataset::closeInTheMiddle_data()
 {
     QTest::addColumn<QString>("statement");
-    QTest::newRow("text protocol") << "SELECT seq AS a, CAST(seq AS SIGNED) AS b "
+    QTest::newRow("integers") << "SELECT seq AS a, CAST(seq AS SIGNED) AS b "
                                       "FROM seq_1_to_3000000";
-    QTest::newRow("binary protocol, for a FLOAT")
+    QTest::newRow("with a FLOAT")
         << "SELECT seq AS a, CAST(seq AS SIGNED) AS b, CAST(seq AS FLOAT) AS f "
            "FROM seq_1_to_3000000";
 }

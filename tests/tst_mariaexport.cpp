@@ -90,9 +90,18 @@ constexpr int kFirstBytesColumn = 19;
 // decimals) or prints with the decimals a column declares.
 const char *const kFloats =
     "DROP TABLE IF EXISTS floats;\n"
-    "CREATE TABLE floats (id INT PRIMARY KEY, f FLOAT, t TIME);\n"
-    "INSERT INTO floats VALUES (1, 1234567, '01:02:03'), (2, 16777216, '01:02:03'),\n"
+    "CREATE TABLE floats (id INT PRIMARY KEY, f FLOAT, t TIME, g POINT, ip INET6, u UUID);\n"
+    "INSERT INTO floats (id, f, t) VALUES (1, 1234567, '01:02:03'), (2, 16777216, '01:02:03'),\n"
     " (3, 1e-45, '01:02:03'), (4, 1.17549435e-38, '01:02:03'), (5, 0.1, '-01:02:03');\n"
+    "UPDATE floats SET g = POINT(1, 2), ip = '::1', u = '123e4567-e89b-12d3-a456-426614174000'\n"
+    " WHERE id = 1;\n"
+    "DROP TABLE IF EXISTS floats_copy;\n"
+    "CREATE TABLE floats_copy (id INT, f FLOAT);\n"
+    "DROP PROCEDURE IF EXISTS float_sets;\n"
+    "CREATE PROCEDURE float_sets() BEGIN\n"
+    "  SELECT 'not this one' AS v;\n"
+    "  SELECT id, f AS v FROM floats ORDER BY id;\n"
+    "END;\n"
     "DROP TABLE IF EXISTS dd;\n"
     "CREATE TABLE dd (id INT PRIMARY KEY, d DOUBLE(10,2), f FLOAT(10,3), t TIME);\n"
     "INSERT INTO dd VALUES (1, 1, 0.001, '01:02:03'), (2, 2.5, 1.5, '25:00:00')";
@@ -222,10 +231,10 @@ void TestMariaExport::isoValuesPrefixAndNames_data()
     QTest::addColumn<QString>("columns");
     QTest::newRow("window, every kind") << ResultReading::Browse << "*";
     QTest::newRow("window, reordered") << ResultReading::Browse << "dt, d, id, db, t";
-    QTest::newRow("binary protocol")
+    QTest::newRow("batch, some kinds")
         << ResultReading::OnePass
         << "id, ti, ubi, bi, fl, db, de, bt, yr, d, t, dt, zd, ch, vc, tx";
-    QTest::newRow("text protocol") << ResultReading::OnePass << "*";
+    QTest::newRow("batch, every kind") << ResultReading::OnePass << "*";
 }
 
 // The .js options on a real server, written in a German program: Node.js
@@ -264,37 +273,49 @@ void TestMariaExport::isoValuesPrefixAndNames()
 
 void TestMariaExport::onePassWritesTheSameFile_data()
 {
-    QTest::addColumn<QString>("statement");
-    QTest::addColumn<bool>("binary");
-    QTest::newRow("every kind (some only in text)") << "SELECT * FROM everything" << false;
-    QTest::newRow("awkward values") << "SELECT * FROM awkward" << true;
+    QTest::addColumn<QString>("before"); // statements run first
+    QTest::addColumn<QString>("query");
+    QTest::newRow("every kind") << "" << "SELECT * FROM everything";
+    QTest::newRow("awkward values") << "" << "SELECT * FROM awkward";
     QTest::newRow("some columns, computed")
-        << "SELECT bl, id * 2 AS twice, tx, dt6 FROM awkward" << true;
+        << "" << "SELECT bl, id * 2 AS twice, tx, dt6 FROM awkward";
     QTest::newRow("after other statements")
-        << "CREATE TEMPORARY TABLE t AS SELECT * FROM awkward; SELECT * FROM t" << true;
+        << "CREATE TEMPORARY TABLE t AS SELECT * FROM awkward;" << "SELECT * FROM t";
 }
 
-// The batch exporter reads a result once, in the binary protocol where it
-// can; the file is the one the window's reading gives, byte for byte.
+// Every reading gives the same file, byte for byte: the window's and the
+// batch exporter's, both in the binary protocol, and the text protocol's,
+// which an EXECUTE of a statement prepared in SQL takes.
 void TestMariaExport::onePassWritesTheSameFile()
 {
-    QFETCH(QString, statement);
-    QFETCH(bool, binary);
+    QFETCH(QString, before);
+    QFETCH(QString, query);
     QTemporaryDir dir;
-    QByteArray files[2];
-    for (ResultReading reading : {ResultReading::Browse, ResultReading::OnePass}) {
+    struct Reading
+    {
+        ResultReading reading;
+        QString statement;
+    };
+    const QString text = "PREPARE same FROM '" + query + "'; EXECUTE same";
+    const Reading readings[] = {{ResultReading::Browse, query},
+                                {ResultReading::OnePass, query},
+                                {ResultReading::OnePass, text}};
+    QByteArray files[3];
+    for (int i = 0; i < 3; ++i) {
         TestDataset dataset;
         dataset.setDatabase(mariatest::database(m_server));
-        dataset.setReading(reading);
-        dataset.setStatement("SET time_zone = '+00:00'; " + statement.toStdString());
+        dataset.setReading(readings[i].reading);
+        dataset.setStatement(("SET time_zone = '+00:00'; " + before + readings[i].statement)
+                                 .toStdString());
         dataset.open();
-        if (reading == ResultReading::OnePass && binary)
+        if (i == 1)
             QVERIFY_THROWS_EXCEPTION(QueryError, dataset.cloneCursor()); // it streamed so
-        files[int(reading)] = testsupport::exportToFile(
-            dataset, dir.filePath(QStringLiteral("out%1.js").arg(int(reading))));
+        files[i] = testsupport::exportToFile(dataset,
+                                             dir.filePath(QStringLiteral("out%1.js").arg(i)));
     }
     QVERIFY(files[0].contains("var recs ="));
     QVERIFY2(files[0] == files[1], "the file read in one pass differs");
+    QVERIFY2(files[0] == files[2], "the file read in the text protocol differs");
 }
 
 void TestMariaExport::floatsWriteTheSameFile_data()
@@ -310,6 +331,37 @@ void TestMariaExport::floatsWriteTheSameFile_data()
     QTest::newRow("FLOAT beside a TIME") << "SELECT id, t, f AS v FROM floats ORDER BY id"
                                          << QByteArray(R"("1234567";)") + R"("16777216";)" +
                                                 R"("1E-45";)" + R"("1.1754944E-38";)" + R"("0.1";)";
+    // Regression: each of these went the text protocol's way, which rounds.
+    const QByteArray exact = QByteArray(R"("1234567";)") + R"("16777216";)" + R"("1E-45";)" +
+                             R"("1.1754944E-38";)" + R"("0.1";)";
+    QTest::newRow("FLOAT twice, same name") << "SELECT id, f, f FROM floats ORDER BY id" << exact;
+    QTest::newRow("FLOAT beside a POINT") << "SELECT id, g, f AS v FROM floats ORDER BY id" << exact;
+    QTest::newRow("FLOAT beside INET6 and UUID")
+        << "SELECT id, ip, u, f AS v FROM floats ORDER BY id" << exact;
+    QTest::newRow("FLOAT beside NULL")
+        << "SELECT id, NULL AS n, f AS v FROM floats ORDER BY id" << exact;
+    QTest::newRow("FOR UPDATE") << "SELECT id, f AS v FROM floats ORDER BY id FOR UPDATE" << exact;
+    QTest::newRow("INSERT RETURNING")
+        << "DELETE FROM floats_copy;\n"
+           "INSERT INTO floats_copy SELECT id, f FROM floats ORDER BY id RETURNING id, f AS v"
+        << exact;
+    QTest::newRow("DELETE RETURNING")
+        << "DELETE FROM floats_copy; INSERT INTO floats_copy SELECT id, f FROM floats;\n"
+           "DELETE FROM floats_copy ORDER BY id RETURNING id, f AS v"
+        << exact;
+    // A statement of several result sets gives its last.
+    QTest::newRow("CALL, its last set") << "CALL float_sets()" << exact;
+    QTest::newRow("compound statement, its last set")
+        << "BEGIN NOT ATOMIC SELECT 'not this one' AS v; "
+           "SELECT id, f AS v FROM floats ORDER BY id; END"
+        << exact;
+    // What the server will not prepare comes in the text protocol, rounded
+    // (as the README says).
+    QTest::newRow("EXECUTE, in the text protocol")
+        << "PREPARE float_query FROM 'SELECT id, f AS v FROM floats ORDER BY id';\n"
+           "EXECUTE float_query"
+        << QByteArray(R"("1234570";)") + R"("16777200";)" + R"("1.4013E-45";)" +
+               R"("1.17549E-38";)" + R"("0.1";)";
     QTest::newRow("FLOAT arithmetic is a DOUBLE")
         << "SELECT id, f * 2 AS v FROM floats WHERE id = 5"
         << QByteArray(R"("0.200000002980232";)");

@@ -100,8 +100,8 @@ void TestMariaGalera::sameFileFromEachNode_data()
     QTest::addColumn<int>("node");
     QTest::addColumn<ResultReading>("reading");
     for (int node : {1, 2, 3}) {
-        QTest::addRow("node %d, text protocol", node) << node << ResultReading::Browse;
-        QTest::addRow("node %d, binary protocol", node) << node << ResultReading::OnePass;
+        QTest::addRow("node %d, window", node) << node << ResultReading::Browse;
+        QTest::addRow("node %d, batch", node) << node << ResultReading::OnePass;
     }
 }
 

@@ -2,8 +2,8 @@
 // over two back-end servers (tests/mariaspider.sh), against the same rows
 // kept in one place (in partitions of its own): the whole table, a join
 // across the back ends and an aggregate give the same file byte for byte,
-// through the text protocol (the window's reading) and the binary one
-// (zarno-export's), and from zarno-export itself.
+// read as the window reads and as the batch exporter does, and from
+// zarno-export itself.
 #include "mariatestserver.h"
 #include "testsupport.h"
 
@@ -134,8 +134,8 @@ void TestMariaSpider::sameFileAsPlainServer_data()
     QTest::addColumn<QString>("statement");
     QTest::addColumn<ResultReading>("reading");
     for (const auto &[name, statement] : kStatements) {
-        QTest::addRow("%s, text protocol", name) << statement << ResultReading::Browse;
-        QTest::addRow("%s, binary protocol", name) << statement << ResultReading::OnePass;
+        QTest::addRow("%s, window", name) << statement << ResultReading::Browse;
+        QTest::addRow("%s, batch", name) << statement << ResultReading::OnePass;
     }
 }
 

@@ -345,28 +345,46 @@ void TestRunOnce::midStreamFailureKeepsNothing()
 void TestRunOnce::failingCallKeepsNothing_data()
 {
     addEngineColumns();
-    addEngineRow("MariaDB", "maria", false);
-    addEngineRow("MariaDB Connector/ODBC", "maria", true);
+    QTest::addColumn<QString>("body");    // of the procedure once_call
+    QTest::addColumn<QString>("message"); // what the refusal says
+    // Regression: a procedure without a result, after an UPDATE, was refused
+    // only once both had been committed.
+    const QString noResult = "UPDATE once_w SET x = x + 10";
+    QTest::newRow("MariaDB, no result") << "maria" << false << noResult << "returns no result";
+    QTest::newRow("MariaDB Connector/ODBC, no result")
+        << "maria" << true << noResult << "returns no result";
+    // Regression: a procedure refused after it had sent its rows was
+    // exported as if it had run.
+    QTest::newRow("MariaDB, refused after its rows")
+        << "maria" << false
+        << "BEGIN UPDATE once_w SET x = x + 10; SELECT x FROM once_w;\n"
+           " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'late refusal'; END"
+        << "late refusal";
 }
 
-// Regression: a procedure without a result, after an UPDATE, was refused only
-// once both had been committed.
+// A procedure that fails, however late, leaves the tables and the previous
+// file as they were.
 void TestRunOnce::failingCallKeepsNothing()
 {
     QFETCH(QString, engine);
     QFETCH(bool, odbc);
+    QFETCH(QString, body);
+    QFETCH(QString, message);
     QVERIFY(runSql(engine, "INSERT INTO once_w VALUES (1), (2); "
-                           "DROP PROCEDURE IF EXISTS once_upd; "
-                           "CREATE PROCEDURE once_upd() UPDATE once_w SET x = x + 10"));
+                           "DROP PROCEDURE IF EXISTS once_call; "
+                           "CREATE PROCEDURE once_call() " +
+                               body.toStdString()));
     QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("call.js"));
+    testsupport::writeAll(target, "previous export\n");
     const testsupport::ExporterRun run = testsupport::runExporter(
         {"-d", QString::fromStdString(database(engine, odbc)), "-s",
-         "UPDATE once_w SET x = x + 100 WHERE x = 1; CALL once_upd()", "-o",
-         out.filePath(QStringLiteral("call.js"))});
+         "UPDATE once_w SET x = x + 100 WHERE x = 1; CALL once_call()", "-o", target});
     QVERIFY2(run.exitCode == 3, run.err.constData());
-    QVERIFY2(run.err.contains("returns no result"), run.err.constData());
+    QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
     QCOMPARE(value(engine, "SELECT group_concat(x ORDER BY x) FROM once_w"),
              QStringLiteral("1,2"));
+    QCOMPARE(testsupport::readAll(target), QByteArray("previous export\n"));
 }
 
 void TestRunOnce::windowHoldsNoTransaction_data()

@@ -1,6 +1,7 @@
-// Streaming a prepared statement's rows in the binary protocol.
+// Reading a prepared statement's rows in the binary protocol.
 #include "query/mariadb/mariabinarycursor.h"
 
+#include "query/keptcursor.h"
 #include "query/mariadb/mariatypes.h"
 #include "query/onepass.h"
 #include "query/queryerror.h"
@@ -40,6 +41,15 @@ void appendFraction(std::string &text, unsigned long microseconds, unsigned int 
     appendZeroPadded(text, microseconds, int(decimals));
 }
 
+// The result of a statement that gives no rows: no fields, and the rows it
+// changed (-1 when the server does not say).
+std::unique_ptr<Cursor> noRows(std::int64_t changes)
+{
+    std::shared_ptr<KeptCursor::Result> result = KeptCursor::start({}, {});
+    result->changes = changes;
+    return KeptCursor::finish(std::move(result));
+}
+
 } // namespace
 
 std::string_view MariaBinaryCursor::bytesOf(const Value &value)
@@ -49,63 +59,104 @@ std::string_view MariaBinaryCursor::bytesOf(const Value &value)
                             value.length);
 }
 
-std::unique_ptr<Cursor> MariaBinaryCursor::start(std::shared_ptr<MariaSession> session,
-                                                 const std::string &statement,
-                                                 std::optional<std::int64_t> count,
-                                                 ResultReading reading)
+std::unique_ptr<Cursor> MariaBinaryCursor::run(const std::shared_ptr<MariaSession> &session,
+                                               const std::string &statement,
+                                               std::optional<std::int64_t> count)
 {
+    session->endStream();
     MysqlStatementPtr prepared(mysql_stmt_init(session->handle()));
+    session->startWait();
     if (!prepared || mysql_stmt_prepare(prepared.get(), statement.data(), statement.size()) != 0 ||
         mysql_stmt_param_count(prepared.get()) != 0)
         return nullptr;
-    MysqlResultPtr described(mysql_stmt_result_metadata(prepared.get()));
-    if (!described)
-        return nullptr;
-    const unsigned int fields = mysql_num_fields(described.get());
-    const MYSQL_FIELD *field = mysql_fetch_fields(described.get());
-    auto shape = std::make_shared<Shape>();
-    shape->reading = reading;
-    shape->transaction = session->transaction();
-    shape->count = count.value_or(-1);
-    shape->fields.resize(fields);
-    bool needed = false;
-    for (unsigned int i = 0; i < fields; ++i) {
-        if (!mariaReadsInBinary(field[i]))
-            return nullptr;
-        needed = needed || mariaNeedsBinary(field[i]);
-        FieldShape &into = shape->fields[i];
-        into.name.assign(field[i].name, field[i].name_length);
-        into.column = mariaColumn(field[i]);
-        into.decimals = field[i].decimals;
-        into.bufferSize = bufferSize(field[i]);
-        into.single = field[i].type == MYSQL_TYPE_FLOAT;
-    }
-    // The window keeps to the text protocol where it gives the same cells.
-    if (reading == ResultReading::Browse && !needed)
-        return nullptr;
-    std::unique_ptr<MariaBinaryCursor> cursor(new MariaBinaryCursor(session, std::move(shape)));
-    cursor->m_statement = std::move(prepared);
-    cursor->bindFields();
-    cursor->execute();
-    cursor->fetch();
-    return cursor;
+    MYSQL_STMT *handle = prepared.get();
+    session->startWait();
+    if (mysql_stmt_execute(handle) != 0)
+        throw QueryError(failure(handle, *session));
+    // A CALL always ends with a status of its own after its sets; a
+    // compound statement has one set per query in it.
+    if (mysql_stmt_more_results(handle))
+        return keepLastSet(session, std::move(prepared));
+    if (mysql_stmt_field_count(handle) == 0)
+        return noRows(std::int64_t(mysql_stmt_affected_rows(handle)));
+    return std::unique_ptr<Cursor>(
+        new MariaBinaryCursor(session, handle, std::move(prepared), count.value_or(-1)));
 }
 
-MariaBinaryCursor::MariaBinaryCursor(std::shared_ptr<MariaSession> session,
-                                     std::shared_ptr<const Shape> shape)
-    : m_session(std::move(session)), m_shape(std::move(shape))
+std::unique_ptr<Cursor> MariaBinaryCursor::keepLastSet(const std::shared_ptr<MariaSession> &session,
+                                                       MysqlStatementPtr statement)
 {
+    MYSQL_STMT *handle = statement.get();
+    session->adoptStatement(handle, handle);
+    // However this ends, the statement goes back to the session, which
+    // closes it once the connection is free.
+    struct Retire
+    {
+        MariaSession &session;
+        MysqlStatementPtr &statement;
+        ~Retire() { session.retire(statement.get(), std::move(statement)); }
+    } retire{*session, statement};
+    std::unique_ptr<Cursor> last;
+    std::int64_t changes = -1;
+    for (;;) {
+        if (mysql_stmt_field_count(handle) > 0) {
+            last.reset(); // an earlier set is not the result: its rows can go
+            MariaBinaryCursor set(session, handle, nullptr, -1);
+            last = keepRows(set);
+        } else {
+            changes = std::int64_t(mysql_stmt_affected_rows(handle));
+        }
+        session->startWait();
+        const int more = mysql_stmt_next_result(handle);
+        if (more > 0)
+            throw QueryError(failure(handle, *session));
+        if (more < 0)
+            break;
+    }
+    session->endStream();
+    return last ? std::move(last) : noRows(changes);
+}
+
+MariaBinaryCursor::MariaBinaryCursor(std::shared_ptr<MariaSession> session, MYSQL_STMT *statement,
+                                     MysqlStatementPtr owned, std::int64_t count)
+    : m_session(std::move(session)), m_statement(statement), m_owned(std::move(owned)),
+      m_count(count)
+{
+    describeFields();
+    bindFields();
+    if (m_owned)
+        m_session->adoptStatement(m_statement, m_statement);
+    fetch();
 }
 
 MariaBinaryCursor::~MariaBinaryCursor()
 {
-    if (m_statement)
-        m_session->retire(this, std::move(m_statement));
+    if (m_owned)
+        m_session->retire(m_statement, std::move(m_owned));
 }
 
-void MariaBinaryCursor::bindFields() const
+void MariaBinaryCursor::describeFields()
 {
-    const std::vector<FieldShape> &fields = m_shape->fields;
+    MysqlResultPtr described(mysql_stmt_result_metadata(m_statement));
+    if (!described)
+        throw QueryError(failure(m_statement, *m_session));
+    const unsigned int fields = mysql_num_fields(described.get());
+    const MYSQL_FIELD *field = mysql_fetch_fields(described.get());
+    m_fields.resize(fields);
+    for (unsigned int i = 0; i < fields; ++i) {
+        FieldShape &into = m_fields[i];
+        into.name.assign(field[i].name, field[i].name_length);
+        into.column = mariaColumn(field[i]);
+        // The server keeps at most six digits of a second.
+        into.decimals = std::min(field[i].decimals, 6U);
+        into.bufferSize = bufferSize(field[i]);
+        into.single = field[i].type == MYSQL_TYPE_FLOAT;
+    }
+}
+
+void MariaBinaryCursor::bindFields()
+{
+    const std::vector<FieldShape> &fields = m_fields;
     m_values.assign(fields.size(), Value{});
     m_binds.assign(fields.size(), MYSQL_BIND{});
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -142,34 +193,21 @@ void MariaBinaryCursor::bindFields() const
             bind.buffer = &value.when;
             bind.buffer_length = sizeof value.when;
             break;
-        default: // DECIMAL digits, strings and blobs: the bytes as sent
+        default: // DECIMAL digits, strings, blobs, GEOMETRY: the bytes as sent
             value.bytes.resize(fields[i].bufferSize);
             bind.buffer_type = MYSQL_TYPE_STRING;
             bind.buffer = value.bytes.data();
             bind.buffer_length = value.bytes.size();
         }
     }
-    if (mysql_stmt_bind_result(m_statement.get(), m_binds.data()) != 0)
-        throw QueryError(failure(m_statement.get(), *m_session));
-}
-
-void MariaBinaryCursor::execute() const
-{
-    if (m_shape->transaction != m_session->transaction())
-        throw QueryError("The result is gone: another statement ran on its connection");
-    m_session->endStream();
-    m_session->startWait();
-    if (mysql_stmt_execute(m_statement.get()) != 0)
-        throw QueryError(failure(m_statement.get(), *m_session));
-    m_session->adoptStatement(this, m_statement.get());
-    m_rowsRead = 0;
-    m_eof = false;
+    if (mysql_stmt_bind_result(m_statement, m_binds.data()) != 0)
+        throw QueryError(failure(m_statement, *m_session));
 }
 
 void MariaBinaryCursor::fetch() const
 {
     m_session->startWait();
-    const int status = mysql_stmt_fetch(m_statement.get());
+    const int status = mysql_stmt_fetch(m_statement);
     if (status == 0 || status == MYSQL_DATA_TRUNCATED) {
         for (std::size_t i = 0; i < m_values.size(); ++i) {
             Value &value = m_values[i];
@@ -182,40 +220,39 @@ void MariaBinaryCursor::fetch() const
             whole.buffer_type = MYSQL_TYPE_STRING;
             whole.buffer = value.longValue.data();
             whole.buffer_length = value.longValue.size();
-            if (mysql_stmt_fetch_column(m_statement.get(), &whole, unsigned(i), 0) != 0)
-                throw QueryError(failure(m_statement.get(), *m_session));
+            if (mysql_stmt_fetch_column(m_statement, &whole, unsigned(i), 0) != 0)
+                throw QueryError(failure(m_statement, *m_session));
         }
         ++m_rowsRead;
         return;
     }
     m_eof = true;
     const std::string message =
-        status == MYSQL_NO_DATA ? std::string() : failure(m_statement.get(), *m_session);
-    if (isLive())
+        status == MYSQL_NO_DATA ? std::string() : failure(m_statement, *m_session);
+    // A set of several leaves the statement's next set to its owner.
+    if (m_owned && isLive())
         m_session->endStream();
     if (!message.empty())
         throw QueryError(message);
-    if (m_shape->count >= 0)
-        checkRowsAsCounted(m_rowsRead, m_shape->count);
+    if (m_count >= 0)
+        checkRowsAsCounted(m_rowsRead, m_count);
 }
 
 std::int64_t MariaBinaryCursor::recordCount()
 {
-    if (m_shape->count < 0)
+    if (m_count < 0)
         throwReadOnce();
-    return m_shape->count;
+    return m_count;
 }
 
 void MariaBinaryCursor::ensureRow() const
 {
-    if (m_eof || (isLive() && m_rowsRead == m_position + 1))
+    if (m_eof || m_rowsRead == m_position + 1)
         return;
     // The statement runs once: a stream that another command ended is not
     // run again.
     if (!isLive())
         throw QueryError("The result is gone: another statement ran on its connection");
-    if (m_rowsRead > m_position + 1)
-        throwReadOnce();
     while (!m_eof && m_rowsRead <= m_position)
         fetch();
 }
@@ -246,7 +283,7 @@ void MariaBinaryCursor::next()
 Cell MariaBinaryCursor::cell(int field) const
 {
     ensureRow();
-    const FieldShape &shape = m_shape->fields.at(std::size_t(field));
+    const FieldShape &shape = m_fields.at(std::size_t(field));
     const Value &value = m_values.at(std::size_t(field));
     Cell cell;
     cell.kind = shape.column.kind;

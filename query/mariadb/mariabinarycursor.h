@@ -1,21 +1,19 @@
-// A MariaDB result read in the binary protocol.
+// A MariaDB result read through a prepared statement, in the binary protocol.
 //
-// The statement is prepared and its rows stream in the binary protocol: the
-// server sends numbers and dates as they are stored instead of printing each
-// one, which costs it far less per row than the text protocol, and sends a
-// FLOAT whole where its text would round it to six digits. Each value
+// Every statement the server can prepare runs this way, for both programs:
+// the server sends numbers and dates as they are stored instead of printing
+// each one, which costs it far less per row than the text protocol, and
+// sends a FLOAT whole where its text would round it to six digits. Each value
 // becomes the very Cell its text form would parse to (a FLOAT's the shortest
-// digits of its single-precision value), so the file is the same either way.
-// Only results whose every field is of a type read here are streamed so
-// (integers, YEAR, BIT, FLOAT, DOUBLE, DECIMAL, strings and blobs, DATE,
-// TIME, DATETIME, TIMESTAMP); any other goes the text protocol's way.
-// (GEOMETRY and MySQL's JSON are left to it: their text forms are the
-// server's own spelling.)
+// digits of its single-precision value), so the cells are the same either
+// way. The text protocol is left for what the server will not prepare (an
+// EXECUTE of a statement prepared in SQL).
 //
-// The batch exporter reads every result it can this way, once from the
-// first record to the last. The window reads this way only a result whose
-// FLOAT the text protocol would round. Either way the statement runs once: a
-// stream that another command ended is gone, not run again.
+// A statement with one result streams its rows, once, forward. One that
+// gives several result sets (a CALL, a compound statement) gives its last,
+// as a text of several statements gives its last statement's: the sets are
+// read in order, each kept until the next one comes, so that a failure
+// anywhere in the statement fails the run.
 #pragma once
 
 #include "query/connection.h"
@@ -23,7 +21,6 @@
 #include "query/mariadb/mariahandles.h"
 #include "query/mariadb/mariasession.h"
 #include "query/mariadb/mariatypes.h"
-#include "query/onepass.h"
 
 #include <optional>
 #include <string>
@@ -32,29 +29,24 @@
 class MariaBinaryCursor : public Cursor
 {
 public:
-    // Prepares and runs `statement` once in the session's open transaction,
-    // and stands on the first record; the result is read once, forward. Null,
-    // with nothing run, when the statement cannot be prepared, has a field
-    // of another type, or (for ResultReading::Browse) has no field that
-    // needs the binary protocol. A one-pass cursor must be the session's only
+    // Prepares `statement` and runs it once in the session's open
+    // transaction. Null, with nothing run, when the server cannot prepare
+    // it. A statement without rows gives a result without fields that tells
+    // the rows it changed. A cursor that streams must be the session's only
     // user while it lives. Throws QueryError when the statement fails.
     // `count` is the rows counted ahead (a plain scan's), when they were.
-    static std::unique_ptr<Cursor> start(std::shared_ptr<MariaSession> session,
-                                         const std::string &statement,
-                                         std::optional<std::int64_t> count,
-                                         ResultReading reading);
+    static std::unique_ptr<Cursor> run(const std::shared_ptr<MariaSession> &session,
+                                       const std::string &statement,
+                                       std::optional<std::int64_t> count);
     ~MariaBinaryCursor() override;
 
-    int fieldCount() const override { return int(m_shape->fields.size()); }
-    const std::string &fieldName(int field) const override
-    {
-        return m_shape->fields.at(field).name;
-    }
-    FieldKind fieldKind(int field) const override { return m_shape->fields.at(field).column.kind; }
+    int fieldCount() const override { return int(m_fields.size()); }
+    const std::string &fieldName(int field) const override { return m_fields.at(field).name; }
+    FieldKind fieldKind(int field) const override { return m_fields.at(field).column.kind; }
     // Counted only as it is read, unless counted ahead: the reader keeps the
     // rows to count them.
     std::int64_t recordCount() override;
-    bool countsAhead() const override { return m_shape->count >= 0; }
+    bool countsAhead() const override { return m_count >= 0; }
     void first() override;
     void next() override;
     bool eof() const override;
@@ -62,7 +54,6 @@ public:
     std::unique_ptr<Cursor> clone() override;
 
 private:
-    // What a cursor and its clones share: the statement and its fields.
     struct FieldShape
     {
         std::string name;
@@ -70,13 +61,6 @@ private:
         unsigned int decimals = 0; // digits of a second's fraction the server prints
         std::size_t bufferSize = 0;
         bool single = false; // a FLOAT, fetched as one
-    };
-    struct Shape
-    {
-        ResultReading reading = ResultReading::OnePass;
-        int transaction = 0; // the session's snapshot the rows come from
-        std::int64_t count = -1; // counted ahead; -1 when not
-        std::vector<FieldShape> fields;
     };
     // One field's buffers, which the current row is fetched into.
     struct Value
@@ -92,22 +76,29 @@ private:
         mutable std::string text; // a zero date or an out-of-day time in the server's words
     };
     static std::string_view bytesOf(const Value &value);
+    static std::unique_ptr<Cursor> keepLastSet(const std::shared_ptr<MariaSession> &session,
+                                               MysqlStatementPtr statement);
 
-    MariaBinaryCursor(std::shared_ptr<MariaSession> session, std::shared_ptr<const Shape> shape);
-    void bindFields() const;
-    void execute() const;
+    // Reads the current result set of `statement`, just executed. The cursor
+    // that owns the statement ends the session's stream at the last row;
+    // one that borrows it (a set of several) leaves the next set to its owner.
+    MariaBinaryCursor(std::shared_ptr<MariaSession> session, MYSQL_STMT *statement,
+                      MysqlStatementPtr owned, std::int64_t count);
+    void describeFields();
+    void bindFields();
     void fetch() const;
-    // Makes the record at m_position current, running the statement again
-    // when another cursor took the connection or this one is past it.
+    // Reads up to the record at m_position.
     void ensureRow() const;
-    bool isLive() const { return m_session->streamOwner() == this; }
+    bool isLive() const { return m_session->streamOwner() == m_statement; }
 
     std::shared_ptr<MariaSession> m_session;
-    std::shared_ptr<const Shape> m_shape;
-    mutable MysqlStatementPtr m_statement; // a clone's is prepared when it first reads
+    MYSQL_STMT *m_statement;
+    MysqlStatementPtr m_owned; // null for a set read on its owner's behalf
+    std::int64_t m_count = -1; // counted ahead; -1 when not
+    std::vector<FieldShape> m_fields;
     mutable std::vector<Value> m_values;
-    mutable std::vector<MYSQL_BIND> m_binds;
+    std::vector<MYSQL_BIND> m_binds;
     std::int64_t m_position = 0;         // index of the current record
-    mutable std::int64_t m_rowsRead = 0; // by the live execution of m_statement
+    mutable std::int64_t m_rowsRead = 0; // fetched so far
     mutable bool m_eof = false;
 };

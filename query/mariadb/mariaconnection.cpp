@@ -235,13 +235,13 @@ std::optional<std::int64_t> countPlainScan(MariaSession &session, const std::str
     return count;
 }
 
-// Runs the last statement once, in whatever transaction is open: a query's
-// rows stream, in the binary protocol where the reading wants it and every
-// field allows it, else in the text protocol; a statement without rows gives
-// an empty result. A plain scan of one table read once (an export) is
-// counted first (see countPlainScan); any other result is counted by whoever
-// reads it. (The window keeps its rows as it counts them, which frees the
-// connection for the schema read that follows the run.)
+// Runs the last statement once, in whatever transaction is open, through
+// a prepared statement (MariaBinaryCursor) wherever the server prepares it,
+// else in the text protocol; a statement without rows gives an empty result.
+// A plain scan read once (an export) is counted first (see countPlainScan);
+// any other result is counted by whoever reads it. (The window keeps its rows
+// as it counts them, which frees the connection for the schema read that
+// follows the run.)
 std::unique_ptr<Cursor> runLastStatement(const std::shared_ptr<MariaSession> &session,
                                          const std::string &statement, ResultReading reading)
 {
@@ -249,8 +249,7 @@ std::unique_ptr<Cursor> runLastStatement(const std::shared_ptr<MariaSession> &se
     const std::optional<std::int64_t> count = reading == ResultReading::OnePass
                                                   ? countPlainScan(*session, statement)
                                                   : std::nullopt;
-    if (std::unique_ptr<Cursor> cursor =
-            MariaBinaryCursor::start(session, statement, count, reading))
+    if (std::unique_ptr<Cursor> cursor = MariaBinaryCursor::run(session, statement, count))
         return cursor;
     MYSQL *mysql = session->handle();
     if (!session->send(statement))

@@ -62,6 +62,9 @@ ZARNO_MARIA(MYSQL_RES *, mysql_stmt_result_metadata, (MYSQL_STMT * stmt), (stmt)
 ZARNO_MARIA(unsigned int, mysql_stmt_errno, (MYSQL_STMT * stmt), (stmt))
 ZARNO_MARIA(const char *, mysql_stmt_error, (MYSQL_STMT * stmt), (stmt))
 ZARNO_MARIA(unsigned int, mysql_stmt_field_count, (MYSQL_STMT * stmt), (stmt))
+ZARNO_MARIA(my_ulonglong, mysql_stmt_affected_rows, (MYSQL_STMT * stmt), (stmt))
+ZARNO_MARIA(my_bool, mysql_stmt_more_results, (MYSQL_STMT * stmt), (stmt))
+ZARNO_MARIA(int, mysql_stmt_next_result, (MYSQL_STMT * stmt), (stmt))
 
 // Options, set and read one at a time: mysql_options() and
 // mysql_get_option() take the one pointer every option the engine uses needs,

@@ -220,9 +220,13 @@ MYSQL_ROW MariaSession::fetch()
 void MariaSession::endStream()
 {
     if (m_streamStatement) {
-        // Reads and drops the rows still on their way; the statement stays
-        // prepared, so its cursor can run it again.
+        // Reads and drops the rows still on their way, and the sets and
+        // status of a CALL after them. A failure among them is not this
+        // reader's.
         mysql_stmt_free_result(m_streamStatement);
+        while (mysql_stmt_more_results(m_streamStatement) &&
+               mysql_stmt_next_result(m_streamStatement) == 0)
+            mysql_stmt_free_result(m_streamStatement);
         m_streamStatement = nullptr;
     } else if (m_stream) {
         m_stream.reset();

@@ -27,11 +27,10 @@
 //   set; GEOMETRY                      character set (63), not by type
 //   anything else                      Text, the server's text form
 //
-// Values arrive in the text protocol, which is fixed: ISO dates, plain
-// decimals, no grouping, whatever the session's settings. The batch exporter
-// reads the types mariaReadsInBinary() names in the binary protocol instead
-// (mariabinarycursor.cpp), into the same cells; so does the window for a
-// result with a FLOAT that the text protocol would round.
+// Results are read in the binary protocol wherever the server prepares the
+// statement (mariabinarycursor.cpp), into the cells the text protocol's
+// fixed forms parse to here: ISO dates, plain decimals, no grouping,
+// whatever the session's settings.
 #include "query/mariadb/mariatypes.h"
 
 #include "query/valuetext.h"
@@ -169,48 +168,6 @@ MariaColumn mariaColumn(const st_mysql_field &field)
     default:
         return {FieldKind::Text};
     }
-}
-
-bool mariaReadsInBinary(const st_mysql_field &field)
-{
-    switch (field.type) {
-    case MYSQL_TYPE_TINY:
-    case MYSQL_TYPE_SHORT:
-    case MYSQL_TYPE_INT24:
-    case MYSQL_TYPE_LONG:
-    case MYSQL_TYPE_LONGLONG:
-    case MYSQL_TYPE_FLOAT:
-    case MYSQL_TYPE_DOUBLE:
-    case MYSQL_TYPE_DECIMAL:
-    case MYSQL_TYPE_NEWDECIMAL:
-    case MYSQL_TYPE_DATE:
-    case MYSQL_TYPE_NEWDATE:
-    case MYSQL_TYPE_STRING:
-    case MYSQL_TYPE_VAR_STRING:
-    case MYSQL_TYPE_VARCHAR:
-    case MYSQL_TYPE_TINY_BLOB:
-    case MYSQL_TYPE_MEDIUM_BLOB:
-    case MYSQL_TYPE_LONG_BLOB:
-    case MYSQL_TYPE_BLOB:
-        return true;
-    case MYSQL_TYPE_YEAR:
-    case MYSQL_TYPE_BIT:
-        return true;
-    case MYSQL_TYPE_TIME:
-    case MYSQL_TYPE_TIME2:
-    case MYSQL_TYPE_DATETIME:
-    case MYSQL_TYPE_DATETIME2:
-    case MYSQL_TYPE_TIMESTAMP:
-    case MYSQL_TYPE_TIMESTAMP2:
-        return field.decimals <= 6;
-    default:
-        return false;
-    }
-}
-
-bool mariaNeedsBinary(const st_mysql_field &field)
-{
-    return field.type == MYSQL_TYPE_FLOAT && field.decimals >= kNoDeclaredDecimals;
 }
 
 double mariaFloatCell(const MariaColumn &column, double value)

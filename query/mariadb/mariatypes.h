@@ -30,17 +30,6 @@ struct MariaColumn
 
 MariaColumn mariaColumn(const st_mysql_field &field);
 
-// Whether a field's values are read in the binary protocol (the batch
-// exporter's), as the same cells as from their text. GEOMETRY, MySQL's JSON,
-// and times with more than six digits of a second are not: their text is the
-// server's own spelling, which only the text protocol gives.
-bool mariaReadsInBinary(const st_mysql_field &field);
-
-// Whether a field's cells are right only in the binary protocol: the text
-// of a FLOAT without declared decimals is rounded to six digits, so
-// 16777216 would read as 16777200.
-bool mariaNeedsBinary(const st_mysql_field &field);
-
 // The number a cell of `column` holds for the value the binary protocol
 // gave: rounded to a Fixed column's decimals, or the shortest digits of a
 // Single column's single-precision value, so that both protocols give the
