@@ -3,7 +3,9 @@
 // program's own while the rows are read, whatever the session's defaults and
 // whatever the statements before the last one, or a previous run on the same
 // connection, set: each of the three readings (the window's cursor, COPY in
-// text and in binary) writes the same file, byte for byte.
+// text and in binary) writes the same file, byte for byte. A statement that
+// changes them itself (set_config()) is read as if it had not, or refused
+// where its rows were printed as it ran.
 #include "pgtestserver.h"
 #include "testsupport.h"
 
@@ -62,6 +64,8 @@ private slots:
     void initTestCase();
     void cellsKeepTheirText_data();
     void cellsKeepTheirText();
+    void statementChangesItsOwnSettings_data();
+    void statementChangesItsOwnSettings();
 
 private:
     pgtest::Server m_server;
@@ -157,6 +161,67 @@ void TestPgPinnedSettings::cellsKeepTheirText()
     expected += "/* */ \r\n";
     expected += wide ? kPinnedTextRecords : kPinnedRecords;
     QVERIFY2(file == expected, file.constData());
+}
+
+void TestPgPinnedSettings::statementChangesItsOwnSettings_data()
+{
+    QTest::addColumn<QString>("statement"); // %1: a condition that changes settings
+    QTest::addColumn<ResultReading>("reading");
+    QTest::addColumn<bool>("refused");
+    const struct
+    {
+        const char *name, *condition;
+    } changes[] = {
+        {"DateStyle", "set_config('DateStyle', 'German', false) IS NOT NULL"},
+        {"IntervalStyle, bytea_output", "set_config('IntervalStyle', 'iso_8601', false) || "
+                                        "set_config('bytea_output', 'escape', true) <> ''"},
+        {"extra_float_digits", "set_config('extra_float_digits', '-3', false) IS NOT NULL"},
+    };
+    const struct
+    {
+        const char *name, *statement;
+        ResultReading reading;
+        bool refused;
+    } paths[] = {
+        {"window", "SELECT * FROM pinned_text WHERE %1", ResultReading::Browse, false},
+        {"batch", "SELECT * FROM pinned_text WHERE %1", ResultReading::OnePass, false},
+        // Printed as the statement ran: refused rather than read wrong.
+        {"kept rows", "UPDATE pinned_text SET txt = txt WHERE %1 RETURNING *",
+         ResultReading::OnePass, true},
+    };
+    for (const auto &change : changes)
+        for (const auto &path : paths)
+            QTest::addRow("%s, %s", change.name, path.name)
+                << QString::fromLatin1(path.statement).arg(QLatin1String(change.condition))
+                << path.reading << path.refused;
+}
+
+// Regression: set_config() in the last statement itself changed the cells
+// printed after it ran ("29.02.2020", 1E+14 for 100000000000000.5, an
+// interval as "P1DT2H3M4S", bytea as escapes).
+void TestPgPinnedSettings::statementChangesItsOwnSettings()
+{
+    QFETCH(QString, statement);
+    QFETCH(ResultReading, reading);
+    QFETCH(bool, refused);
+    TestDataset dataset;
+    dataset.setDatabase(pgtest::database(m_server));
+    dataset.setReading(reading);
+    dataset.setStatement(statement.toStdString());
+    if (refused) {
+        try {
+            dataset.open();
+            QFAIL("the statement's cells were read although it changed how they print");
+        } catch (const QueryError &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(u"changed a setting"), error.what());
+        }
+        return;
+    }
+    dataset.open();
+    QTemporaryDir dir;
+    const QByteArray file =
+        testsupport::exportToFile(dataset, dir.filePath(QStringLiteral("own.js")));
+    QVERIFY2(file.endsWith(kPinnedTextRecords), file.constData());
 }
 
 QTEST_GUILESS_MAIN(TestPgPinnedSettings)

@@ -267,6 +267,10 @@ std::unique_ptr<Cursor> PgSteps::runLast(const std::string &statement, bool)
         throw QueryError(m_session->errorMessage(result.get()),
                          pgErrorOffset(result.get(), statement));
     }
+    // Its rows were printed as it ran: a setting it changed meanwhile may
+    // have changed them.
+    if (PQntuples(result.get()) > 0)
+        m_session->checkSettingsHeld();
     return PgCursor::wrap(std::move(result));
 }
 

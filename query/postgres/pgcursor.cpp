@@ -3,7 +3,8 @@
 // The statement stands in a MATERIALIZED common table expression behind a
 // SCROLL cursor: the server runs it once and keeps its rows (spilling to its
 // temporary files past work_mem), so moving the cursor to the end to count
-// and back to read does not run it again. A plain scrollable cursor would
+// and back to read does not run it again. The count comes first, so that
+// the statement has run to its end before any of its rows is printed. A plain scrollable cursor would
 // not do in general: the server may compute its rows anew when it moves
 // backwards, and a volatile statement (random(), nextval()) would then count
 // one set of rows and return another. It does for a plain scan of one table
@@ -110,6 +111,16 @@ std::unique_ptr<Cursor> PgCursor::declare(std::shared_ptr<PgSession> session,
     shared->session = session;
     shared->name = name;
     shared->transaction = session->transaction();
+    if (!plain) {
+        // Every row is made, and counted, before the first is printed: a
+        // function of the statement that changes a setting the cells are
+        // read by (set_config('DateStyle', ...)) has run by then, and the
+        // settings are pinned again. (The window counts first anyway.)
+        PgResultPtr moved = session->exec("MOVE FORWARD ALL IN " + name);
+        shared->count = std::stoll(PQcmdTuples(moved.get()));
+        shared->position = -1;
+        session->pinSettings();
+    }
     std::unique_ptr<PgCursor> cursor(new PgCursor(session, std::move(shared)));
     cursor->takeBatch(shareResult(session->exec(cursor->fetchCommand(0))), 0);
     return cursor;

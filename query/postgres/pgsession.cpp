@@ -294,6 +294,19 @@ void PgSession::pinSettings()
         exec(kPgSessionSetup);
 }
 
+void PgSession::checkSettingsHeld()
+{
+    if (m_settingsRefused)
+        return;
+    PgResultPtr held = exec(kPgSessionSetupHolds);
+    if (PQntuples(held.get()) == 1 && PQgetvalue(held.get(), 0, 0)[0] == 't')
+        return;
+    throw QueryError("The statement changed a setting that its own values are printed by "
+                     "(DateStyle, IntervalStyle, bytea_output, lc_monetary, "
+                     "extra_float_digits or client_encoding) while it ran, so they cannot "
+                     "be read exactly; set it before the statement instead");
+}
+
 PgResultPtr PgSession::describeStatement(const std::string &sql)
 {
     settle();

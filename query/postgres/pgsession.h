@@ -128,6 +128,11 @@ public:
     // have changed them. Nothing on a server that refused them at the
     // transaction's start. Throws QueryError.
     void pinSettings();
+    // Throws QueryError when a setting that the cells are parsed by is no
+    // longer the pinned one: the statement just run changed it while its
+    // rows were printed (set_config() in a query), so their text cannot be
+    // read as it should.
+    void checkSettingsHeld();
     // Commits the current transaction, if any (a failed one rolls back); its
     // cursors are gone.
     void endTransaction();

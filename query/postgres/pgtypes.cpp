@@ -33,6 +33,12 @@ const char *const kPgSessionSetup =
     "SET LOCAL bytea_output TO 'hex'; SET LOCAL lc_monetary TO 'C'; "
     "SET LOCAL extra_float_digits TO 1; SET LOCAL client_encoding TO 'UTF8'";
 
+const char *const kPgSessionSetupHolds =
+    "SELECT current_setting('DateStyle') = 'ISO, YMD' AND "
+    "current_setting('IntervalStyle') = 'postgres' AND current_setting('bytea_output') = 'hex' "
+    "AND current_setting('lc_monetary') = 'C' AND current_setting('extra_float_digits') = '1' "
+    "AND current_setting('client_encoding') = 'UTF8'";
+
 namespace {
 
 // "YYYY-MM-DD"; the year may have more than four digits.

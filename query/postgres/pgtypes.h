@@ -41,6 +41,9 @@ FieldKind pgFieldKind(unsigned int typeOid);
 // transaction (SET LOCAL) and again before a text's last statement, which a
 // statement before it may have changed.
 extern const char *const kPgSessionSetup;
+// A query that gives one row, 't' when every setting of kPgSessionSetup
+// still holds.
+extern const char *const kPgSessionSetupHolds;
 
 // Fills `cell`, a freshly made Cell, from the text `value` of a non-null value of a column of kind
 // `kind`. `scratch` holds decoded bytes for Binary cells; the cell points into
