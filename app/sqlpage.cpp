@@ -7,6 +7,7 @@
 #include "app/runbutton.h"
 #include "app/schemapanel.h"
 #include "app/sqlhighlighter.h"
+#include "query/databasestring.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -134,18 +135,14 @@ QWidget *SqlPage::createDatabaseRow()
     m_database->setToolTip(QStringLiteral("Database: an SQLite file, a PostgreSQL address, "
                                           "or empty for the demo database"));
     label->setBuddy(m_database);
-    connect(m_database, &QComboBox::textActivated, this, [this] {
-        if (m_database->currentText() != m_confirmedDatabase) {
-            m_confirmedDatabase = m_database->currentText();
+    const auto confirm = [this] {
+        if (database() != m_confirmedDatabase) {
+            m_confirmedDatabase = database();
             emit databaseChanged();
         }
-    });
-    connect(m_database->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-        if (m_database->currentText() != m_confirmedDatabase) {
-            m_confirmedDatabase = m_database->currentText();
-            emit databaseChanged();
-        }
-    });
+    };
+    connect(m_database, &QComboBox::textActivated, this, confirm);
+    connect(m_database->lineEdit(), &QLineEdit::editingFinished, this, confirm);
     // The caption is not shown beside the image; it carries the Alt key.
     m_browse = createToolButton(row, QStringLiteral("&Browse…"),
                                 QStringLiteral("Open SQLite Database"), IconKind::Browse, true);
@@ -216,12 +213,16 @@ int SqlPage::cursorPosition() const
 
 QString SqlPage::database() const
 {
-    return m_database->currentText();
+    const QString text = m_database->currentText();
+    return !m_givenDatabase.isEmpty() && text == m_givenShown ? m_givenDatabase : text;
 }
 
 void SqlPage::setDatabase(const QString &database)
 {
-    m_database->setEditText(database);
+    const QString shown = QString::fromStdString(redactedDatabase(database.toStdString()));
+    m_givenDatabase = shown == database ? QString() : database;
+    m_givenShown = shown;
+    m_database->setEditText(shown);
     // Set by the program, not typed: the caller reads the schema itself.
     m_confirmedDatabase = database;
 }

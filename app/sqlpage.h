@@ -41,8 +41,12 @@ public:
     void insertAtCursor(const QString &text);
     int cursorPosition() const;
 
-    // The database box's text as typed (empty means the demo database).
+    // The database box's text as typed (empty means the demo database), or
+    // the string setDatabase() was given while the box still shows it.
     QString database() const;
+    // Shows `database` in the box without whatever password it holds (the
+    // program's start argument may hold one); database() still gives the
+    // whole string until the box's text is changed.
     void setDatabase(const QString &database);
     // Replaces the box's list, keeping the text typed in it.
     void setRecentDatabases(const QStringList &databases);
@@ -117,7 +121,9 @@ private:
     bool m_shown = false;
     RunButton *m_run = nullptr;
     bool m_commandsEnabled = true;
-    QString m_confirmedDatabase; // the box's text when databaseChanged() was last due
+    QString m_confirmedDatabase; // database() when databaseChanged() was last due
+    QString m_givenDatabase;     // a string set with a password, which the box does not show
+    QString m_givenShown;        // what the box shows of it
     int m_markedPosition = -1;
     QList<QWidget *> m_commands;
 };

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -97,6 +98,7 @@ private slots:
     void serverErrorPosition();
     void serverLoginOncePerDatabase();
     void serverWrongPasswordSaid();
+    void givenPasswordNotShown();
     void serverSchemaPanelSaysWhy();
     void schemaPanelKeepsWhatWasOpen();
 
@@ -474,6 +476,37 @@ void TestSqlPage::serverLoginOncePerDatabase()
     run("SELECT 1", database + " application_name=refused");
     QVERIFY2(m_prompt.asked == 3, qPrintable(QString::number(m_prompt.asked)));
     QVERIFY2(statusText().contains("no password supplied"), qPrintable(statusText()));
+}
+
+// Regression: a password in the start argument stood in the database box
+// for anyone to read. The box shows the string without it, which still logs
+// in until the box is edited.
+void TestSqlPage::givenPasswordNotShown()
+{
+    serverDatabase(); // the fixture and the prompt's answer
+    const pgtest::Server server = pgtest::fixtureServer();
+    const QString database = QString::fromStdString(pgtest::database(server, true));
+    QVERIFY(database.contains(server.password));
+    run("SELECT 1", database);
+    auto *box = sqlPage()->findChild<QComboBox *>();
+    QVERIFY(box && box->lineEdit());
+    QVERIFY2(!box->currentText().contains(server.password), qPrintable(box->currentText()));
+    QCOMPARE(statusText(), "1 row");
+    QCOMPARE(m_prompt.asked, 0);
+    // Leaving the box is not a change of database.
+    QSignalSpy changed(sqlPage(), &SqlPage::databaseChanged);
+    emit box->lineEdit()->editingFinished();
+    QCOMPARE(changed.count(), 0);
+    // Once edited, the box's text is the database: the password is asked for.
+    box->setEditText(box->currentText() + " application_name=edited");
+    emit box->lineEdit()->editingFinished();
+    QCOMPARE(changed.count(), 1);
+    waitForSchema();
+    sqlPage()->setStatement("SELECT 2");
+    emit sqlPage()->runRequested();
+    waitForRun();
+    QCOMPARE(statusText(), "1 row");
+    QCOMPARE(m_prompt.asked, 1);
 }
 
 void TestSqlPage::serverWrongPasswordSaid()
