@@ -119,9 +119,19 @@ const char *const kSqliteKinds =
     "INSERT INTO odbc_many SELECT g, g / 2.0, 'row ' || g, date('2000-01-01', '+' || g || "
     "' days') FROM n;\n"
     "CREATE TABLE odbc_odd (id INTEGER, untyped);\n"
-    "INSERT INTO odbc_odd VALUES (1, 42), (2, 'text'), (3, 2.5);\n"
+    "INSERT INTO odbc_odd VALUES (1, 42), (2, 'text'), (3, 2.5), (4, '1.50');\n"
+    "CREATE TABLE odbc_classes (id INTEGER PRIMARY KEY, i INTEGER, r REAL, b BOOLEAN, d DATE,\n"
+    "    dt DATETIME, t TIME, txt TEXT, n NUMERIC, de DECIMAL(10,4));\n"
+    "INSERT INTO odbc_classes VALUES\n"
+    " (1, '', '', 0.5, '2024-02-30', '2024-02-29 13:00:00', '10:00', x'00ff', 123456789012345678,\n"
+    "  -0.000001),\n"
+    " (2, 'abc', 'abc', 'yes', '2024-02-29 13:00:00', '2024-02-29 24:00:00', '10:00:00.5', 'abc',\n"
+    "  12.5, 1e20),\n"
+    " (3, 1.5, 2.5, 'true', 2.5, 7, 7, 42, 'x', 'y'),\n"
+    " (4, -7, 1e20, 0, x'01', '2024-02-29', '23:59:59', '', -0.5, '+1.50');\n"
     "CREATE TABLE odbc_bytes (s TEXT, c CLOB);\n"
-    "INSERT INTO odbc_bytes VALUES (CAST(x'41ff42' AS TEXT), 'a' || char(0) || 'b')";
+    "INSERT INTO odbc_bytes VALUES (CAST(x'41ff42' AS TEXT), 'a' || char(0) || 'b'),\n"
+    "    (CAST(x'c328ff' AS TEXT), NULL), (CAST(x'f4908080' AS TEXT), NULL)";
 
 const char *const kSqliteIsoExpected =
     "SELECT CAST(id AS TEXT), coalesce(CAST(i AS TEXT), ''), coalesce(CAST(big AS TEXT), ''),\n"
@@ -209,6 +219,7 @@ private slots:
     void otherFormatsAsNativeEngine();
     void driverReportsAnotherType_data();
     void driverReportsAnotherType();
+    void sqliteRealsPastFifteenDigits();
     void dataSourceNames_data();
     void dataSourceNames();
     void failedConnection_data();
@@ -358,8 +369,9 @@ void TestOdbcExport::sameFileAsNativeEngine_data()
     QTest::addColumn<QString>("statement");
     // Not here, because the driver reports another type or value (see
     // driverReportsAnotherType): psqlODBC's bool (unless BoolsAsChar=0), uuid,
-    // infinite timestamps and dates BC; MariaDB's BIT and zero dates; the
-    // SQLite driver's columns without a declared type.
+    // infinities, years past 9999 and dates BC; MariaDB's BIT; the SQLite
+    // driver's reals past fifteen digits, CLOBs with a NUL, and text that
+    // reads as a number or a blob where no type is declared.
     QTest::newRow("psqlODBC, every kind it reports alike")
         << "pg"
         << ""
@@ -395,6 +407,12 @@ void TestOdbcExport::sameFileAsNativeEngine_data()
         << ""
         << "SELECT id, repeat('x', 100000) AS txt, repeat('Zoë😀', 30000)::varchar AS vc,\n"
            "    decode(repeat('00ff', 50000), 'hex') AS by FROM generate_series(1, 3) id";
+    // The date structures have no room for an era: the driver's text has.
+    QTest::newRow("psqlODBC, timestamps BC") << "pg"
+                                             << ""
+                                             << "SELECT timestamp '0044-03-15 12:00:00 BC' AS bc,\n"
+                                                "    timestamp '0001-12-31 23:59:59.5 BC' AS last, "
+                                                "timestamp '0001-01-01 00:00:00' AS first";
     QTest::newRow("psqlODBC, 100000 rows")
         << "pg"
         << ""
@@ -412,6 +430,19 @@ void TestOdbcExport::sameFileAsNativeEngine_data()
         << ""
         << "SELECT REPEAT('long text ', 20000) AS tx, REPEAT('Zoë😀', 30000) AS `Zoë`,\n"
            "    REPEAT(0x00FF, 70000) AS bl";
+    // The driver says one UTF-16 unit too few for each character whose low
+    // byte is D8 to DB, in a piece and across pieces.
+    QTest::newRow("MariaDB, characters it miscounts")
+        << "maria"
+        << ""
+        << "SELECT 'Úa' AS a, 'Último Pau-De-Arara' AS b, 'ØÙÚÛ ǗǘǙǚǛ' AS c,\n"
+           "    REPEAT('xÚ', 3000) AS d, CONCAT(REPEAT('x', 2046), 'ÚØ') AS e";
+    // The date structures hold no zero month or day; the driver's text does.
+    QTest::newRow("MariaDB, zero dates and times outside a day")
+        << "maria"
+        << ""
+        << "SELECT zd, nt, CAST('2020-00-15' AS DATE) AS m0, CAST('2020-01-00' AS DATE) AS d0,\n"
+           "    CAST('2020-00-15 10:00:00.5' AS DATETIME(3)) AS dt FROM odbc_odd";
     QTest::newRow("MariaDB, 100000 rows")
         << "maria"
         << ""
@@ -427,6 +458,20 @@ void TestOdbcExport::sameFileAsNativeEngine_data()
     QTest::newRow("SQLite, values longer than a buffer") << "sqlite"
                                                          << ""
                                                          << "SELECT * FROM odbc_long ORDER BY id";
+    // The driver converts a value of another storage class than declared
+    // ('' in an INTEGER column to NULL, 1.5 to 1, 'yes' to true); its text
+    // of the value is read and typed as the SQLite engine types it.
+    QTest::newRow("SQLite, values of other classes than declared")
+        << "sqlite"
+        << ""
+        << "SELECT * FROM odbc_classes ORDER BY id";
+    QTest::newRow("SQLite, a column without a declared type")
+        << "sqlite"
+        << ""
+        << "SELECT untyped, 2.5 * id AS expression FROM odbc_odd WHERE id < 4 ORDER BY id";
+    QTest::newRow("SQLite, text that is not UTF-8") << "sqlite"
+                                                    << ""
+                                                    << "SELECT s FROM odbc_bytes";
     QTest::newRow("SQLite, 100000 rows") << "sqlite"
                                          << ""
                                          << "SELECT * FROM odbc_many";
@@ -494,6 +539,21 @@ void TestOdbcExport::otherFormatsAsNativeEngine_data()
         QTest::addRow("psqlODBC, %s", qPrintable(file)) << "pg" << pg << file;
         QTest::addRow("MariaDB, %s", qPrintable(file)) << "maria" << all << file;
         QTest::addRow("SQLite, %s", qPrintable(file)) << "sqlite" << all << file;
+        QTest::addRow("SQLite, other classes than declared, %s", qPrintable(file))
+            << "sqlite"
+            << "SELECT * FROM odbc_classes ORDER BY id" << file;
+        QTest::addRow("MariaDB, zero dates, %s", qPrintable(file))
+            << "maria"
+            << "SELECT seq, zd, nt, CAST(CONCAT('2020-00-', seq) AS DATE) AS m0,\n"
+               "    CAST(CONCAT('2020-00-15 10:00:00.', seq) AS DATETIME(3)) AS dt\n"
+               "FROM odbc_odd, seq_10_to_19 ORDER BY seq"
+            << file;
+        QTest::addRow("psqlODBC, timestamps BC, %s", qPrintable(file))
+            << "pg"
+            << "SELECT g, timestamp '0044-03-15 12:00:00.5 BC' + g * interval '1 day' AS bc,\n"
+               "    timestamp '2024-03-05' + g * interval '1 second' AS ad\n"
+               "FROM generate_series(1, 10) g"
+            << file;
     }
 }
 
@@ -544,36 +604,48 @@ void TestOdbcExport::driverReportsAnotherType_data()
                                    << "SELECT uuid 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'"
                                    << QStringList{"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"}
                                    << QStringList{"A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"};
-    // A timestamp's infinity becomes the driver's last second of 9999, and a
-    // date BC its year AD: the date structures of ODBC have no room for them.
-    QTest::newRow("psqlODBC infinity and BC") << "pg"
-                                              << "SELECT timestamp 'infinity', date '0044-03-15 BC'"
-                                              << QStringList{"infinity", "0044-03-15 BC"}
-                                              << QStringList{"12/31/99 11:59:59 PM", "3/15/44"};
+    // psqlODBC reads dates into its own structures, which hold no infinity,
+    // no year past 9999 and no era, and its text is written from them: a
+    // timestamp's infinity is the last second of 9999, the dates that do not
+    // fit are written with a zero month, a date BC has its year AD, and a
+    // timestamptz BC loses its offset from UTC.
+    QTest::newRow("psqlODBC infinity, years past 9999 and BC")
+        << "pg"
+        << "SELECT timestamp 'infinity', timestamp '-infinity',\n"
+           "    date 'infinity', date '-infinity',\n"
+           "    date '10000-01-01', timestamp '275760-09-13 00:00:00', date '0044-03-15 BC',\n"
+           "    timestamptz '0044-03-15 12:00:00+00 BC'"
+        << QStringList{"infinity", "-infinity", "infinity",      "-infinity",
+                       "1/1/00",   "9/13/60",   "0044-03-15 BC", "0044-03-15 12:00:00+00 BC"}
+        << QStringList{"12/31/99 11:59:59 PM",
+                       "9999-01-01 00:00:00 BC",
+                       "0000-00-00",
+                       "0000-00-00",
+                       "1000-00-00",
+                       "0000-00-00 00:00:00",
+                       "3/15/44",
+                       "0044-03-15 12:00:00 BC"};
     // BIT(n) is BINARY to the driver: its bytes, not its number.
     QTest::newRow("MariaDB BIT") << "maria"
                                  << "SELECT bt FROM odbc_odd" << QStringList{"5"}
                                  << QStringList{QString(QChar(0)) + QChar(5)};
-    // The native engine writes a zero date as the server sends it; the
-    // driver gives NULL for it. A negative time comes through both as sent.
-    QTest::newRow("MariaDB zero date")
-        << "maria"
-        << "SELECT zd, nt FROM odbc_odd" << QStringList{"0000-00-00", "-00:00:01"}
-        << QStringList{"", "-00:00:01"};
-    // The driver reports a column without a declared type as INTEGER and
-    // converts every value to one (a text to NULL, 2.5 to 2, without a
-    // warning); the native engine writes each value as it is stored.
-    QTest::newRow("SQLite column without a type")
+    // A real past fifteen significant digits passes the largest double in
+    // the driver's text of it (see sqliteRealsPastFifteenDigits).
+    QTest::newRow("SQLite largest real")
         << "sqlite"
-        << "SELECT untyped FROM odbc_odd ORDER BY id" << QStringList{"42", "text", "2.5"}
-        << QStringList{"42", "", "2"};
-    // The driver hands out text as UTF-16: a byte that is no UTF-8 is
-    // dropped, and a CLOB (VARCHAR to the driver) ends at its first NUL.
-    QTest::newRow("SQLite bytes that are no UTF-8, CLOB with a NUL")
+        << "SELECT 1.7976931348623157e308" << QStringList{"1.79769313486232E308"}
+        << QStringList{"1.79769313486232e+308"};
+    // Without a declared type the value's text is all there is: text that
+    // reads as a number is one, text that reads as a blob (X'...') is one.
+    QTest::newRow("SQLite text like a number or a blob, no declared type")
         << "sqlite"
-        << "SELECT s, c FROM odbc_bytes"
-        << QStringList{QStringLiteral("A\u00ffB"), QStringLiteral("a") + QChar(0) + u'b'}
-        << QStringList{"AB", "a"};
+        << "SELECT untyped FROM odbc_odd WHERE id = 4 UNION ALL SELECT 'X''00FF'''"
+        << QStringList{"1.50", "X'00FF'"} << QStringList{"1.5", QString(QChar(0)) + QChar(0xFF)};
+    // The driver keeps a value as a C string: a CLOB ends at its first NUL.
+    QTest::newRow("SQLite CLOB with a NUL")
+        << "sqlite"
+        << "SELECT c FROM odbc_bytes WHERE c IS NOT NULL"
+        << QStringList{QStringLiteral("a") + QChar(0) + u'b'} << QStringList{"a"};
 }
 
 // Where a driver reports another type than the native engine sees, the files
@@ -598,6 +670,32 @@ void TestOdbcExport::driverReportsAnotherType()
     }
     QCOMPARE(cells[0], nativeCells);
     QCOMPARE(cells[1], odbcCells);
+}
+
+// The SQLite driver keeps a real as its fifteen significant digits: the
+// typed formats, which write a real's every digit, show what is lost.
+void TestOdbcExport::sqliteRealsPastFifteenDigits()
+{
+    const std::string statement =
+        "SELECT 0.30000000000000004 AS r UNION ALL\n"
+        "SELECT 123456789012345678.0 UNION ALL SELECT 1.7976931348623157e308";
+    QTemporaryDir dir;
+    QByteArray files[2];
+    for (int through = 0; through < 2; ++through) {
+        TestDataset dataset;
+        dataset.setDatabase(through == 0 ? native("sqlite") : odbc("sqlite"));
+        dataset.setStatement(statement);
+        FAIL_ON_THROW(dataset.open());
+        ExportStyle style;
+        style.format = formatForPath("out.json");
+        FAIL_ON_THROW(files[through] = testsupport::exportToFile(
+                          dataset, dir.filePath(QStringLiteral("%1.json").arg(through)), style,
+                          QLocale(QLocale::English, QLocale::UnitedStates)));
+    }
+    QCOMPARE(files[0], QByteArray("[\n{\"r\":0.30000000000000004},\n{\"r\":123456789012345680},\n"
+                                  "{\"r\":1.7976931348623157e+308}\n]\n"));
+    QCOMPARE(files[1], QByteArray("[\n{\"r\":0.3},\n{\"r\":123456789012346000},\n"
+                                  "{\"r\":\"1.79769313486232e+308\"}\n]\n"));
 }
 
 void TestOdbcExport::dataSourceNames_data()

@@ -264,6 +264,7 @@ public:
         m_reading.stopped = &m_stopped;
         m_reading.heard = &m_heard;
         m_dbmsName = infoText(handle(), SQL_DBMS_NAME);
+        m_reading.driver = odbcDriverNamed(infoText(handle(), SQL_DRIVER_NAME));
         const std::string quote = infoText(handle(), SQL_IDENTIFIER_QUOTE_CHAR);
         m_quote = quote.size() == 1 && quote[0] != ' ' ? quote[0] : '"';
         SQLUSMALLINT transactions = SQL_TC_NONE;

@@ -3,6 +3,7 @@
 #include "query/keptcursor.h"
 #include "query/odbc/odbcdiagnostics.h"
 #include "query/odbc/odbchandles.h"
+#include "query/odbc/odbcsqlitevalue.h"
 #include "query/odbc/odbctext.h"
 #include "query/odbc/odbctypes.h"
 #include "query/queryerror.h"
@@ -86,6 +87,35 @@ bool parseTime(std::string_view text, DateTimeParts &when)
     return pos == text.size();
 }
 
+// "YYYY-MM-DD": any year (MariaDB's 0000-01-01 among them), a month and a
+// day that may be one. A zero month or day ('2020-00-15') and a year BC
+// ("0044-03-15 BC") are no date and keep the driver's words.
+bool parseDate(std::string_view text, std::size_t &pos, DateTimeParts &when)
+{
+    when.year = readNumber(text, pos, 4);
+    if (pos >= text.size() || text[pos++] != '-')
+        return false;
+    when.month = readNumber(text, pos, 2);
+    if (pos >= text.size() || text[pos++] != '-')
+        return false;
+    when.day = readNumber(text, pos, 2);
+    return when.year >= 0 && when.month >= 1 && when.month <= 12 && when.day >= 1 && when.day <= 31;
+}
+
+// A date, time or timestamp in the driver's text, into `when`; false when
+// the text is none (the cell then keeps it).
+bool parseDateText(FieldKind kind, std::string_view text, DateTimeParts &when)
+{
+    if (kind == FieldKind::Time)
+        return parseTime(text, when);
+    std::size_t pos = 0;
+    if (!parseDate(text, pos, when))
+        return false;
+    if (kind == FieldKind::Date)
+        return pos == text.size();
+    return pos < text.size() && text[pos] == ' ' && parseTime(text.substr(pos + 1), when);
+}
+
 class ResultReader
 {
 public:
@@ -95,9 +125,10 @@ public:
         SQLSMALLINT count = 0;
         check(SQLNumResultCols(statement, &count), "to count the result's columns");
         for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(count); ++i)
-            m_columns.push_back(describeOdbcColumn(statement, i));
+            m_columns.push_back(describeOdbcColumn(statement, i, reading.driver));
         m_cells.resize(m_columns.size());
         m_texts.resize(m_columns.size());
+        m_scratch.resize(m_columns.size());
         m_bound.resize(m_columns.size());
     }
 
@@ -253,6 +284,10 @@ private:
         } else {
             text.assign(reinterpret_cast<const char *>(m_pieces.data()), m_length);
         }
+        if (m_reading.driver == OdbcDriver::Sqlite) {
+            cell = sqliteDriverCell(column.kind, text, m_scratch[i]);
+            return;
+        }
         cell.bytes = text;
         if (column.kind == FieldKind::Decimal && !isPlainDecimal(text))
             cell.kind = FieldKind::Text;
@@ -281,17 +316,19 @@ private:
             check(result, "to read a value");
             if (indicator == SQL_NULL_DATA)
                 return false;
-            const bool whole = result == SQL_SUCCESS ||
-                               (indicator != SQL_NO_TOTAL && std::size_t(indicator) + terminator <= piece);
-            if (whole) {
-                m_length += std::size_t(std::max<SQLLEN>(indicator, 0));
+            // What a piece holds when the value goes on past it.
+            const std::size_t room = piece - terminator;
+            const bool told = indicator != SQL_NO_TOTAL;
+            const std::size_t said = told ? std::size_t(std::max<SQLLEN>(indicator, 0)) : 0;
+            if (result == SQL_SUCCESS || (told && said <= room)) {
+                m_length += said;
                 return true;
             }
             // Cut: the piece is full but for the terminator. Ask for what is
-            // left in one go when the driver says how much that is.
-            m_length += piece - terminator;
-            piece = indicator == SQL_NO_TOTAL ? piece * 2
-                                              : std::size_t(indicator) - (piece - terminator) + terminator;
+            // left in one go when the driver says how much that is, and
+            // more than the piece held.
+            m_length += room;
+            piece = told && said > room ? said - room + terminator : piece * 2;
         }
     }
 
@@ -320,26 +357,13 @@ private:
         case SQL_C_BIT:
             cell.integer = value[0] != 0;
             break;
-        case SQL_C_TYPE_DATE: {
-            SQL_DATE_STRUCT date;
-            std::memcpy(&date, value, sizeof date);
-            cell.when = {date.year, date.month, date.day};
-            break;
-        }
-        case SQL_C_TYPE_TIMESTAMP: {
-            SQL_TIMESTAMP_STRUCT stamp;
-            std::memcpy(&stamp, value, sizeof stamp);
-            cell.when = {stamp.year, stamp.month,  stamp.day,
-                         stamp.hour, stamp.minute, stamp.second,
-                         int(stamp.fraction / 1000)};
-            break;
-        }
         case SQL_C_CHAR: {
-            // A time of day, as text.
+            // A date, time or timestamp, as text.
             std::string_view text(reinterpret_cast<const char *>(value),
                                   std::min(length, std::size_t(column.width) - 1));
-            if (!parseTime(text, cell.when)) {
-                // Beyond a day (MariaDB's -838:59:59): the driver's own words.
+            if (!parseDateText(column.kind, text, cell.when)) {
+                // Beyond a day (MariaDB's -838:59:59), a zero month, a year
+                // BC: the driver's own words.
                 m_texts[i].assign(text);
                 cell.kind = FieldKind::Text;
                 cell.bytes = m_texts[i];
@@ -355,7 +379,8 @@ private:
     OdbcReading m_reading;
     std::vector<OdbcColumn> m_columns;
     std::vector<Cell> m_cells;
-    std::vector<std::string> m_texts; // each column's current text
+    std::vector<std::string> m_texts;   // each column's current text
+    std::vector<std::string> m_scratch; // bytes and digits made from it
     std::vector<Bound> m_bound;
     std::vector<SQLUSMALLINT> m_statuses;
     SQLULEN m_fetched = 0;

@@ -6,10 +6,12 @@
 // arrays of rows and fetched many rows a call. Text, bytes and decimals are
 // read with SQLGetData, piece by piece, since drivers do not always keep to
 // the sizes they declare (a VARCHAR without a length, TEXT) and a bound
-// value that does not fit would be cut.
+// value that does not fit would be cut. Dates and times come as the driver's
+// text, which holds what its structures cannot (a zero month, a year BC).
 #pragma once
 
 #include "query/cursor.h"
+#include "query/odbc/odbctypes.h"
 
 #include <sql.h>
 
@@ -22,6 +24,8 @@ struct OdbcReading
     // The driver lets SQLGetData read any unbound column, also one before a
     // bound one (SQL_GD_ANY_COLUMN).
     bool getDataAnyColumn = false;
+    // Whose quirks the values are read around.
+    OdbcDriver driver = OdbcDriver::Other;
     // Set from another thread to stop between fetches.
     const std::atomic<bool> *stopped = nullptr;
     // Set to the steady clock's count as each fetch or piece of a value is

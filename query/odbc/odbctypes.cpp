@@ -1,12 +1,18 @@
 #include "query/odbc/odbctypes.h"
 
 #include "query/odbc/odbcdiagnostics.h"
+#include "query/odbc/odbchandles.h"
 #include "query/odbc/odbctext.h"
+#include "query/sqlite/sqlitetypes.h"
 
 #include <sqlext.h>
 #include <sqlucode.h>
 
 namespace {
+
+// Bytes for a date, time or timestamp as text: "2024-03-05 23:30:00.125000",
+// "-838:59:59", "0044-03-15 12:00:00 BC", and room to spare.
+constexpr SQLLEN kDateTextWidth = 64;
 
 bool isUnsigned(SQLHSTMT statement, SQLUSMALLINT column)
 {
@@ -14,6 +20,28 @@ bool isUnsigned(SQLHSTMT statement, SQLUSMALLINT column)
     const SQLRETURN result =
         SQLColAttributeW(statement, column, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &value);
     return (result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO) && value == SQL_TRUE;
+}
+
+// A column's kind by the type the SQLite ODBC driver names for it: the
+// declared type's, by the SQLite engine's rules; Variant where the name is
+// the driver's guess from the first row's value (in lower case, for an
+// expression or a column declared without a type; a type declared in those
+// very words reads as Variant too, which types each value by its class).
+FieldKind sqliteDeclaredKind(SQLHSTMT statement, SQLUSMALLINT column)
+{
+    char16_t name[128] = {};
+    SQLSMALLINT length = 0;
+    if (!odbcSucceeded(SQLColAttributeW(statement, column, SQL_DESC_TYPE_NAME, name, sizeof name,
+                                        &length, nullptr)))
+        return FieldKind::Variant;
+    const std::u16string_view text(
+        name, std::min<std::size_t>(std::size_t(std::max<SQLSMALLINT>(length, 0)) / 2,
+                                    std::size(name) - 1));
+    const std::string declared = utf8FromUtf16(text.substr(0, text.find(u'\0')));
+    if (declared == "integer" || declared == "double" || declared == "varchar" ||
+        declared == "blob")
+        return FieldKind::Variant;
+    return kindFromDeclaredType(declared.c_str());
 }
 
 void read(OdbcColumn &column, FieldKind kind, SQLSMALLINT cType, SQLLEN width)
@@ -25,7 +53,16 @@ void read(OdbcColumn &column, FieldKind kind, SQLSMALLINT cType, SQLLEN width)
 
 } // namespace
 
-OdbcColumn describeOdbcColumn(SQLHSTMT statement, SQLUSMALLINT index)
+OdbcDriver odbcDriverNamed(std::string_view driverName)
+{
+    if (driverName.find("maodbc") != std::string_view::npos)
+        return OdbcDriver::MariaDb;
+    if (driverName.find("sqlite3odbc") != std::string_view::npos)
+        return OdbcDriver::Sqlite;
+    return OdbcDriver::Other;
+}
+
+OdbcColumn describeOdbcColumn(SQLHSTMT statement, SQLUSMALLINT index, OdbcDriver driver)
 {
     OdbcColumn column;
     char16_t name[512];
@@ -44,6 +81,11 @@ OdbcColumn describeOdbcColumn(SQLHSTMT statement, SQLUSMALLINT index)
                                                          std::size(name) - 1));
     column.name = utf8FromUtf16(text.substr(0, text.find(u'\0')));
 
+    if (driver == OdbcDriver::Sqlite) {
+        read(column, sqliteDeclaredKind(statement, index), SQL_C_CHAR, 0);
+        return column;
+    }
+    const SQLSMALLINT textType = driver == OdbcDriver::MariaDb ? SQL_C_CHAR : SQL_C_WCHAR;
     switch (column.sqlType) {
     case SQL_TINYINT:
     case SQL_SMALLINT:
@@ -74,18 +116,20 @@ OdbcColumn describeOdbcColumn(SQLHSTMT statement, SQLUSMALLINT index)
     case SQL_BIT:
         read(column, FieldKind::Boolean, SQL_C_BIT, sizeof(unsigned char));
         break;
+    // As text: TIME_STRUCT has no fraction of a second, and a server's time
+    // may pass 24:00; a date structure holds no zero month or day (MariaDB's
+    // '2020-00-15'), and psqlODBC fills one with a year AD for one BC.
     case SQL_TYPE_DATE:
-        read(column, FieldKind::Date, SQL_C_TYPE_DATE, sizeof(SQL_DATE_STRUCT));
+    case SQL_DATE:
+        read(column, FieldKind::Date, SQL_C_CHAR, kDateTextWidth);
         break;
     case SQL_TYPE_TIME:
     case SQL_TIME:
-        // As text: TIME_STRUCT has no fraction of a second, and a server's
-        // time may pass 24:00.
-        read(column, FieldKind::Time, SQL_C_CHAR, 40);
+        read(column, FieldKind::Time, SQL_C_CHAR, kDateTextWidth);
         break;
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP:
-        read(column, FieldKind::DateTime, SQL_C_TYPE_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT));
+        read(column, FieldKind::DateTime, SQL_C_CHAR, kDateTextWidth);
         break;
     case SQL_BINARY:
     case SQL_VARBINARY:
@@ -94,10 +138,10 @@ OdbcColumn describeOdbcColumn(SQLHSTMT statement, SQLUSMALLINT index)
         break;
     case SQL_LONGVARCHAR:
     case SQL_WLONGVARCHAR:
-        read(column, FieldKind::Memo, SQL_C_WCHAR, 0);
+        read(column, FieldKind::Memo, textType, 0);
         break;
     default:
-        read(column, FieldKind::Text, SQL_C_WCHAR, 0);
+        read(column, FieldKind::Text, textType, 0);
         break;
     }
     return column;
