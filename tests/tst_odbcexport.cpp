@@ -129,6 +129,8 @@ const char *const kSqliteKinds =
     "  12.5, 1e20),\n"
     " (3, 1.5, 2.5, 'true', 2.5, 7, 7, 42, 'x', 'y'),\n"
     " (4, -7, 1e20, 0, x'01', '2024-02-29', '23:59:59', '', -0.5, '+1.50');\n"
+    "CREATE TABLE odbc_lookalike (t TEXT);\n"
+    "INSERT INTO odbc_lookalike VALUES ('X''00FF''');\n"
     "CREATE TABLE odbc_bytes (s TEXT, c CLOB);\n"
     "INSERT INTO odbc_bytes VALUES (CAST(x'41ff42' AS TEXT), 'a' || char(0) || 'b'),\n"
     "    (CAST(x'c328ff' AS TEXT), NULL), (CAST(x'f4908080' AS TEXT), NULL)";
@@ -641,6 +643,12 @@ void TestOdbcExport::driverReportsAnotherType_data()
         << "sqlite"
         << "SELECT untyped FROM odbc_odd WHERE id = 4 UNION ALL SELECT 'X''00FF'''"
         << QStringList{"1.50", "X'00FF'"} << QStringList{"1.5", QString(QChar(0)) + QChar(0xFF)};
+    // A blob in a TEXT column reads as its bytes (its text is X'...'), and
+    // so does text that looks like one.
+    QTest::newRow("SQLite text like a blob, TEXT column")
+        << "sqlite"
+        << "SELECT t FROM odbc_lookalike" << QStringList{"X'00FF'"}
+        << QStringList{QString(QChar(0)) + QChar(0xFF)};
     // The driver keeps a value as a C string: a CLOB ends at its first NUL.
     QTest::newRow("SQLite CLOB with a NUL")
         << "sqlite"
