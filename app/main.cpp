@@ -42,34 +42,16 @@ const char *const kUsage =
     "accepted as well.\n";
 
 // Qt's own options, which QApplication takes out of the command line; here
-// they are only let through. Those after `kFirstFlag` take no value.
-const char *const kQtOptions[] = {
-    "platform",
-    "platformpluginpath",
-    "platformtheme",
-    "plugin",
-    "qmljsdebugger",
-    "qwindowgeometry",
-    "qwindowicon",
-    "qwindowtitle",
-    "session",
-    "display",
-    "geometry",
-    "title",
-    "icon",
-    "name",
-    "dialogs",
-    "style",
-    "stylesheet",
-    // kFirstFlag
-    "reverse",
-    "widgetcount",
-    "nograb",
-    "dograb",
-    "sync",
-    "testability",
+// they are only let through: those that take a value, and those that do not.
+const char *const kQtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger",
+    "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "display",
+    "geometry", "title", "icon", "name", "dialogs",
+    "style", "stylesheet",
 };
-constexpr std::size_t kFirstFlag = 17;
+const char *const kQtFlags[] = {
+    "reverse", "widgetcount", "nograb", "dograb", "sync", "testability",
+};
 
 struct StartCommand
 {
@@ -111,13 +93,17 @@ StartCommand readCommandLine(int argc, char *argv[])
         QStringList{QStringLiteral("V"), QStringLiteral("v"), QStringLiteral("version")});
     parser.addOption(help);
     parser.addOption(version);
-    for (std::size_t i = 0; i < std::size(kQtOptions); ++i) {
-        QCommandLineOption qt(QString::fromLatin1(kQtOptions[i]));
-        if (i < kFirstFlag)
+    const auto letThrough = [&parser](const char *name, bool takesValue) {
+        QCommandLineOption qt(QString::fromLatin1(name));
+        if (takesValue)
             qt.setValueName(QStringLiteral("value"));
         qt.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(qt);
-    }
+    };
+    for (const char *name : kQtOptionsWithValue)
+        letThrough(name, true);
+    for (const char *name : kQtFlags)
+        letThrough(name, false);
     parser.addPositionalArgument(QStringLiteral("database"), QString());
 
     StartCommand command;

@@ -96,7 +96,7 @@ void MainWindow::createPages()
     connectGuarded(m_sqlPage, &SqlPage::saveRequested, &MainWindow::saveStatementFile);
     connectGuarded(m_sqlPage, &SqlPage::runRequested, &MainWindow::runStatement);
     connectGuarded(m_sqlPage, &SqlPage::browseRequested, &MainWindow::browseDatabaseFile);
-    connectGuarded(m_tablePage, &TablePage::exportRequested, &MainWindow::exportJavaScript);
+    connectGuarded(m_tablePage, &TablePage::exportRequested, &MainWindow::exportResult);
     connect(m_sqlPage, &SqlPage::databaseChanged, this, [this] { refreshSchema(); });
     connect(m_sqlPage, &SqlPage::showRowsRequested, this,
             [this](const QString &table) { guarded([this, table] { showRows(table); }); });
@@ -234,7 +234,7 @@ void MainWindow::writeSettings()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_workbench->isExporting()) {
-        if (!m_dialogs->askYesNo(this, QStringLiteral("The JavaScript file is still being "
+        if (!m_dialogs->askYesNo(this, QStringLiteral("The export file is still being "
                                                       "written. Stop the export and close?"))) {
             event->ignore();
             return;

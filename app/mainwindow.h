@@ -15,7 +15,7 @@
 //   SpeedButton1Click  openStatementFile()   OpenDialog1   m_openDialog
 //   SpeedButton2Click  saveStatementFile()   SaveDialog1   m_saveDialog
 //   SpeedButton3Click  runStatement()        SaveDialog2   m_exportDialog
-//   SpeedButton4Click  exportJavaScript()    About1        m_aboutMenu
+//   SpeedButton4Click  exportResult()        About1        m_aboutMenu
 //   Zarno101Click      showAbout()           Zarno101      m_aboutAction
 //
 // The database box and its "…" button (browseDatabaseFile()) and the schema
@@ -122,7 +122,7 @@ private:
     void openStatementFile();
     void saveStatementFile();
     void runStatement();
-    void exportJavaScript();
+    void exportResult();
     void browseDatabaseFile();
     void showAbout();
     void showRows(const QString &table);

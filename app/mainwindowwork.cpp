@@ -169,7 +169,7 @@ void MainWindow::showSchemaFailure(const QString &problem)
         reportFailure(problem, -1);
 }
 
-void MainWindow::exportJavaScript()
+void MainWindow::exportResult()
 {
     if (m_workbench->isRunning() || m_workbench->isExporting())
         return;

@@ -1,4 +1,4 @@
-// The grid's model over a spool that fills in the background.
+// The grid's model over a row store that fills in the background.
 #include "app/resultmodel.h"
 
 #include "app/contrast.h"
@@ -156,7 +156,7 @@ void ResultModel::clear()
 
 std::int64_t ResultModel::rowsRead() const
 {
-    return m_reader ? std::min(m_reader->spool().rowCount(), m_records) : 0;
+    return m_reader ? std::min(m_reader->store().rowCount(), m_records) : 0;
 }
 
 int ResultModel::rowCount(const QModelIndex &parent) const
@@ -173,7 +173,7 @@ bool ResultModel::readRow(std::int64_t row) const
 {
     if (row >= rowsRead())
         return false;
-    m_reader->spool().readRow(row, m_rowCells);
+    m_reader->store().readRow(row, m_rowCells);
     return true;
 }
 

@@ -2,7 +2,7 @@
 //
 // The row count is the result's record count from the start, so the
 // scrollbar spans every row. A GridLoader (made by the workbench) reads the
-// rows on a thread of its own into a spool file, and the rows come into view
+// rows on a thread of its own into a row store, and the rows come into view
 // as they arrive; only the rows near the view are held as display text. The
 // loader has a cursor of its own (a clone of the dataset's), so an export can
 // walk the dataset while the grid keeps its rows. When reading stops short

@@ -132,7 +132,8 @@ QWidget *SqlPage::createDatabaseRow()
     m_database->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_database->setMinimumContentsLength(kDatabaseChars);
     m_database->lineEdit()->setPlaceholderText(QStringLiteral("demo database"));
-    m_database->setToolTip(QStringLiteral("Database: an SQLite file, a PostgreSQL address, "
+    m_database->setToolTip(QStringLiteral("Database: an SQLite file, a PostgreSQL, MariaDB or "
+                                          "MySQL address, odbc: and an ODBC connection string, "
                                           "or empty for the demo database"));
     label->setBuddy(m_database);
     const auto confirm = [this] {

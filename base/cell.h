@@ -3,7 +3,7 @@
 // A field's kind decides how its cells are written as text (see
 // export/celltext.h). The mapping from an engine's column types to these kinds
 // lives with each engine (query/sqlite/sqlitetypes.cpp, query/postgres/pgtypes.cpp,
-// query/mariadb/mariatypes.cpp).
+// query/mariadb/mariatypes.cpp, query/odbc/odbctypes.cpp).
 #pragma once
 
 #include <cstdint>

@@ -22,7 +22,7 @@ std::unique_ptr<Cursor> rowsOf(const std::shared_ptr<GridLoader> &loader)
     auto kept = std::make_shared<KeptCursor::Result>();
     kept->names = loader->fieldNames();
     kept->kinds = loader->fieldKinds();
-    kept->rows = std::shared_ptr<RowStore>(loader, &loader->spool());
+    kept->rows = std::shared_ptr<RowStore>(loader, &loader->store());
     return std::make_unique<KeptCursor>(std::move(kept));
 }
 

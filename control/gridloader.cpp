@@ -18,7 +18,7 @@ constexpr std::int64_t kLargestBatch = 16384;
 GridLoader::GridLoader(std::shared_ptr<Result> result, const std::string &folder,
                        std::shared_ptr<ConnectionLease> lease, std::function<void()> interrupt)
     : m_result(std::move(result)), m_cursor(&m_result->cursor()),
-      m_spool(folder, m_cursor->fieldCount()), m_lease(std::move(lease)),
+      m_store(folder, m_cursor->fieldCount()), m_lease(std::move(lease)),
       m_interrupt(std::move(interrupt))
 {
     for (int i = 0; i < m_cursor->fieldCount(); ++i) {
@@ -47,22 +47,22 @@ void GridLoader::interruptWork()
 
 bool GridLoader::readBatch(std::int64_t rows)
 {
-    const int fields = m_spool.fieldCount();
+    const int fields = m_store.fieldCount();
     for (std::int64_t row = 0; row < rows && !m_cursor->eof(); ++row) {
         for (int field = 0; field < fields; ++field)
-            m_spool.appendCell(m_cursor->cell(field));
-        m_spool.endRow();
+            m_store.appendCell(m_cursor->cell(field));
+        m_store.endRow();
         m_cursor->next();
     }
-    m_spool.publish();
+    m_store.publish();
     return !m_cursor->eof();
 }
 
 void GridLoader::publishRowsRead() noexcept
 {
     try {
-        m_spool.dropPartialRow();
-        m_spool.publish();
+        m_store.dropPartialRow();
+        m_store.publish();
     } catch (const std::exception &) {
         // The disk refused them: the rows published before stay.
     }

@@ -7,7 +7,7 @@
 // the dataset's connection from the ConnectionLease one batch at a time, so
 // that an export or a schema read can take it in between.
 //
-// Progress means more rows were published (read spool().rowCount()); at the
+// Progress means more rows were published (read store().rowCount()); at the
 // end, error() says why reading failed, if it did (a server that died
 // mid-result), and the rows read before the failure are all published. A
 // loader that was stopped reports nothing more.
@@ -31,12 +31,12 @@ class GridLoader : public BackgroundTask
 {
 public:
     // Reads the cursor of `result` (standing on its first record) into a
-    // spool in `folder`, once started, and then ends the run, with the
+    // row store in `folder`, once started, and then ends the run, with the
     // connection still borrowed: committed once every row is read, rolled
     // back when reading failed, so that a result that is only looked at
     // holds no transaction; a commit the database refuses is the loader's
     // error. `interrupt` stops the engine mid-call (Result::interrupt), for a
-    // stop; it may be empty. Throws std::runtime_error when the spool cannot
+    // stop; it may be empty. Throws std::runtime_error when the row store cannot
     // be made.
     GridLoader(std::shared_ptr<Result> result, const std::string &folder,
                std::shared_ptr<ConnectionLease> lease, std::function<void()> interrupt);
@@ -47,11 +47,11 @@ public:
     const std::vector<FieldKind> &fieldKinds() const { return m_kinds; }
 
     // The rows read so far; read them on one thread only.
-    RowStore &spool() { return m_spool; }
+    RowStore &store() { return m_store; }
     // After `finished`: why reading stopped short; empty when every row was read.
     const std::string &error() const { return m_error; }
     // Waits until every row is read or reading has failed (true), or until
-    // `stop` turns true (false); any thread. After true, the spool holds
+    // `stop` turns true (false); any thread. After true, the store holds
     // every row read, error() says what went wrong, and the run has ended.
     bool waitUntilRead(const std::atomic<bool> &stop);
 
@@ -75,7 +75,7 @@ private:
     Cursor *m_cursor = nullptr;       // the result's
     std::vector<std::string> m_names;
     std::vector<FieldKind> m_kinds;
-    RowStore m_spool;
+    RowStore m_store;
     std::shared_ptr<ConnectionLease> m_lease;
     std::function<void()> m_interrupt;
     std::string m_error; // written by the thread before `finished`

@@ -35,7 +35,7 @@ int characterPosition(const std::string &statement, int byteOffset)
 Workbench::Workbench(QObject *parent)
     : QObject(parent), m_lease(std::make_shared<ConnectionLease>()),
       m_loginPrompt(std::make_shared<UiThreadLoginPrompt>()), m_format(CellFormat::system()),
-      m_spoolFolder(QDir::tempPath())
+      m_rowStoreFolder(QDir::tempPath())
 {
     freshSession();
 }
@@ -160,7 +160,7 @@ void Workbench::finishRun()
                     if (auto open = run.lock())
                         open->interrupt();
                 };
-            m_rows = std::make_shared<GridLoader>(std::move(result), m_spoolFolder.toStdString(),
+            m_rows = std::make_shared<GridLoader>(std::move(result), m_rowStoreFolder.toStdString(),
                                                   m_lease, std::move(interrupt));
             report.status = RunReport::Opened;
             report.rows = m_rows;

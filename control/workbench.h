@@ -63,8 +63,8 @@ public:
     // refuses it, or disconnect(): a server that restarted, or a connection
     // that broke, is connected to again without asking.
     void setLoginPrompt(LoginPrompt *prompt);
-    // Where the grid's spool files go (the system's temporary folder by default).
-    void setSpoolFolder(const QString &folder) { m_spoolFolder = folder; }
+    // Where the grid's row store puts its file (the system's temporary folder by default).
+    void setRowStoreFolder(const QString &folder) { m_rowStoreFolder = folder; }
 
     // Runs `statement` against `database` (a server's connection and login
     // go on to the run while the database string stays the same); ends with
@@ -141,7 +141,7 @@ private:
     std::shared_ptr<ConnectionLease> m_lease;
     std::shared_ptr<UiThreadLoginPrompt> m_loginPrompt;
     CellFormat m_format;
-    QString m_spoolFolder;
+    QString m_rowStoreFolder;
 
     std::shared_ptr<QueryTask> m_run;     // while a statement runs
     std::shared_ptr<GridLoader> m_rows;   // the grid's rows of the open result

@@ -1,4 +1,5 @@
-// Exporting a run's result into a .js file, committed atomically: the
+// Exporting a run's result into a file of any export format (a .js file,
+// JSON, an ES module or CSV), committed atomically: the
 // file is written beside the target under a temporary name and renamed over
 // it only when complete, so a failed export leaves the previous file as it
 // was and nothing half-written behind. A target that is not a regular file

@@ -1,8 +1,10 @@
 // The one interface through which the program reads a query result.
 //
 // A Cursor is an open result: ordered fields, an exact record count, and a
-// forward-only position with first, next and end-of-data. Each engine has one
-// implementation; nothing outside query/ knows which engine is behind it.
+// forward-only position with first, next and end-of-data. Each engine reads
+// its results through one or more implementations (a stream, a server-side
+// cursor, COPY, rows kept whole); nothing outside query/ knows which engine
+// or which reading is behind it.
 // Every operation reports failure by throwing QueryError with the engine's
 // message. A cursor shares ownership of its engine handle, so it (and its
 // clones) stay usable after the Connection that made it is gone.

@@ -1,7 +1,7 @@
 // What the engines throw when a database refuses or fails: connecting,
 // running, reading a result or its schema. Its message is UTF-8 text meant
 // for the user: the engine's own words, plus where it happened. (Files of our
-// own, such as the row spool, fail with std::runtime_error.)
+// own, such as the row store, fail with std::runtime_error.)
 #pragma once
 
 #include <stdexcept>

@@ -46,7 +46,7 @@ private:
     // Opens `statement` on the test's SQLite file (made by `script`) and shows
     // it in the grid; waits for the grid to read `waitRows` rows.
     void show(const std::string &script, const char *statement, std::int64_t waitRows);
-    // A loader of the dataset's result, spooling into the test's folder.
+    // A loader of the dataset's result, keeping its rows in the test's folder.
     std::shared_ptr<GridLoader>
     rowsOfResult(std::function<void()> interrupt,
                  std::shared_ptr<ConnectionLease> lease = std::make_shared<ConnectionLease>());

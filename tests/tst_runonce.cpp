@@ -410,9 +410,9 @@ void TestRunOnce::windowHoldsNoTransaction()
     std::string address = database(engine, odbc);
     if (engine == u"pg" && !odbc)
         address += " application_name=zarno_window_idle";
-    QTemporaryDir spool;
+    QTemporaryDir rowFolder;
     Workbench workbench;
-    workbench.setSpoolFolder(spool.path());
+    workbench.setRowStoreFolder(rowFolder.path());
     std::optional<RunReport> finished;
     connect(&workbench, &Workbench::runFinished, this,
             [&finished](const RunReport &report) { finished = report; });
@@ -425,7 +425,7 @@ void TestRunOnce::windowHoldsNoTransaction()
     const std::atomic<bool> never{false};
     QVERIFY(report.rows->waitUntilRead(never));
     QCOMPARE(QString::fromStdString(report.rows->error()), QString());
-    QCOMPARE(report.rows->spool().rowCount(), kBigRows);
+    QCOMPARE(report.rows->store().rowCount(), kBigRows);
 
     if (engine == u"pg" && !odbc)
         QCOMPARE(value(engine, "SELECT string_agg(state, ',') FROM pg_stat_activity "

@@ -561,7 +561,7 @@ void TestWindowWork::closeDuringExport()
     m_dialogs->yesNoAnswers.push_back(answer);
     const bool closed = window()->close();
     QCOMPARE(m_dialogs->questions,
-             QStringList{"The JavaScript file is still being written. Stop the export and close?"});
+             QStringList{"The export file is still being written. Stop the export and close?"});
     QCOMPARE(closed, answer);
     const QByteArray settings = readAll(m_dir->filePath("settings.ini"));
     if (answer) {

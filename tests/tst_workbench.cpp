@@ -51,7 +51,7 @@ void TestWorkbench::init()
     m_silent.emplace();
     QVERIFY2(m_silent->port() > 0, "cannot listen on loopback");
     m_workbench = std::make_unique<Workbench>();
-    m_workbench->setSpoolFolder(m_dir->path());
+    m_workbench->setRowStoreFolder(m_dir->path());
     m_runs.clear();
     m_schemaReads = 0;
     m_schemaProblems.clear();

@@ -1,4 +1,4 @@
-// The row spool and its background reader over real SQLite results: every
+// The grid loader and its row store over real SQLite results: every
 // kind of cell comes back as it went in, the reader reaches the last row,
 // stops when told and waits while the connection is taken from its lease,
 // and no file is left behind.
@@ -29,7 +29,7 @@ QStringList entriesIn(const QString &dir)
 
 } // namespace
 
-class TestRowSpool : public QObject
+class TestGridLoader : public QObject
 {
     Q_OBJECT
 
@@ -45,33 +45,33 @@ private slots:
 
 private:
     // Opens `statement` on a fresh SQLite file and returns a reader over a
-    // clone of its cursor, spooling into the test's folder.
+    // clone of its cursor, keeping its rows in the test's folder.
     std::shared_ptr<GridLoader> readerFor(const char *statement);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_spoolDir;
+    QString m_storeDir;
     TestDataset m_dataset;
     std::shared_ptr<ConnectionLease> m_lease = std::make_shared<ConnectionLease>();
     std::atomic<bool> m_finished{false};
     std::string m_error;
 };
 
-void TestRowSpool::init()
+void TestGridLoader::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_spoolDir = m_dir->filePath("spool");
-    QVERIFY(QDir().mkdir(m_spoolDir));
+    m_storeDir = m_dir->filePath("rows");
+    QVERIFY(QDir().mkdir(m_storeDir));
     m_finished = false;
     m_error.clear();
 }
 
-void TestRowSpool::cleanup()
+void TestGridLoader::cleanup()
 {
     m_dataset.close();
     m_dir.reset();
 }
 
-std::shared_ptr<GridLoader> TestRowSpool::readerFor(const char *statement)
+std::shared_ptr<GridLoader> TestGridLoader::readerFor(const char *statement)
 {
     const QString file = m_dir->filePath("data.sqlite");
     if (!QFile::exists(file) && !testsupport::makeSqliteFile(file, "CREATE TABLE t(x)"))
@@ -80,7 +80,7 @@ std::shared_ptr<GridLoader> TestRowSpool::readerFor(const char *statement)
     m_dataset.setDatabase(file.toStdString());
     m_dataset.setStatement(statement);
     m_dataset.open();
-    auto reader = std::make_shared<GridLoader>(m_dataset.takeResult(), m_spoolDir.toStdString(),
+    auto reader = std::make_shared<GridLoader>(m_dataset.takeResult(), m_storeDir.toStdString(),
                                                m_lease, [this] { m_dataset.interrupt(); });
     reader->start({}, [this, loader = reader.get()] {
         m_error = loader->error();
@@ -89,7 +89,7 @@ std::shared_ptr<GridLoader> TestRowSpool::readerFor(const char *statement)
     return reader;
 }
 
-void TestRowSpool::cellsComeBack_data()
+void TestGridLoader::cellsComeBack_data()
 {
     QTest::addColumn<QByteArray>("column");   // its declared type
     QTest::addColumn<QByteArray>("value");    // an SQL literal
@@ -118,7 +118,7 @@ void TestRowSpool::cellsComeBack_data()
                                    << int(FieldKind::DateTime) << QByteArray("2024-2-29 23:59:58");
 }
 
-void TestRowSpool::cellsComeBack()
+void TestGridLoader::cellsComeBack()
 {
     QFETCH(QByteArray, column);
     QFETCH(QByteArray, value);
@@ -133,10 +133,10 @@ void TestRowSpool::cellsComeBack()
     std::shared_ptr<GridLoader> reader = readerFor("SELECT id, v FROM t ORDER BY id");
     QTRY_VERIFY2(m_finished, "the reader did not finish");
     QVERIFY2(m_error.empty(), m_error.c_str());
-    QCOMPARE(reader->spool().rowCount(), 3);
+    QCOMPARE(reader->store().rowCount(), 3);
 
     std::vector<Cell> cells;
-    reader->spool().readRow(1, cells);
+    reader->store().readRow(1, cells);
     QCOMPARE(cells.size(), std::size_t(2));
     QCOMPARE(cells[0].integer, 2);
     const Cell &cell = cells[1];
@@ -169,34 +169,34 @@ void TestRowSpool::cellsComeBack()
     }
     QCOMPARE(got, expected);
     // The rows around it are intact.
-    reader->spool().readRow(2, cells);
+    reader->store().readRow(2, cells);
     QCOMPARE(QByteArray(cells[1].bytes.data(), qsizetype(cells[1].bytes.size())),
              QByteArray("\xFF"));
-    reader->spool().readRow(0, cells);
+    reader->store().readRow(0, cells);
     QCOMPARE(QByteArray(cells[1].bytes.data(), qsizetype(cells[1].bytes.size())),
              QByteArray("before"));
 }
 
-void TestRowSpool::readerReachesLastRow()
+void TestGridLoader::readerReachesLastRow()
 {
     std::shared_ptr<GridLoader> reader = readerFor(kMillion);
-    // The spool's files have no name: the folder stays empty while they fill.
-    QVERIFY2(entriesIn(m_spoolDir).isEmpty(), qPrintable(entriesIn(m_spoolDir).join(", ")));
+    // The row store's files have no name: the folder stays empty while they fill.
+    QVERIFY2(entriesIn(m_storeDir).isEmpty(), qPrintable(entriesIn(m_storeDir).join(", ")));
     QTRY_VERIFY2_WITH_TIMEOUT(m_finished, "the reader did not finish", 60000);
     QVERIFY2(m_error.empty(), m_error.c_str());
-    QCOMPARE(reader->spool().rowCount(), 1000000);
+    QCOMPARE(reader->store().rowCount(), 1000000);
     std::vector<Cell> cells;
-    reader->spool().readRow(999999, cells);
+    reader->store().readRow(999999, cells);
     QCOMPARE(cells[0].integer, 1000000);
     QCOMPARE(std::string(cells[1].bytes), std::string("row 1000000"));
-    reader->spool().readRow(0, cells);
+    reader->store().readRow(0, cells);
     QCOMPARE(std::string(cells[1].bytes), std::string("row 1"));
     reader->stop();
     reader.reset();
-    QVERIFY2(entriesIn(m_spoolDir).isEmpty(), qPrintable(entriesIn(m_spoolDir).join(", ")));
+    QVERIFY2(entriesIn(m_storeDir).isEmpty(), qPrintable(entriesIn(m_storeDir).join(", ")));
 }
 
-void TestRowSpool::stopKeepsRowsRead()
+void TestGridLoader::stopKeepsRowsRead()
 {
     // Stopping returns at once, however much is left to read.
     std::shared_ptr<GridLoader> reader =
@@ -207,44 +207,44 @@ void TestRowSpool::stopKeepsRowsRead()
     reader->stop();
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(!m_finished, "a stopped reader reported an end");
-    QVERIFY2(reader->spool().rowCount() < 3000000, "the reader read on after stop()");
+    QVERIFY2(reader->store().rowCount() < 3000000, "the reader read on after stop()");
 
     // Rows read before a stop stay readable.
     reader = readerFor(kMillion);
-    QTRY_VERIFY2(reader->spool().rowCount() > 0, "no rows were read");
+    QTRY_VERIFY2(reader->store().rowCount() > 0, "no rows were read");
     reader->stop();
-    const std::int64_t kept = reader->spool().rowCount();
+    const std::int64_t kept = reader->store().rowCount();
     std::vector<Cell> cells;
-    reader->spool().readRow(kept - 1, cells);
+    reader->store().readRow(kept - 1, cells);
     QCOMPARE(cells[0].integer, kept);
 }
 
-void TestRowSpool::leaseHoldsReader()
+void TestGridLoader::leaseHoldsReader()
 {
     std::shared_ptr<GridLoader> reader = readerFor(kMillion);
     std::optional<ConnectionLease::Hold> hold(m_lease->take());
-    const std::int64_t held = reader->spool().rowCount();
+    const std::int64_t held = reader->store().rowCount();
     // While held, the cursor's connection is free for others.
     QVERIFY(!m_dataset.readSchema().empty());
     QTest::qWait(200);
-    QCOMPARE(reader->spool().rowCount(), held);
+    QCOMPARE(reader->store().rowCount(), held);
     QVERIFY2(!m_finished, "a reader finished while the lease was taken");
     hold.reset();
     QTRY_VERIFY2_WITH_TIMEOUT(m_finished, "the reader did not go on after the lease came back",
                               60000);
-    QCOMPARE(reader->spool().rowCount(), 1000000);
+    QCOMPARE(reader->store().rowCount(), 1000000);
 }
 
-void TestRowSpool::unusableFolderSaysWhich()
+void TestGridLoader::unusableFolderSaysWhich()
 {
     const std::string folder = m_dir->filePath("missing").toStdString();
     try {
-        RowStore spool(folder, 1);
-        QFAIL("a spool was made in a missing folder");
+        RowStore store(folder, 1);
+        QFAIL("a row store was made in a missing folder");
     } catch (const std::runtime_error &e) {
         QVERIFY2(std::string(e.what()).find(folder) != std::string::npos, e.what());
     }
 }
 
-QTEST_GUILESS_MAIN(TestRowSpool)
-#include "tst_rowspool.moc"
+QTEST_GUILESS_MAIN(TestGridLoader)
+#include "tst_gridloader.moc"
