@@ -356,7 +356,7 @@ void TestMariaExport::floatsWriteTheSameFile_data()
            "SELECT id, f AS v FROM floats ORDER BY id; END"
         << exact;
     // What the server will not prepare comes in the text protocol, rounded
-    // (as the README says).
+    // (as docs/databases.md says).
     QTest::newRow("EXECUTE, in the text protocol")
         << "PREPARE float_query FROM 'SELECT id, f AS v FROM floats ORDER BY id';\n"
            "EXECUTE float_query"

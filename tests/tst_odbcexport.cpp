@@ -3,7 +3,7 @@
 // Node.js loads the file and every value is compared with what the database
 // holds, the file is the native engine's byte for byte wherever the driver
 // reports a column's type as the native engine sees it, and the types a
-// driver reports otherwise are pinned down as the README describes them.
+// driver reports otherwise are pinned down as docs/databases.md describes them.
 #include "loopbackservers.h"
 #include "odbctestdrivers.h"
 #include "testsupport.h"
@@ -657,7 +657,7 @@ void TestOdbcExport::driverReportsAnotherType_data()
 }
 
 // Where a driver reports another type than the native engine sees, the files
-// differ; each case the README names is pinned down here (cells row by row).
+// differ; each case docs/databases.md names is pinned down here (cells row by row).
 void TestOdbcExport::driverReportsAnotherType()
 {
     QFETCH(QString, engine);
