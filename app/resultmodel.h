@@ -3,9 +3,9 @@
 // The row count is the result's record count from the start, so the
 // scrollbar spans every row. A GridLoader (made by the workbench) reads the
 // rows on a thread of its own into a row store, and the rows come into view
-// as they arrive; only the rows near the view are held as display text. The
-// loader has a cursor of its own (a clone of the dataset's), so an export can
-// walk the dataset while the grid keeps its rows. When reading stops short
+// as they arrive; only the rows near the view are held as display text. An
+// export reads the same row store once the loader has read every row, and
+// asks the database nothing. When reading stops short
 // (a server that died mid-result), the rows end at the last one read, so
 // that no empty row looks like data.
 #pragma once

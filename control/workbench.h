@@ -5,7 +5,8 @@
 //
 // The session's connection has one user at a time: the workbench hands it
 // out through its ConnectionLease, to the grid's loader batch by batch and
-// to an export or a schema read for the whole of their work. A run takes the
+// to a schema read for the whole of its work (an export reads the grid's
+// rows and needs no connection). A run takes the
 // connection over (a server's is kept from run to run) and gives it back
 // with its result. A run or an export asked for while a schema read is under
 // way starts when the read has finished; until then it counts as running.
