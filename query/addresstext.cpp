@@ -1,6 +1,7 @@
 // Reading database strings as any URI or connection-string reader would.
 #include "query/addresstext.h"
 
+#include "base/asciitext.h"
 #include "query/valuetext.h"
 
 #include <algorithm>
@@ -22,11 +23,6 @@ bool isKeyChar(char c)
 {
     return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
            std::uint8_t(c) >= 0x80;
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 bool endsWith(std::string_view text, std::string_view end)
@@ -140,18 +136,6 @@ bool holdsUserPassword(std::string_view text)
 }
 
 } // namespace
-
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowerAscii(x) == lowerAscii(y);
-           });
-}
 
 std::string_view addressScheme(std::string_view database)
 {

@@ -4,13 +4,12 @@
 // here knows an engine; the engines' rows (query/engine.h) build on it.
 #pragma once
 
+#include "base/asciitext.h"
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-
-char lowerAscii(char c);
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 // The scheme of an address, as written and with its "://" ("mysqlx://",
 // "jdbc:postgresql://"); empty for a string that is no such address.

@@ -1,5 +1,7 @@
 #include "query/statementtext.h"
 
+#include "base/asciitext.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -33,11 +35,6 @@ bool isWordChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '$' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
 // Whether `text` starts with `prefix`, ASCII letters in any case.

@@ -2,6 +2,7 @@
 // text looks so that libpq reads the rest exactly as the user wrote it.
 #include "query/postgres/pgaddress.h"
 
+#include "base/asciitext.h"
 #include "query/queryerror.h"
 
 #include <charconv>
@@ -9,11 +10,6 @@
 namespace {
 
 constexpr std::string_view kReadTimeout = "read_timeout";
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
 
 int seconds(std::string_view text)
 {

@@ -1,6 +1,7 @@
 // Taking the password out of a PostgreSQL address; see pgredaction.h.
 #include "query/postgres/pgredaction.h"
 
+#include "base/asciitext.h"
 #include "query/postgres/pgaddress.h"
 #include "query/queryerror.h"
 
@@ -162,11 +163,6 @@ std::string withoutUserInfoPassword(std::string_view uri)
     if (colon > at)
         return std::string(uri);
     return std::string(uri.substr(0, colon)) + std::string(uri.substr(at));
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
 // Keyword text without its password pairs, cut the way the text looks ("key =
