@@ -1,20 +1,10 @@
 // The Info page's fixed layout: a group box with two captioned counts.
 #include "app/infopage.h"
 
+#include "app/pagehelpers.h"
+
 #include <QGroupBox>
 #include <QLabel>
-
-namespace {
-
-QLabel *placedLabel(QWidget *parent, const QString &text, int x, int y)
-{
-    auto *label = new QLabel(text, parent);
-    label->move(x, y);
-    label->adjustSize();
-    return label;
-}
-
-} // namespace
 
 InfoPage::InfoPage(QWidget *parent) : QWidget(parent)
 {

@@ -1,7 +1,16 @@
 // Builders shared by the pages.
 #include "app/pagehelpers.h"
 
+#include <QLabel>
 #include <QToolButton>
+
+QLabel *placedLabel(QWidget *parent, const QString &text, int x, int y)
+{
+    auto *label = new QLabel(text, parent);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
 
 QToolButton *createToolButton(QWidget *parent, const QString &caption, const QString &hint,
                               IconKind icon, bool flat)
