@@ -34,6 +34,21 @@ int hexDigitValue(char c)
     return -1;
 }
 
+bool isPlainDecimal(std::string_view text)
+{
+    std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    bool digits = false, point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            digits = true;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
 void appendZeroPadded(std::string &out, unsigned long long value, int width)
 {
     char digits[24];

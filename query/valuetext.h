@@ -18,6 +18,9 @@ bool skipChar(std::string_view &text, char c);
 // The value of one hexadecimal digit, or -1 when `c` is none.
 int hexDigitValue(char c);
 
+// "-123", "12.50", ".5": a plain decimal number, with no '+' and no exponent.
+bool isPlainDecimal(std::string_view text);
+
 // Reads the whole of `text` as one number (std::from_chars' syntax); false
 // when anything is left over or it does not fit.
 template <typename Number> bool readWholeNumber(std::string_view text, Number &out)

@@ -7,6 +7,7 @@
 #include "query/odbc/odbctext.h"
 #include "query/odbc/odbctypes.h"
 #include "query/queryerror.h"
+#include "query/valuetext.h"
 
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -37,21 +38,6 @@ double singlePrecision(float value)
 
 // "-123.4500", ".5": what the Decimal kind keeps; anything else (a driver's
 // "NaN", an exponent) stays text in the driver's words.
-bool isPlainDecimal(std::string_view text)
-{
-    std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
-    bool digits = false, point = false;
-    for (; i < text.size(); ++i) {
-        if (text[i] >= '0' && text[i] <= '9')
-            digits = true;
-        else if (text[i] == '.' && !point)
-            point = true;
-        else
-            return false;
-    }
-    return digits;
-}
-
 int readNumber(std::string_view text, std::size_t &pos, std::size_t digits)
 {
     int value = 0;

@@ -19,6 +19,7 @@
 
 #include "base/cell.h"
 #include "query/sqlite/sqlitetypes.h"
+#include "query/valuetext.h"
 
 #include <sqlite3.h>
 
@@ -27,8 +28,6 @@
 #include <string>
 #include <string_view>
 
-// "-123", "12.50", "+7": a plain decimal number with no exponent.
-bool isPlainSqliteDecimal(std::string_view text);
 // The digits of a REAL kept as a decimal: its shortest exact form, which
 // holds every digit the database has. Points into `scratch`.
 std::string_view sqliteDecimalDigits(double real, std::string &scratch);
@@ -119,12 +118,16 @@ Cell typedSqliteCell(const Stored &value, FieldKind kind, std::string &scratch)
             cell.bytes = sqliteDecimalDigits(real, scratch);
             return cell;
         }
-        if (std::string_view text = value.text(); isPlainSqliteDecimal(text)) {
-            if (text.front() == '+')
+        {
+            std::string_view text = value.text();
+            // Text may spell a decimal with '+' ("+7"); the cell holds its digits.
+            if (text.starts_with('+') && !text.starts_with("+-"))
                 text.remove_prefix(1);
-            cell.kind = FieldKind::Decimal;
-            cell.bytes = text;
-            return cell;
+            if (isPlainDecimal(text)) {
+                cell.kind = FieldKind::Decimal;
+                cell.bytes = text;
+                return cell;
+            }
         }
         break;
     case FieldKind::Date:

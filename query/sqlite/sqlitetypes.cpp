@@ -120,21 +120,6 @@ FieldKind kindFromDeclaredType(const char *declaredType)
     return FieldKind::Variant;
 }
 
-bool isPlainSqliteDecimal(std::string_view text)
-{
-    std::size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
-    bool digit = false, point = false;
-    for (; i < text.size(); ++i) {
-        if (text[i] >= '0' && text[i] <= '9')
-            digit = true;
-        else if (text[i] == '.' && !point)
-            point = true;
-        else
-            return false;
-    }
-    return digit;
-}
-
 std::string_view sqliteDecimalDigits(double real, std::string &scratch)
 {
     char digits[400];
