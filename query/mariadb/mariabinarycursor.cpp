@@ -59,16 +59,22 @@ std::string_view MariaBinaryCursor::bytesOf(const Value &value)
                             value.length);
 }
 
-std::unique_ptr<Cursor> MariaBinaryCursor::run(const std::shared_ptr<MariaSession> &session,
-                                               const std::string &statement,
-                                               std::optional<std::int64_t> count)
+MysqlStatementPtr MariaBinaryCursor::prepare(MariaSession &session, const std::string &statement)
 {
-    session->endStream();
-    MysqlStatementPtr prepared(mysql_stmt_init(session->handle()));
-    session->startWait();
+    session.endStream();
+    MysqlStatementPtr prepared(mysql_stmt_init(session.handle()));
+    session.startWait();
     if (!prepared || mysql_stmt_prepare(prepared.get(), statement.data(), statement.size()) != 0 ||
         mysql_stmt_param_count(prepared.get()) != 0)
         return nullptr;
+    return prepared;
+}
+
+std::unique_ptr<Cursor> MariaBinaryCursor::run(const std::shared_ptr<MariaSession> &session,
+                                               MysqlStatementPtr prepared,
+                                               std::optional<std::int64_t> count)
+{
+    session->endStream();
     MYSQL_STMT *handle = prepared.get();
     session->startWait();
     if (mysql_stmt_execute(handle) != 0)

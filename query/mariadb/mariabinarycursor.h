@@ -29,14 +29,17 @@
 class MariaBinaryCursor : public Cursor
 {
 public:
-    // Prepares `statement` and runs it once in the session's open
-    // transaction. Null, with nothing run, when the server cannot prepare
-    // it. A statement without rows gives a result without fields that tells
-    // the rows it changed. A cursor that streams must be the session's only
-    // user while it lives. Throws QueryError when the statement fails.
-    // `count` is the rows counted ahead (a plain scan's), when they were.
+    // `statement` prepared, without running it; null when the server cannot
+    // prepare it or it has parameters.
+    static MysqlStatementPtr prepare(MariaSession &session, const std::string &statement);
+    // Runs a statement prepare() gave once, in the session's open
+    // transaction. A statement without rows gives a result without fields
+    // that tells the rows it changed. A cursor that streams must be the
+    // session's only user while it lives. Throws QueryError when the
+    // statement fails. `count` is the rows counted ahead (a plain scan's),
+    // when they were.
     static std::unique_ptr<Cursor> run(const std::shared_ptr<MariaSession> &session,
-                                       const std::string &statement,
+                                       MysqlStatementPtr prepared,
                                        std::optional<std::int64_t> count);
     ~MariaBinaryCursor() override;
 

@@ -151,24 +151,6 @@ bool leavesTransactionsToText(std::string_view statement)
            upper.find("TRANSACTION") != std::string::npos;
 }
 
-// True when the server, preparing `statement` without running it, says that
-// it gives no result, for a kind of statement whose preparation tells. One
-// that the server cannot prepare (EXECUTE) or that fails to prepare is left
-// to run, which says why.
-bool givesNoResult(MariaSession &session, const std::string &statement)
-{
-    if (!mariaPreparedFieldsTell(statement))
-        return false;
-    // Too large, the server would close the connection rather than answer.
-    session.checkStatementSize(statement.size());
-    session.endStream();
-    MysqlStatementPtr prepared(mysql_stmt_init(session.handle()));
-    session.startWait();
-    return prepared &&
-           mysql_stmt_prepare(prepared.get(), statement.data(), statement.size()) == 0 &&
-           mysql_stmt_field_count(prepared.get()) == 0;
-}
-
 // The first row of what `sql` gives, each field as text (NULL as empty);
 // nothing when it fails or gives no row.
 std::optional<std::vector<std::string>> firstRow(MariaSession &session, const std::string &sql)
@@ -236,21 +218,25 @@ std::optional<std::int64_t> countPlainScan(MariaSession &session, const std::str
 }
 
 // Runs the last statement once, in whatever transaction is open, through
-// a prepared statement (MariaBinaryCursor) wherever the server prepares it,
+// a prepared statement (MariaBinaryCursor; `prepared` when it is already)
+// wherever the server prepares it,
 // else in the text protocol; a statement without rows gives an empty result.
 // A plain scan read once (an export) is counted first (see countPlainScan);
 // any other result is counted by whoever reads it. (The window keeps its rows
 // as it counts them, which frees the connection for the schema read that
 // follows the run.)
 std::unique_ptr<Cursor> runLastStatement(const std::shared_ptr<MariaSession> &session,
-                                         const std::string &statement, ResultReading reading)
+                                         const std::string &statement, ResultReading reading,
+                                         MysqlStatementPtr prepared)
 {
     session->checkStatementSize(statement.size());
     const std::optional<std::int64_t> count = reading == ResultReading::OnePass
                                                   ? countPlainScan(*session, statement)
                                                   : std::nullopt;
-    if (std::unique_ptr<Cursor> cursor = MariaBinaryCursor::run(session, statement, count))
-        return cursor;
+    if (!prepared)
+        prepared = MariaBinaryCursor::prepare(*session, statement);
+    if (prepared)
+        return MariaBinaryCursor::run(session, std::move(prepared), count);
     MYSQL *mysql = session->handle();
     if (!session->send(statement))
         throw QueryError(session->errorMessage());
@@ -293,13 +279,23 @@ public:
         }
         return inTransaction;
     }
+    // True when the server, preparing `statement` without running it, says
+    // that it gives no result, for a kind of statement whose preparation
+    // tells. One that the server cannot prepare (EXECUTE) or that fails to
+    // prepare is left to run, which says why. The statement stays prepared
+    // for runLast().
     bool givesNoResult(const std::string &statement) override
     {
-        return ::givesNoResult(*m_session, statement);
+        if (!mariaPreparedFieldsTell(statement))
+            return false;
+        // Too large, the server would close the connection rather than answer.
+        m_session->checkStatementSize(statement.size());
+        m_prepared = MariaBinaryCursor::prepare(*m_session, statement);
+        return m_prepared && mysql_stmt_field_count(m_prepared.get()) == 0;
     }
     std::unique_ptr<Cursor> runLast(const std::string &statement, bool) override
     {
-        return runLastStatement(m_session, statement, m_reading);
+        return runLastStatement(m_session, statement, m_reading, std::move(m_prepared));
     }
     // As far as the server can undo them: DDL and MyISAM tables stay.
     void undo(bool) override { m_session->endTransaction(); }
@@ -311,6 +307,7 @@ public:
 private:
     std::shared_ptr<MariaSession> m_session;
     ResultReading m_reading;
+    MysqlStatementPtr m_prepared; // the last statement, once givesNoResult() prepared it
 };
 
 class MariaConnection : public Connection
